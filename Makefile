@@ -1,0 +1,33 @@
+# The README's commands. Every target first makes sure the Debian packages are present.
+JOBS ?= $(shell nproc)
+CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+
+.PHONY: setup build run test bench format clean
+
+setup:
+	@./scripts/setup.sh
+
+build/release/build.ninja: | setup
+	cmake -S . -B build/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release
+
+build/test/build.ninja: | setup
+	cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DEGGIDLE_SANITIZE=ON
+
+build: setup build/release/build.ninja
+	cmake --build build/release -j $(JOBS)
+
+run: build
+	./build/release/bin/eggidle $(ARGS)
+
+test: setup build/test/build.ninja
+	cmake --build build/test -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+bench: build
+	./build/release/bin/eggidle-bench $(ARGS)
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Console.h"
+#include "engine/core/Handle.h"
+#include "engine/core/MainThreadQueue.h"
+#include "engine/core/Random.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Tween.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+struct AppConfig {
+    /// Virtual clocks advance only by frames (headless runs, tests); real clocks follow the machine.
+    bool virtualClock = true;
+    /// Frame length of virtual-clock frames, seconds.
+    double fixedDelta = 1.0 / 60.0;
+    /// Longest frame a real clock reports (a stall does not become a jump).
+    double maxDelta = 1.0 / 3.0;
+    uint64_t randomSeed = 0x5eed;
+    /// Virtual clocks: the wall clock at start (0: the machine's clock at start).
+    int64_t wallClockStartMs = 0;
+    bool echoConsole = true;
+};
+
+/// Where engine layers hook into the frame. The fixed order of a frame is:
+/// Input (platform events; then the main-thread queue drains) → Pointer (pointer dispatch) →
+/// updates → routines → tweens → Late (layout) → scene switches and deferred destroys → Render.
+enum class FramePhase { Input, Pointer, Late, Render, kCount };
+
+/// The application instance. Every piece of process-wide state hangs off it, so a test can make
+/// a fresh one and throw it away. Exactly one exists at a time.
+class App {
+public:
+    explicit App(AppConfig config = {});
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    static App& Current();
+    static App* TryCurrent() { return current_; }
+
+    const AppConfig& config() const { return config_; }
+    Clock& clock() { return clock_; }
+    Random& random() { return random_; }
+    Console& console() { return console_; }
+    SceneManager& scenes() { return *scenes_; }
+    World& world() { return world_; }
+    RoutineScheduler& routines() { return routines_; }
+    TweenManager& tweens() { return tweens_; }
+    MainThreadQueue& mainThread() { return mainThread_; }
+    ObjectRegistry& objects() { return registry_; }
+
+    /// Application-scoped state of type T (a registry, a singleton's holder, a cache): made on
+    /// first use, destroyed with the application in reverse order of creation, after the scenes.
+    template <class T>
+    T& State() {
+        auto it = states_.find(std::type_index(typeid(T)));
+        if (it != states_.end()) return *static_cast<T*>(it->second);
+        auto owned = std::make_shared<T>();
+        T* raw = owned.get();
+        states_.emplace(std::type_index(typeid(T)), raw);
+        stateOrder_.push_back(std::move(owned));
+        return *raw;
+    }
+    template <class T>
+    T* FindState() {
+        auto it = states_.find(std::type_index(typeid(T)));
+        return it == states_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+
+    /// Adds a system run once per frame in `phase`, in registration order. Returns an id.
+    int AddSystem(FramePhase phase, std::function<void()> fn);
+    void RemoveSystem(int id);
+
+    /// Runs one frame. Virtual clocks advance by the fixed delta (or `delta` when given); real
+    /// clocks by the time measured since the last frame.
+    void Step();
+    void Step(double delta);
+    /// Virtual clocks: runs frames of the fixed delta until `seconds` of game time have passed.
+    void Advance(double seconds);
+    /// Runs `count` frames.
+    void Frames(int count);
+
+    uint64_t frameCount() const { return frame_; }
+    bool inFrame() const { return inFrame_; }
+
+    /// Sends the pause or resume message to every live component.
+    void SetPaused(bool paused);
+    bool paused() const { return paused_; }
+    /// Sends the quit message and asks the loop to stop.
+    void Quit();
+    bool quitRequested() const { return quitRequested_; }
+
+private:
+    static inline App* current_ = nullptr;
+
+    AppConfig config_;
+    ObjectRegistry registry_;
+    Clock clock_;
+    Random random_;
+    Console console_;
+    World world_;
+    RoutineScheduler routines_;
+    TweenManager tweens_;
+    MainThreadQueue mainThread_;
+    std::unique_ptr<SceneManager> scenes_;
+    std::unordered_map<std::type_index, void*> states_;
+    std::vector<std::shared_ptr<void>> stateOrder_;
+    struct System {
+        int id;
+        std::function<void()> fn;
+    };
+    std::vector<System> systems_[static_cast<int>(FramePhase::kCount)];
+    int nextSystem_ = 1;
+    uint64_t frame_ = 0;
+    bool inFrame_ = false;
+    bool paused_ = false;
+    bool quitRequested_ = false;
+    bool quitSent_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+enum class LogType { Log, Warning, Error, Assert, Exception };
+
+const char* LogTypeName(LogType t);
+
+/// The engine console: plain, warning and error lines, echoed to standard error, and a
+/// log-message notification (message, stack text, type) that crash reporting hooks into.
+/// Thread-safe; listeners run on the thread that logged.
+class Console {
+public:
+    using Listener = std::function<void(const std::string& message, const std::string& stack,
+                                        LogType type)>;
+
+    void Log(const std::string& message) { Write(LogType::Log, message); }
+    void Warning(const std::string& message) { Write(LogType::Warning, message); }
+    void Error(const std::string& message) { Write(LogType::Error, message); }
+    void Exception(const std::string& message) { Write(LogType::Exception, message); }
+    void Write(LogType type, const std::string& message);
+
+    int AddListener(Listener fn);
+    void RemoveListener(int id);
+
+    /// Whether lines also go to standard error (on by default).
+    void SetEcho(bool echo) { echo_ = echo; }
+    /// Lines below this type are not echoed (listeners still hear them).
+    void SetEchoLevel(LogType min) { echoMin_ = min; }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<int, Listener>> listeners_;
+    int nextId_ = 1;
+    bool echo_ = true;
+    LogType echoMin_ = LogType::Log;
+};
+
+/// A readable text of the calling thread's stack (best effort).
+std::string CaptureStackText(int skipFrames = 1);
+
+}  // namespace engine
