@@ -1,6 +1,23 @@
 #include <cstdio>
+#include <string>
 
-int main() {
-    std::puts("eggidle " EGGIDLE_VERSION);
-    return 0;
+#include "app/Options.h"
+#include "app/Run.h"
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto options = app::ParseOptions(argc, argv, error);
+    if (!options) {
+        std::fprintf(stderr, "eggidle: %s\n", error.c_str());
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(app::HelpText().c_str(), stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::puts("eggidle " EGGIDLE_VERSION);
+        return 0;
+    }
+    return app::Run(*options);
 }

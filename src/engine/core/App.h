@@ -20,7 +20,8 @@
 namespace engine {
 
 struct AppConfig {
-    /// Virtual clocks advance only by frames (headless runs, tests); real clocks follow the machine.
+    /// Virtual clocks advance only by frames (headless runs, tests); real clocks follow the
+    /// machine.
     bool virtualClock = true;
     /// Frame length of virtual-clock frames, seconds.
     double fixedDelta = 1.0 / 60.0;
@@ -40,7 +41,7 @@ enum class FramePhase { Input, Pointer, Late, Render, kCount };
 /// The application instance. Every piece of process-wide state hangs off it, so a test can make
 /// a fresh one and throw it away. Exactly one exists at a time.
 class App {
-public:
+  public:
     explicit App(AppConfig config = {});
     ~App();
     App(const App&) = delete;
@@ -101,7 +102,7 @@ public:
     void Quit();
     bool quitRequested() const { return quitRequested_; }
 
-private:
+  private:
     static inline App* current_ = nullptr;
 
     AppConfig config_;

@@ -8,7 +8,7 @@ namespace engine {
 /// Something that finishes in a later frame (a scene load, an HTTP request). A routine can
 /// `co_await` a std::shared_ptr to one; completion callbacks run on the main thread.
 class AsyncOperation {
-public:
+  public:
     virtual ~AsyncOperation() = default;
 
     bool isDone() const { return done_; }
@@ -23,7 +23,7 @@ public:
         }
     }
 
-protected:
+  protected:
     void SetProgress(float p) { progress_ = p; }
     /// Marks the operation done and runs the completion callbacks in registration order.
     void Complete() {
@@ -35,7 +35,7 @@ protected:
         for (auto& fn : callbacks) fn();
     }
 
-private:
+  private:
     bool done_ = false;
     float progress_ = 0;
     std::vector<std::function<void()>> completed_;

@@ -10,7 +10,7 @@ namespace engine {
 /// is paused; the wall clock is calendar time. In a virtual clock all four advance only when told
 /// to, so a test can pass an hour in microseconds.
 class Clock {
-public:
+  public:
     explicit Clock(bool isVirtual);
 
     bool isVirtual() const { return virtual_; }
@@ -37,7 +37,7 @@ public:
     /// Real clocks: seconds since the last BeginFrame, clamped to `maxDelta`.
     double MeasureFrameDelta(double maxDelta) const;
 
-private:
+  private:
     using Steady = std::chrono::steady_clock;
     bool virtual_;
     double delta_ = 0;

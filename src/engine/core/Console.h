@@ -15,9 +15,9 @@ const char* LogTypeName(LogType t);
 /// log-message notification (message, stack text, type) that crash reporting hooks into.
 /// Thread-safe; listeners run on the thread that logged.
 class Console {
-public:
-    using Listener = std::function<void(const std::string& message, const std::string& stack,
-                                        LogType type)>;
+  public:
+    using Listener =
+        std::function<void(const std::string& message, const std::string& stack, LogType type)>;
 
     void Log(const std::string& message) { Write(LogType::Log, message); }
     void Warning(const std::string& message) { Write(LogType::Warning, message); }
@@ -33,7 +33,7 @@ public:
     /// Lines below this type are not echoed (listeners still hear them).
     void SetEchoLevel(LogType min) { echoMin_ = min; }
 
-private:
+  private:
     std::mutex mutex_;
     std::vector<std::pair<int, Listener>> listeners_;
     int nextId_ = 1;

@@ -25,8 +25,8 @@ struct Affine2 {
     Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     Vec2 ApplyVector(Vec2 v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
     Affine2 operator*(const Affine2& o) const {
-        return {a * o.a + c * o.b,           b * o.a + d * o.b,           a * o.c + c * o.d,
-                b * o.c + d * o.d,           a * o.tx + c * o.ty + tx,    b * o.tx + d * o.ty + ty};
+        return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+                b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
     }
     Affine2 Inverse() const;
     static Affine2 TRS(Vec2 t, float degrees, Vec2 s);
@@ -35,7 +35,7 @@ struct Affine2 {
 /// Position, rotation around the view axis and scale of a scene object, relative to its parent,
 /// plus the parent/children links. Lives inside its GameObject; children are owned by the parent.
 class Transform {
-public:
+  public:
     GameObject* gameObject() const { return owner_; }
 
     Vec3 localPosition() const { return localPosition_; }
@@ -73,7 +73,7 @@ public:
     Transform* root() const;
     bool IsChildOf(const Transform* other) const;
 
-private:
+  private:
     friend class GameObject;
     explicit Transform(GameObject* owner) : owner_(owner) {}
 
@@ -84,9 +84,10 @@ private:
 };
 
 /// A node of a scene: name, tag, layer, active flag, transform, components and children.
-/// Create objects with GameObject::Create; free them with Destroy (deferred to the end of the frame).
+/// Create objects with GameObject::Create; free them with Destroy (deferred to the end of the
+/// frame).
 class GameObject final : public Object {
-public:
+  public:
     ~GameObject() override;
 
     /// Makes an object under `parent`, or at the root of the active scene when `parent` is null.
@@ -186,7 +187,7 @@ public:
     GameObject* parentObject() const { return parent_; }
     const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
 
-private:
+  private:
     friend class Transform;
     friend class Scene;
     friend class SceneManager;
@@ -221,7 +222,7 @@ private:
 /// when it is destroyed (only if it was awake). Routines started on a component stop when it is
 /// disabled, deactivated or destroyed.
 class Component : public Object {
-public:
+  public:
     ~Component() override;
 
     GameObject* gameObject() const { return object_; }
@@ -241,7 +242,7 @@ public:
     /// A readable name of the concrete type, for logs and automation.
     virtual std::string TypeName() const;
 
-protected:
+  protected:
     Component() = default;
 
     virtual void Awake() {}
@@ -256,7 +257,7 @@ protected:
     /// Registers a handler for GameObject::SendMessage(method, argument).
     void OnMessage(std::string method, std::function<void(const std::string&)> handler);
 
-private:
+  private:
     friend class GameObject;
     friend class World;
     friend class RoutineScheduler;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace engine {
@@ -11,7 +13,7 @@ class Object;
 /// object dies, but every object gets an id never handed out before in this process, so a handle
 /// made for a dead object can never resolve to a newer one, not even in a later application.
 class ObjectRegistry {
-public:
+  public:
     struct Slot {
         Object* object = nullptr;
         uint64_t id = 0;
@@ -32,7 +34,7 @@ public:
     static ObjectRegistry* Current() { return current_; }
     static void SetCurrent(ObjectRegistry* r) { current_ = r; }
 
-private:
+  private:
     std::vector<Slot> slots_;
     std::vector<uint32_t> free_;
     static inline uint64_t nextId_ = 1;
@@ -41,7 +43,7 @@ private:
 
 /// Base of everything that lives in a scene. Not copyable; identity is the object itself.
 class Object {
-public:
+  public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
     virtual ~Object();
@@ -49,10 +51,10 @@ public:
     uint64_t InstanceId() const { return id_; }
     uint32_t Slot() const { return slot_; }
 
-protected:
+  protected:
     Object();
 
-private:
+  private:
     uint32_t slot_ = 0;
     uint64_t id_ = 0;
     ObjectRegistry* registry_ = nullptr;
@@ -62,7 +64,7 @@ private:
 /// destroyed; safe to keep anywhere (routines, tweens, callbacks, dialogs).
 template <class T>
 class Handle {
-public:
+  public:
     Handle() = default;
     Handle(std::nullptr_t) {}
     Handle(T* object) {  // NOLINT(google-explicit-constructor): handles stand in for pointers
@@ -90,7 +92,7 @@ public:
     uint32_t RawSlot() const { return slot_; }
     uint64_t RawId() const { return id_; }
 
-private:
+  private:
     uint32_t slot_ = 0;
     uint64_t id_ = 0;
 };

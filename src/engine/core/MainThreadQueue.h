@@ -9,7 +9,7 @@ namespace engine {
 /// Work posted from any thread, run on the main thread once per frame, in posting order.
 /// Items posted while the queue drains run in the next frame.
 class MainThreadQueue {
-public:
+  public:
     void Post(std::function<void()> fn) {
         std::lock_guard lock(mutex_);
         items_.push_back({std::move(fn), 0});
@@ -36,7 +36,7 @@ public:
         return items_.empty();
     }
 
-private:
+  private:
     struct Item {
         std::function<void()> fn;
         double due;

@@ -7,7 +7,7 @@ namespace engine {
 
 /// The one source of randomness. All draws are uniform; integer ranges exclude their upper bound.
 class Random {
-public:
+  public:
     explicit Random(uint64_t seed) : engine_(seed) {}
 
     void Seed(uint64_t seed) { engine_.seed(seed); }
@@ -26,7 +26,7 @@ public:
     uint64_t NextU64() { return engine_(); }
     std::mt19937_64& engine() { return engine_; }
 
-private:
+  private:
     std::mt19937_64 engine_;
 };
 

@@ -32,7 +32,7 @@ struct RoutineRecord;
 /// Prefer member functions or free functions taking parameters by value: a coroutine lambda's
 /// captures live in the lambda object, which usually dies before the routine ends.
 class Routine {
-public:
+  public:
     struct promise_type;
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -82,7 +82,7 @@ public:
     Awaiter operator co_await() && { return Awaiter{h_}; }
     Awaiter operator co_await() & { return Awaiter{h_}; }
 
-private:
+  private:
     friend class RoutineScheduler;
     explicit Routine(Handle h) : h_(h) {}
     Handle Release() {
@@ -156,20 +156,30 @@ struct WaitAwaiter {
 
 }  // namespace detail
 
-inline detail::WaitAwaiter<NextFrame> operator co_await(NextFrame w) { return {w}; }
-inline detail::WaitAwaiter<WaitSeconds> operator co_await(WaitSeconds w) { return {w}; }
-inline detail::WaitAwaiter<WaitRealSeconds> operator co_await(WaitRealSeconds w) { return {w}; }
-inline detail::WaitAwaiter<WaitUntil> operator co_await(WaitUntil w) { return {std::move(w)}; }
-inline detail::WaitAwaiter<WaitWhile> operator co_await(WaitWhile w) { return {std::move(w)}; }
+inline detail::WaitAwaiter<NextFrame> operator co_await(NextFrame w) {
+    return {w};
+}
+inline detail::WaitAwaiter<WaitSeconds> operator co_await(WaitSeconds w) {
+    return {w};
+}
+inline detail::WaitAwaiter<WaitRealSeconds> operator co_await(WaitRealSeconds w) {
+    return {w};
+}
+inline detail::WaitAwaiter<WaitUntil> operator co_await(WaitUntil w) {
+    return {std::move(w)};
+}
+inline detail::WaitAwaiter<WaitWhile> operator co_await(WaitWhile w) {
+    return {std::move(w)};
+}
 template <class Op>
-    requires std::is_base_of_v<AsyncOperation, Op>
-detail::WaitAwaiter<std::shared_ptr<AsyncOperation>> operator co_await(std::shared_ptr<Op> op) {
+requires std::is_base_of_v<AsyncOperation, Op> detail::WaitAwaiter<std::shared_ptr<AsyncOperation>>
+operator co_await(std::shared_ptr<Op> op) {
     return {std::shared_ptr<AsyncOperation>(std::move(op))};
 }
 
 /// Stops a running routine; empty once the routine has ended.
 class RoutineHandle {
-public:
+  public:
     RoutineHandle() = default;
     explicit RoutineHandle(uint64_t id) : id_(id) {}
     bool IsRunning() const;
@@ -177,13 +187,13 @@ public:
     uint64_t id() const { return id_; }
     explicit operator bool() const { return IsRunning(); }
 
-private:
+  private:
     uint64_t id_ = 0;
 };
 
 /// Runs the application's routines once per frame, after the updates.
 class RoutineScheduler {
-public:
+  public:
     ~RoutineScheduler();
 
     /// Runs `routine` at once up to its first wait. `host` may be null (the routine then runs to
@@ -205,7 +215,7 @@ public:
 
     static RoutineScheduler* Current();
 
-private:
+  private:
     void Resume(detail::RoutineRecord& r);
     void Finish(detail::RoutineRecord& r);
     void Compact();

@@ -13,7 +13,7 @@ namespace engine {
 
 /// A loaded scene: a name and the root objects it owns.
 class Scene {
-public:
+  public:
     explicit Scene(std::string name) : name_(std::move(name)) {}
     ~Scene();
     Scene(const Scene&) = delete;
@@ -23,7 +23,7 @@ public:
     std::vector<GameObject*> GetRootGameObjects() const;
     size_t rootCount() const { return roots_.size(); }
 
-private:
+  private:
     friend class GameObject;
     friend class Transform;
     friend class SceneManager;
@@ -39,12 +39,12 @@ private:
 
 /// Progress of an asynchronous scene load. Holds at 0.9 until activation is allowed.
 class SceneLoadOperation : public AsyncOperation {
-public:
+  public:
     explicit SceneLoadOperation(std::string scene) : scene_(std::move(scene)) {}
     const std::string& sceneName() const { return scene_; }
     bool allowSceneActivation = true;
 
-private:
+  private:
     friend class SceneManager;
     std::string scene_;
     uint64_t requestFrame_ = 0;
@@ -54,7 +54,7 @@ private:
 /// or by the file loader installed by the resource layer. One scene is active at a time; objects
 /// marked persistent live in a scene of their own that is never unloaded.
 class SceneManager {
-public:
+  public:
     using Builder = std::function<void(Scene&)>;
     /// Fills `scene` from a scene file; returns false when there is no such scene.
     using FileLoader = std::function<bool(const std::string& name, Scene& scene)>;
@@ -63,7 +63,11 @@ public:
     ~SceneManager();
 
     void Register(const std::string& name, Builder builder);
-    void SetFileLoader(FileLoader loader) { fileLoader_ = std::move(loader); }
+    /// Installs the scene-file loader and the probe that tells whether a scene file exists.
+    void SetFileLoader(FileLoader loader, std::function<bool(const std::string&)> probe) {
+        fileLoader_ = std::move(loader);
+        fileProbe_ = std::move(probe);
+    }
     bool Has(const std::string& name) const;
 
     /// Replaces every loaded scene but the persistent one with `name`. Outside a frame the switch
@@ -87,16 +91,18 @@ public:
 
     /// Runs requested switches; the application calls it at the end of each frame.
     void ProcessPending(uint64_t frame);
-    /// Destroys every scene, the persistent one last (application shutdown).
+    /// Destroys every scene, the persistent one last (application shutdown). Unload listeners are
+    /// not called then.
     void UnloadAll();
 
-private:
+  private:
     bool Build(const std::string& name, Scene& scene);
     void SwitchTo(const std::string& name);
-    void Unload(std::unique_ptr<Scene> scene);
+    void Unload(Scene& scene);
 
     std::unordered_map<std::string, Builder> builders_;
     FileLoader fileLoader_;
+    std::function<bool(const std::string&)> fileProbe_;
     std::vector<std::unique_ptr<Scene>> scenes_;
     std::unique_ptr<Scene> persistent_;
     Scene* active_ = nullptr;
@@ -104,6 +110,7 @@ private:
     std::vector<std::shared_ptr<SceneLoadOperation>> pendingAsync_;
     std::vector<std::pair<int, std::function<void(const std::string&)>>> unloaded_, loaded_;
     int nextListener_ = 1;
+    bool shuttingDown_ = false;
 };
 
 }  // namespace engine

@@ -34,7 +34,7 @@ class Sequence;
 
 /// A weak reference to a tween with chaining setters. Every call on a dead tween is a no-op.
 class TweenRef {
-public:
+  public:
     TweenRef() = default;
     explicit TweenRef(std::weak_ptr<Tween> t) : tween_(std::move(t)) {}
 
@@ -60,13 +60,13 @@ public:
     float Duration() const;
     std::shared_ptr<Tween> Lock() const { return tween_.lock(); }
 
-private:
+  private:
     std::weak_ptr<Tween> tween_;
 };
 
 /// A timed change of a value. Made by the Do* functions below; driven by the TweenManager.
 class Tween : public std::enable_shared_from_this<Tween> {
-public:
+  public:
     virtual ~Tween() = default;
 
     float duration = 0;
@@ -83,7 +83,7 @@ public:
     /// The object the tween changes; it ends quietly when that object dies.
     uint64_t targetId() const { return target_.RawId(); }
 
-protected:
+  protected:
     friend class TweenManager;
     friend class Sequence;
     friend class TweenRef;
@@ -117,7 +117,7 @@ protected:
 /// Tweens a value through a getter and a setter. The start value is read when the tween starts.
 template <class V>
 class ValueTween final : public Tween {
-public:
+  public:
     ValueTween(std::function<V()> get, std::function<void(V)> set, V to)
         : get_(std::move(get)), set_(std::move(set)), to_(to) {}
     /// Starts from `from` instead of the value at start.
@@ -126,13 +126,13 @@ public:
         hasFrom_ = true;
     }
 
-protected:
+  protected:
     void Begin() override {
         if (!hasFrom_) from_ = get_();
     }
     void Apply(float t, int) override { set_(Lerp(from_, to_, t)); }
 
-private:
+  private:
     std::function<V()> get_;
     std::function<void(V)> set_;
     V from_{};
@@ -142,7 +142,7 @@ private:
 
 /// A timeline of tweens, intervals and callbacks; itself a tween (loops, eases are linear).
 class Sequence final : public Tween {
-public:
+  public:
     Sequence() { ease = Ease::Linear; }
 
     Sequence& Append(const TweenRef& t);
@@ -152,11 +152,11 @@ public:
     Sequence& AppendCallback(std::function<void()> fn);
     Sequence& InsertCallback(float atSeconds, std::function<void()> fn);
 
-protected:
+  protected:
     void Apply(float t, int loopIndex) override;
     void CrossCallbacks(double from, double to) override;
 
-private:
+  private:
     struct Item {
         float start;
         std::shared_ptr<Tween> tween;
@@ -173,19 +173,17 @@ private:
 
 /// Drives every tween of the application once per frame with game (or unscaled) time.
 class TweenManager {
-public:
+  public:
     ~TweenManager();
 
     TweenRef Add(std::shared_ptr<Tween> t);
-    std::shared_ptr<Sequence> NewSequence();
-
     void Tick(float scaledDelta, float unscaledDelta, uint64_t frame);
     /// Kills every top-level tween changing `target`; with `complete` they jump to their end.
     int KillTweensOf(const Object* target, bool complete = false);
     void KillAll();
     size_t activeCount() const { return tweens_.size(); }
 
-private:
+  private:
     std::vector<std::shared_ptr<Tween>> tweens_;
     uint64_t frame_ = 0;
 };
@@ -210,8 +208,8 @@ TweenRef DoValue(Object* target, std::function<V()> get, std::function<void(V)> 
 }
 /// Shakes the local rotation: `vibrato` shakes per second, up to `strength` degrees, direction
 /// varied by up to `randomness` degrees; ends at the starting rotation.
-TweenRef DoShakeRotation(GameObject* target, float duration, float strength = 90,
-                         int vibrato = 10, float randomness = 90);
+TweenRef DoShakeRotation(GameObject* target, float duration, float strength = 90, int vibrato = 10,
+                         float randomness = 90);
 /// A new empty sequence, already running.
 std::shared_ptr<Sequence> NewSequence();
 TweenRef RefOf(const std::shared_ptr<Sequence>& s);

@@ -11,7 +11,7 @@ namespace engine {
 /// at the end of the frame. Lists tolerate changes while they are being walked: entries added
 /// during a pass wait for the next one, removed entries are blanked and compacted later.
 class World {
-public:
+  public:
     /// Start hooks that are due, then Update of every live started component.
     void RunUpdates();
     /// Destroys what is due (deferred destroys whose delay has passed), then compacts the lists.
@@ -29,7 +29,7 @@ public:
     void AddLive(Component* c);
     void RemoveLive(Component* c);
 
-private:
+  private:
     struct PendingDestroy {
         Handle<Object> target;
         double due;

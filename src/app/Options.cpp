@@ -1,0 +1,179 @@
+#include "app/Options.h"
+
+#include <charconv>
+#include <cstdio>
+#include <functional>
+
+namespace app {
+
+namespace {
+
+struct Flag {
+    const char* name;
+    const char* arg;  // null: takes no value
+    const char* help;
+    std::function<bool(Options&, const std::string&)> apply;
+};
+
+bool ToLong(const std::string& s, long& out) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool ToDouble(const std::string& s, double& out) {
+    try {
+        size_t used = 0;
+        out = std::stod(s, &used);
+        return used == s.size();
+    } catch (...) {
+        return false;
+    }
+}
+
+const std::vector<Flag>& Flags() {
+    static const std::vector<Flag> flags = {
+        {"--help", nullptr, "show this help and exit",
+         [](Options& o, const std::string&) { return o.help = true; }},
+        {"--version", nullptr, "print the version and exit",
+         [](Options& o, const std::string&) { return o.version = true; }},
+        {"--headless", nullptr, "run without a window, on the virtual clock",
+         [](Options& o, const std::string&) { return o.headless = true; }},
+        {"--frames", "N", "run N frames, then exit",
+         [](Options& o, const std::string& v) {
+             long n;
+             if (!ToLong(v, n) || n < 0) return false;
+             o.frames = n;
+             return true;
+         }},
+        {"--run-seconds", "S", "run S seconds of game time, then exit",
+         [](Options& o, const std::string& v) {
+             double s;
+             if (!ToDouble(v, s) || s < 0) return false;
+             o.runSeconds = s;
+             return true;
+         }},
+        {"--fixed-dt", "S", "frame length of headless runs in seconds (default 1/60)",
+         [](Options& o, const std::string& v) {
+             double s;
+             if (!ToDouble(v, s) || s <= 0 || s > 10) return false;
+             o.fixedDt = s;
+             return true;
+         }},
+        {"--scene", "NAME", "start in scene NAME instead of the game's first scene",
+         [](Options& o, const std::string& v) {
+             o.scene = v;
+             return !v.empty();
+         }},
+        {"--first-frame-mark", nullptr,
+         "print FIRST_FRAME <unix ms> on stdout when the main scene's first frame is shown",
+         [](Options& o, const std::string&) { return o.firstFrameMark = true; }},
+        {"--window", "WxH", "window size in pixels (default 450x800)",
+         [](Options& o, const std::string& v) {
+             size_t x = v.find('x');
+             long w, h;
+             if (x == std::string::npos || !ToLong(v.substr(0, x), w) ||
+                 !ToLong(v.substr(x + 1), h) || w < 64 || h < 64 || w > 16384 || h > 16384)
+                 return false;
+             o.windowWidth = static_cast<int>(w);
+             o.windowHeight = static_cast<int>(h);
+             return true;
+         }},
+        {"--safe-area", "L,T,R,B", "simulate a notch: insets of the safe area in design units",
+         [](Options& o, const std::string& v) {
+             o.safeArea = v;
+             return !v.empty();
+         }},
+        {"--screenshot", "FILE", "write a PNG of the last frame before exit",
+         [](Options& o, const std::string& v) {
+             o.screenshot = v;
+             return !v.empty();
+         }},
+        {"--automation", "stdio|PORT", "take JSON-line commands on stdin or a loopback port",
+         [](Options& o, const std::string& v) {
+             o.automation = v;
+             return !v.empty();
+         }},
+        {"--assets", "DIR", "read assets from DIR (default: the installed assets)",
+         [](Options& o, const std::string& v) {
+             o.assetsDir = v;
+             return !v.empty();
+         }},
+        {"--settings", "FILE", "read settings from FILE (default: assets/settings.json)",
+         [](Options& o, const std::string& v) {
+             o.settingsFile = v;
+             return !v.empty();
+         }},
+        {"--data-dir", "DIR", "keep player data in DIR (default: $XDG_DATA_HOME/eggidle)",
+         [](Options& o, const std::string& v) {
+             o.dataDir = v;
+             return !v.empty();
+         }},
+        {"--log-level", "LEVEL", "lowest log level written (V, D, I, W, E, A or a name)",
+         [](Options& o, const std::string& v) {
+             o.logLevel = v;
+             return !v.empty();
+         }},
+        {"--log-file", "FILE", "also write log lines to FILE",
+         [](Options& o, const std::string& v) {
+             o.logFile = v;
+             return !v.empty();
+         }},
+    };
+    return flags;
+}
+
+}  // namespace
+
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (word.rfind("--", 0) != 0) {
+            o.positional.push_back(word);
+            continue;
+        }
+        std::string value;
+        bool inlineValue = false;
+        if (size_t eq = word.find('='); eq != std::string::npos) {
+            value = word.substr(eq + 1);
+            word = word.substr(0, eq);
+            inlineValue = true;
+        }
+        const Flag* flag = nullptr;
+        for (const Flag& f : Flags())
+            if (word == f.name) flag = &f;
+        if (!flag) {
+            error = "unknown flag " + word + " (see --help)";
+            return std::nullopt;
+        }
+        if (flag->arg && !inlineValue) {
+            if (i + 1 >= argc) {
+                error = word + " needs a value: " + flag->arg;
+                return std::nullopt;
+            }
+            value = argv[++i];
+        }
+        if (!flag->apply(o, value)) {
+            error = "bad value for " + word + ": '" + value + "' (expected " +
+                    (flag->arg ? flag->arg : "no value") + ")";
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+std::string HelpText() {
+    std::string out =
+        "usage: eggidle [flags]            play\n"
+        "       eggidle tables [DIR]        print the game tables as JSON (default assets/config)\n"
+        "       eggidle records [--data-dir DIR]  print the stored player records as JSON\n"
+        "\nflags:\n";
+    for (const Flag& f : Flags()) {
+        std::string left = std::string("  ") + f.name + (f.arg ? std::string(" ") + f.arg : "");
+        if (left.size() < 28) left.resize(28, ' ');
+        out += left + " " + f.help + "\n";
+    }
+    return out;
+}
+
+}  // namespace app

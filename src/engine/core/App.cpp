@@ -1,0 +1,105 @@
+#include "engine/core/App.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace engine {
+
+App::App(AppConfig config)
+    : config_(config), clock_(config.virtualClock), random_(config.randomSeed) {
+    if (current_) {
+        std::fprintf(stderr, "engine: a second App was created while one exists\n");
+        std::abort();
+    }
+    current_ = this;
+    ObjectRegistry::SetCurrent(&registry_);
+    console_.SetEcho(config.echoConsole);
+    if (config.virtualClock && config.wallClockStartMs != 0)
+        clock_.SetWallClockMs(config.wallClockStartMs);
+    scenes_ = std::make_unique<SceneManager>();
+}
+
+App::~App() {
+    // Scene objects go first (their hooks may still use application state), then tweens and
+    // routines that outlived them, then the state in reverse order of creation.
+    scenes_->UnloadAll();
+    tweens_.KillAll();
+    scenes_.reset();
+    while (!stateOrder_.empty()) stateOrder_.pop_back();
+    states_.clear();
+    ObjectRegistry::SetCurrent(nullptr);
+    current_ = nullptr;
+}
+
+App& App::Current() {
+    if (!current_) {
+        std::fprintf(stderr, "engine: no App exists\n");
+        std::abort();
+    }
+    return *current_;
+}
+
+int App::AddSystem(FramePhase phase, std::function<void()> fn) {
+    int id = nextSystem_++;
+    systems_[static_cast<int>(phase)].push_back({id, std::move(fn)});
+    return id;
+}
+
+void App::RemoveSystem(int id) {
+    for (auto& list : systems_) std::erase_if(list, [&](const System& s) { return s.id == id; });
+}
+
+void App::Step() {
+    Step(clock_.isVirtual() ? config_.fixedDelta : clock_.MeasureFrameDelta(config_.maxDelta));
+}
+
+void App::Step(double delta) {
+    if (inFrame_) return;  // a frame never runs inside another
+    inFrame_ = true;
+    ++frame_;
+    clock_.BeginFrame(delta);
+    auto runPhase = [&](FramePhase p) {
+        auto& list = systems_[static_cast<int>(p)];
+        for (size_t i = 0; i < list.size(); ++i) {
+            auto fn = list[i].fn;  // a system may remove itself
+            fn();
+        }
+    };
+    runPhase(FramePhase::Input);
+    mainThread_.Drain(clock_.realtimeSinceStartup());
+    runPhase(FramePhase::Pointer);
+    world_.RunUpdates();
+    routines_.Tick(frame_, clock_.time(), clock_.realtimeSinceStartup());
+    tweens_.Tick(clock_.deltaTime(), clock_.unscaledDeltaTime(), frame_);
+    runPhase(FramePhase::Late);
+    scenes_->ProcessPending(frame_);
+    world_.RunDestroys(clock_.time());
+    runPhase(FramePhase::Render);
+    inFrame_ = false;
+}
+
+void App::Advance(double seconds) {
+    double step = config_.fixedDelta;
+    double target = clock_.unscaledTime() + seconds - 1e-9;
+    while (clock_.unscaledTime() < target && !quitRequested_) Step(step);
+}
+
+void App::Frames(int count) {
+    for (int i = 0; i < count && !quitRequested_; ++i) Step();
+}
+
+void App::SetPaused(bool paused) {
+    if (paused_ == paused) return;
+    paused_ = paused;
+    world_.BroadcastPause(paused);
+}
+
+void App::Quit() {
+    if (quitSent_) return;
+    quitSent_ = true;
+    quitRequested_ = true;
+    world_.BroadcastQuit();
+}
+
+}  // namespace engine
