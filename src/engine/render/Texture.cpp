@@ -1,0 +1,197 @@
+#include "engine/render/Texture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/App.h"
+
+namespace engine {
+
+namespace {
+
+std::atomic<uint64_t> g_nextTextureId{1};
+
+void LogError(const std::string& line) {
+    if (App* app = App::TryCurrent()) {
+        app->console().Error(line);
+    } else {
+        SDL_Log("%s", line.c_str());
+    }
+}
+
+std::shared_ptr<Texture> FromSurface(SDL_Surface* loaded, std::string name) {
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!rgba) return nullptr;
+    auto tex = std::make_shared<Texture>(rgba->w, rgba->h, std::move(name));
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < rgba->h; ++y) {
+        std::memcpy(tex->pixels() + static_cast<size_t>(y) * tex->pitch(),
+                    static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
+                    tex->pitch());
+    }
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    return tex;
+}
+
+}  // namespace
+
+Texture::Texture(int width, int height, std::string name)
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      name_(std::move(name)),
+      id_(g_nextTextureId++),
+      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0) {}
+
+std::shared_ptr<Texture> Texture::LoadFile(const std::string& path, std::string name) {
+    SDL_Surface* s = IMG_Load(path.c_str());
+    if (!s) {
+        LogError("Texture '" + path + "' couldn't be read: " + IMG_GetError());
+        return nullptr;
+    }
+    auto tex = FromSurface(s, std::move(name));
+    SDL_FreeSurface(s);
+    if (!tex) LogError("Texture '" + path + "' couldn't be converted: " + SDL_GetError());
+    return tex;
+}
+
+std::shared_ptr<Texture> Texture::LoadMemory(const void* data, size_t size, std::string name) {
+    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+    SDL_Surface* s = rw ? IMG_Load_RW(rw, 1) : nullptr;
+    if (!s) {
+        LogError("Texture '" + name + "' couldn't be decoded: " + IMG_GetError());
+        return nullptr;
+    }
+    auto tex = FromSurface(s, name);
+    SDL_FreeSurface(s);
+    return tex;
+}
+
+uint32_t Texture::PixelAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    const uint8_t* p = pixels_.data() + (static_cast<size_t>(y) * width_ + x) * 4;
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+void Texture::Fill(Color c) {
+    auto to8 = [](float v) {
+        return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+    };
+    const uint8_t px[4] = {to8(c.r), to8(c.g), to8(c.b), to8(c.a)};
+    for (size_t i = 0; i < pixels_.size(); i += 4) std::memcpy(&pixels_[i], px, 4);
+    MarkDirty();
+}
+
+UVRect Texture::UVOf(const PixelRect& r) const {
+    if (width_ == 0 || height_ == 0) return {};
+    const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+    return {static_cast<float>(r.x) / w, static_cast<float>(r.y) / h,
+            static_cast<float>(r.x + r.w) / w, static_cast<float>(r.y + r.h) / h};
+}
+
+std::shared_ptr<Sprite> Sprite::WholeTexture(std::shared_ptr<Texture> texture) {
+    auto s = std::make_shared<Sprite>();
+    if (texture) {
+        s->name = texture->name();
+        s->rect = {0, 0, texture->width(), texture->height()};
+    }
+    s->texture = std::move(texture);
+    return s;
+}
+
+std::shared_ptr<Sprite> SpriteAtlas::GetSprite(const std::string& name) const {
+    auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : sprites_[it->second];
+}
+
+bool SpriteAtlas::Add(std::shared_ptr<Sprite> sprite) {
+    if (!sprite || byName_.count(sprite->name)) return false;
+    byName_.emplace(sprite->name, sprites_.size());
+    sprites_.push_back(std::move(sprite));
+    return true;
+}
+
+std::string SpriteAtlas::TextureFileOf(const std::string& json) {
+    auto doc = nlohmann::json::parse(json, nullptr, false);
+    if (!doc.is_object() || !doc.contains("texture") || !doc["texture"].is_string()) return {};
+    return doc["texture"].get<std::string>();
+}
+
+std::shared_ptr<SpriteAtlas> SpriteAtlas::Parse(const std::string& name, const std::string& json,
+                                                std::shared_ptr<Texture> texture,
+                                                const std::string& where) {
+    auto doc = nlohmann::json::parse(json, nullptr, false);
+    if (!doc.is_object()) {
+        LogError("Sprite atlas '" + where + "' is not a JSON object");
+        return nullptr;
+    }
+    if (!texture) {
+        LogError("Sprite atlas '" + where + "' has no texture");
+        return nullptr;
+    }
+    auto atlas = std::make_shared<SpriteAtlas>(name, texture);
+    const auto& sprites = doc.contains("sprites") ? doc["sprites"] : nlohmann::json();
+    if (!sprites.is_array()) {
+        LogError("Sprite atlas '" + where + "' has no \"sprites\" list");
+        return atlas;
+    }
+    auto number = [](const nlohmann::json& o, const char* key, double& out) {
+        if (!o.contains(key) || !o[key].is_number()) return false;
+        out = o[key].get<double>();
+        return std::isfinite(out);
+    };
+    size_t index = 0;
+    for (const auto& e : sprites) {
+        const std::string at = where + " sprite #" + std::to_string(index++);
+        if (!e.is_object() || !e.contains("name") || !e["name"].is_string()) {
+            LogError("Sprite atlas '" + at + "' has no name; skipped");
+            continue;
+        }
+        double x, y, w, h;
+        if (!number(e, "x", x) || !number(e, "y", y) || !number(e, "w", w) || !number(e, "h", h)) {
+            LogError("Sprite atlas '" + at + "' lacks x, y, w or h; skipped");
+            continue;
+        }
+        if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > texture->width() ||
+            y + h > texture->height()) {
+            LogError("Sprite atlas '" + at + "' lies outside its " + std::to_string(texture->width()) +
+                     "x" + std::to_string(texture->height()) + " texture; skipped");
+            continue;
+        }
+        auto s = std::make_shared<Sprite>();
+        s->name = e["name"].get<std::string>();
+        s->texture = texture;
+        s->rect = {static_cast<int>(x), static_cast<int>(y), static_cast<int>(w),
+                   static_cast<int>(h)};
+        if (e.contains("border")) {
+            const auto& b = e["border"];
+            bool ok = b.is_array() && b.size() == 4;
+            for (size_t i = 0; ok && i < 4; ++i) {
+                ok = b[i].is_number() && b[i].get<double>() >= 0;
+                if (ok) s->border[i] = b[i].get<float>();
+            }
+            if (!ok || s->border[0] + s->border[2] > w || s->border[1] + s->border[3] > h) {
+                LogError("Sprite atlas '" + at + "' has a bad border; drawn without slicing");
+                std::fill(std::begin(s->border), std::end(s->border), 0.0f);
+            }
+        }
+        if (e.contains("pivot")) {
+            const auto& p = e["pivot"];
+            if (p.is_array() && p.size() == 2 && p[0].is_number() && p[1].is_number()) {
+                s->pivot = {p[0].get<float>(), p[1].get<float>()};
+            } else {
+                LogError("Sprite atlas '" + at + "' has a bad pivot; centred");
+            }
+        }
+        if (!atlas->Add(s)) LogError("Sprite atlas '" + at + "' repeats the name " + s->name);
+    }
+    return atlas;
+}
+
+}  // namespace engine

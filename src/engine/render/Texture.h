@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+/// A rectangle of texture pixels, origin at the image's top-left corner.
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    constexpr bool operator==(const PixelRect&) const = default;
+};
+
+/// A normalised texture-coordinate rectangle: (u0, v0) top-left, (u1, v1) bottom-right of the
+/// image, v growing downwards like the image rows.
+struct UVRect {
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    constexpr bool operator==(const UVRect&) const = default;
+};
+
+/// An RGBA8 image kept in main memory (rows top to bottom, bytes R, G, B, A, straight alpha).
+/// The renderer uploads it on first draw and again whenever `version()` changes, so code that
+/// writes pixels (the glyph atlas, generated images) calls MarkDirty afterwards.
+class Texture {
+public:
+    Texture(int width, int height, std::string name = {});
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    /// Decodes a PNG (or any format SDL_image reads). Null, with a log line, on failure.
+    static std::shared_ptr<Texture> LoadFile(const std::string& path, std::string name = {});
+    static std::shared_ptr<Texture> LoadMemory(const void* data, size_t size, std::string name);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const std::string& name() const { return name_; }
+    void SetName(std::string n) { name_ = std::move(n); }
+    /// Unique in the process, never reused: the renderer's cache key.
+    uint64_t id() const { return id_; }
+    uint64_t version() const { return version_; }
+    void MarkDirty() { ++version_; }
+
+    uint8_t* pixels() { return pixels_.data(); }
+    const uint8_t* pixels() const { return pixels_.data(); }
+    size_t pitch() const { return static_cast<size_t>(width_) * 4; }
+    /// Pixel (x, y) as 0xRRGGBBAA; out-of-range reads give 0.
+    uint32_t PixelAt(int x, int y) const;
+    void Fill(Color c);
+
+    UVRect UVOf(const PixelRect& r) const;
+
+private:
+    int width_;
+    int height_;
+    std::string name_;
+    uint64_t id_;
+    uint64_t version_ = 1;
+    std::vector<uint8_t> pixels_;
+};
+
+/// A named region of a texture: an atlas frame or a whole image. Sizes are in texture pixels,
+/// which the UI takes as design units at native size.
+struct Sprite {
+    std::string name;
+    std::shared_ptr<Texture> texture;
+    PixelRect rect;
+    /// 9-slice borders in pixels: left, bottom, right, top (all 0: no slicing).
+    float border[4] = {0, 0, 0, 0};
+    /// Pivot in the unit square, (0, 0) bottom-left.
+    Vec2 pivot{0.5f, 0.5f};
+
+    Vec2 size() const { return {static_cast<float>(rect.w), static_cast<float>(rect.h)}; }
+    bool hasBorder() const { return border[0] > 0 || border[1] > 0 || border[2] > 0 || border[3] > 0; }
+    UVRect uv() const { return texture ? texture->UVOf(rect) : UVRect{}; }
+
+    /// A sprite covering the whole texture.
+    static std::shared_ptr<Sprite> WholeTexture(std::shared_ptr<Texture> texture);
+};
+
+/// A texture with named frames (a PNG plus a JSON frame list).
+class SpriteAtlas {
+public:
+    SpriteAtlas(std::string name, std::shared_ptr<Texture> texture)
+        : name_(std::move(name)), texture_(std::move(texture)) {}
+
+    const std::string& name() const { return name_; }
+    const std::shared_ptr<Texture>& texture() const { return texture_; }
+    /// Null when the atlas has no sprite of that name.
+    std::shared_ptr<Sprite> GetSprite(const std::string& name) const;
+    const std::vector<std::shared_ptr<Sprite>>& sprites() const { return sprites_; }
+    size_t spriteCount() const { return sprites_.size(); }
+
+    /// Adds a frame; a second frame of the same name keeps the first (logged by the loader).
+    bool Add(std::shared_ptr<Sprite> sprite);
+
+    /// Parses the frame list `{"texture": "X.png", "sprites": [{"name", "x", "y", "w", "h",
+    /// "border"?, "pivot"?}]}`. Frames outside the texture or malformed entries are skipped
+    /// with a log line naming `where`; the rest of the atlas still loads.
+    static std::shared_ptr<SpriteAtlas> Parse(const std::string& name, const std::string& json,
+                                              std::shared_ptr<Texture> texture,
+                                              const std::string& where);
+    /// Reads only the "texture" member of a frame list (empty when absent or malformed).
+    static std::string TextureFileOf(const std::string& json);
+
+private:
+    std::string name_;
+    std::shared_ptr<Texture> texture_;
+    std::vector<std::shared_ptr<Sprite>> sprites_;
+    std::unordered_map<std::string, size_t> byName_;
+};
+
+}  // namespace engine

@@ -1,0 +1,278 @@
+#include "engine/text/Font.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "engine/core/App.h"
+
+namespace engine::text {
+
+namespace {
+
+constexpr int kPageSize = 1024;
+constexpr int kPadding = 1;
+
+void LogLine(LogType type, const std::string& line) {
+    if (App* app = App::TryCurrent()) {
+        app->console().Write(type, line);
+    } else {
+        SDL_Log("%s", line.c_str());
+    }
+}
+
+bool HasChinese(FcPattern* font) {
+    FcCharSet* cs = nullptr;
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &cs) != FcResultMatch || !cs) return false;
+    return FcCharSetHasChar(cs, 0x4E2D) && FcCharSetHasChar(cs, 0x6587);  // 中 文
+}
+
+std::string FileOf(FcPattern* font) {
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file) return {};
+    return reinterpret_cast<const char*>(file);
+}
+
+}  // namespace
+
+struct FontLibrary::Face {
+    TTF_Font* font = nullptr;
+    FontMetrics metrics;
+    ~Face() {
+        if (font) TTF_CloseFont(font);
+    }
+};
+
+FontLibrary::FontLibrary() {
+    if (TTF_Init() != 0) LogLine(LogType::Error, std::string("SDL_ttf failed to start: ") + TTF_GetError());
+}
+
+FontLibrary::~FontLibrary() {
+    faces_.clear();
+    TTF_Quit();
+}
+
+FontLibrary& FontLibrary::Current() { return App::Current().State<FontLibrary>(); }
+
+std::string FontLibrary::FindCjkFontFile() {
+    std::string found;
+    if (FcInit()) {
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=zh-cn"));
+        if (pattern) {
+            FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+            FcDefaultSubstitute(pattern);
+            FcResult result;
+            // The best match may still lack Chinese (a system without CJK fonts matches any sans);
+            // walk the sorted list for the first face that covers it.
+            FcFontSet* set = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+            if (set) {
+                for (int i = 0; i < set->nfont && found.empty(); ++i) {
+                    FcPattern* font = FcFontRenderPrepare(nullptr, pattern, set->fonts[i]);
+                    if (!font) continue;
+                    if (HasChinese(font)) {
+                        std::string file = FileOf(font);
+                        if (!file.empty() && std::filesystem::exists(file)) found = file;
+                    }
+                    FcPatternDestroy(font);
+                }
+                FcFontSetDestroy(set);
+            }
+            FcPatternDestroy(pattern);
+        }
+    }
+    if (!found.empty()) return found;
+    static const char* const kFallbacks[] = {
+        "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+        "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
+        "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+        "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    };
+    for (const char* path : kFallbacks) {
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec)) return path;
+    }
+    return {};
+}
+
+bool FontLibrary::EnsureOpenable() {
+    if (searched_) return !file_.empty();
+    searched_ = true;
+    std::string file = FindCjkFontFile();
+    if (file.empty()) {
+        LogLine(LogType::Error, "No font file found for Chinese text; text is laid out without ink");
+        return false;
+    }
+    TTF_Font* probe = TTF_OpenFontIndex(file.c_str(), 16, 0);
+    if (!probe) {
+        LogLine(LogType::Error, "Font '" + file + "' couldn't be opened: " + TTF_GetError());
+        return false;
+    }
+    TTF_CloseFont(probe);
+    file_ = file;
+    return true;
+}
+
+bool FontLibrary::SetFontFile(const std::string& path) {
+    TTF_Font* probe = TTF_OpenFontIndex(path.c_str(), 16, 0);
+    if (!probe) {
+        LogLine(LogType::Error, "Font '" + path + "' couldn't be opened: " + TTF_GetError());
+        return false;
+    }
+    TTF_CloseFont(probe);
+    faces_.clear();
+    ClearGlyphCache();
+    file_ = path;
+    searched_ = true;
+    return true;
+}
+
+const std::string& FontLibrary::fontFile() {
+    EnsureOpenable();
+    return file_;
+}
+
+bool FontLibrary::available() { return EnsureOpenable(); }
+
+FontLibrary::Face* FontLibrary::FaceFor(int pixelSize, bool bold) {
+    pixelSize = std::clamp(pixelSize, 1, 256);
+    const uint32_t key = static_cast<uint32_t>(pixelSize) << 1 | (bold ? 1u : 0u);
+    auto it = faces_.find(key);
+    if (it != faces_.end()) return it->second.get();
+    auto face = std::make_unique<Face>();
+    if (EnsureOpenable()) {
+        face->font = TTF_OpenFontIndex(file_.c_str(), pixelSize, 0);
+        if (face->font) {
+            if (bold) TTF_SetFontStyle(face->font, TTF_STYLE_BOLD);
+            TTF_SetFontHinting(face->font, TTF_HINTING_LIGHT);
+            face->metrics.ascent = static_cast<float>(TTF_FontAscent(face->font));
+            face->metrics.descent = static_cast<float>(-TTF_FontDescent(face->font));
+            face->metrics.lineHeight = static_cast<float>(TTF_FontLineSkip(face->font));
+        }
+    }
+    if (!face->font) {
+        const float s = static_cast<float>(pixelSize);
+        face->metrics = {s * 0.8f, s * 0.2f, s * 1.2f};
+    }
+    Face* raw = face.get();
+    faces_.emplace(key, std::move(face));
+    return raw;
+}
+
+FontMetrics FontLibrary::Metrics(int pixelSize, bool bold) { return FaceFor(pixelSize, bold)->metrics; }
+
+float FontLibrary::Kerning(char32_t left, char32_t right, int pixelSize, bool bold) {
+    Face* face = FaceFor(pixelSize, bold);
+    if (!face->font) return 0;
+    return static_cast<float>(TTF_GetFontKerningSizeGlyphs32(face->font, left, right));
+}
+
+void FontLibrary::ClearGlyphCache() {
+    glyphs_.clear();
+    pages_.clear();
+    shelfX_ = shelfY_ = shelfH_ = 0;
+}
+
+bool FontLibrary::Place(int w, int h, PixelRect& out, std::shared_ptr<Texture>& page) {
+    if (w + kPadding > kPageSize || h + kPadding > kPageSize) return false;
+    auto newPage = [&] {
+        pages_.push_back(std::make_shared<Texture>(kPageSize, kPageSize,
+                                                   "glyphs#" + std::to_string(pages_.size())));
+        shelfX_ = shelfY_ = shelfH_ = 0;
+    };
+    if (pages_.empty()) newPage();
+    if (shelfX_ + w + kPadding > kPageSize) {  // next shelf
+        shelfY_ += shelfH_;
+        shelfX_ = 0;
+        shelfH_ = 0;
+    }
+    if (shelfY_ + h + kPadding > kPageSize) newPage();
+    out = {shelfX_ + kPadding, shelfY_ + kPadding, w, h};
+    shelfX_ += w + kPadding;
+    shelfH_ = std::max(shelfH_, h + kPadding);
+    page = pages_.back();
+    return true;
+}
+
+const Glyph& FontLibrary::GetGlyph(char32_t codepoint, int pixelSize, bool bold) {
+    pixelSize = std::clamp(pixelSize, 1, 256);
+    const uint64_t key = static_cast<uint64_t>(codepoint) << 16 |
+                         static_cast<uint64_t>(pixelSize) << 1 | (bold ? 1u : 0u);
+    auto it = glyphs_.find(key);
+    if (it != glyphs_.end()) return it->second;
+
+    Glyph g;
+    g.codepoint = codepoint;
+    Face* face = FaceFor(pixelSize, bold);
+    const bool wide = codepoint >= 0x2E80;
+    if (!face->font) {
+        g.missing = true;
+        g.advance = static_cast<float>(pixelSize) * (wide ? 1.0f : 0.5f);
+        return glyphs_.emplace(key, std::move(g)).first->second;
+    }
+    TTF_Font* font = face->font;
+    g.missing = TTF_GlyphIsProvided32(font, codepoint) == 0;
+    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+    if (TTF_GlyphMetrics32(font, codepoint, &minx, &maxx, &miny, &maxy, &advance) == 0) {
+        g.advance = static_cast<float>(advance);
+    } else {
+        g.advance = static_cast<float>(pixelSize) * (wide ? 1.0f : 0.5f);
+    }
+    const bool ink = !(codepoint == ' ' || codepoint == '\t' || codepoint == 0x3000 ||
+                       codepoint == '\n' || codepoint == '\r');
+    SDL_Surface* surface =
+        ink ? TTF_RenderGlyph32_Blended(font, codepoint, SDL_Color{255, 255, 255, 255}) : nullptr;
+    if (surface) {
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(surface);
+        if (rgba) {
+            SDL_LockSurface(rgba);
+            const auto* px = static_cast<const uint8_t*>(rgba->pixels);
+            int x0 = rgba->w, y0 = rgba->h, x1 = -1, y1 = -1;
+            for (int y = 0; y < rgba->h; ++y) {
+                const uint8_t* row = px + static_cast<size_t>(y) * rgba->pitch;
+                for (int x = 0; x < rgba->w; ++x) {
+                    if (row[x * 4 + 3] == 0) continue;
+                    x0 = std::min(x0, x), x1 = std::max(x1, x);
+                    y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+            }
+            if (x1 >= x0 && y1 >= y0) {
+                const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+                // The rendered surface puts the pen origin at x = max(0, -minx) and the
+                // baseline at the font's ascent.
+                const int originX = minx < 0 ? -minx : 0;
+                g.bearingX = static_cast<float>(x0 - originX);
+                g.bearingY = face->metrics.ascent - static_cast<float>(y0);
+                g.width = static_cast<float>(w);
+                g.height = static_cast<float>(h);
+                std::shared_ptr<Texture> page;
+                if (Place(w, h, g.rect, page)) {
+                    for (int y = 0; y < h; ++y) {
+                        const uint8_t* src = px + static_cast<size_t>(y0 + y) * rgba->pitch + x0 * 4;
+                        uint8_t* dst = page->pixels() + static_cast<size_t>(g.rect.y + y) * page->pitch() +
+                                       static_cast<size_t>(g.rect.x) * 4;
+                        for (int x = 0; x < w; ++x) {
+                            dst[x * 4 + 0] = 255;
+                            dst[x * 4 + 1] = 255;
+                            dst[x * 4 + 2] = 255;
+                            dst[x * 4 + 3] = src[x * 4 + 3];
+                        }
+                    }
+                    page->MarkDirty();
+                    g.texture = page;
+                    g.uv = page->UVOf(g.rect);
+                }
+            }
+            SDL_UnlockSurface(rgba);
+            SDL_FreeSurface(rgba);
+        }
+    }
+    return glyphs_.emplace(key, std::move(g)).first->second;
+}
+
+}  // namespace engine::text
