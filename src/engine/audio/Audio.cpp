@@ -69,7 +69,8 @@ std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::string& path, std::str
     double length = 0;
     if (Mix_QuerySpec(&freq, &format, &channels) && freq > 0 && channels > 0) {
         const int bytes = SDL_AUDIO_BITSIZE(format) / 8;
-        length = static_cast<double>(chunk->alen) / (static_cast<double>(freq) * channels * std::max(bytes, 1));
+        length = static_cast<double>(chunk->alen) /
+                 (static_cast<double>(freq) * channels * std::max(bytes, 1));
     }
     return std::make_shared<AudioClip>(std::move(name), length, chunk);
 }
@@ -85,7 +86,9 @@ AudioSystem::~AudioSystem() {
     }
 }
 
-AudioSystem& AudioSystem::Current() { return App::Current().State<AudioSystem>(); }
+AudioSystem& AudioSystem::Current() {
+    return App::Current().State<AudioSystem>();
+}
 
 void AudioSystem::Open(bool silent) {
     if (opened_) return;
@@ -129,17 +132,25 @@ void AudioSystem::ReleaseChannel(int channel) {
 
 // ---------------------------------------------------------------------------------------------
 
-AudioSource::~AudioSource() { ReleaseChannel(); }
+AudioSource::~AudioSource() {
+    ReleaseChannel();
+}
 
-double AudioSource::Now() const { return App::Current().clock().unscaledTime(); }
+double AudioSource::Now() const {
+    return App::Current().clock().unscaledTime();
+}
 
 void AudioSource::Awake() {
     if (playOnAwake) Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+    Stop();
+}
 
-void AudioSource::OnDestroy() { ReleaseChannel(); }
+void AudioSource::OnDestroy() {
+    ReleaseChannel();
+}
 
 void AudioSource::ReleaseChannel() {
     if (channel_ < 0) return;
@@ -151,7 +162,8 @@ void AudioSource::ReleaseChannel() {
 
 void AudioSource::ApplyVolume() {
     if (channel_ < 0) return;
-    Mix_Volume(channel_, mute_ ? 0 : static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+    Mix_Volume(channel_,
+               mute_ ? 0 : static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
 }
 
 void AudioSource::Play() {

@@ -12,7 +12,7 @@ namespace engine::audio {
 
 /// Decoded sound (OGG or WAV). Immutable once loaded; shared by every source that plays it.
 class AudioClip {
-public:
+  public:
     AudioClip(std::string name, double lengthSeconds, Mix_Chunk* chunk);
     ~AudioClip();
     AudioClip(const AudioClip&) = delete;
@@ -26,7 +26,7 @@ public:
     /// backend the clip keeps only its name and length.
     static std::shared_ptr<AudioClip> LoadFile(const std::string& path, std::string name);
 
-private:
+  private:
     std::string name_;
     double length_;
     Mix_Chunk* chunk_;
@@ -36,7 +36,7 @@ private:
 /// no device). Playback state is the same in both: a source is playing from Play until Stop or
 /// until a non-looping clip's length has passed on the unscaled clock, so tests need no device.
 class AudioSystem {
-public:
+  public:
     AudioSystem();
     ~AudioSystem();
     AudioSystem(const AudioSystem&) = delete;
@@ -53,7 +53,7 @@ public:
     int AcquireChannel();
     void ReleaseChannel(int channel);
 
-private:
+  private:
     bool opened_ = false;
     bool device_ = false;
     int channels_ = 0;
@@ -62,7 +62,7 @@ private:
 
 /// A component that plays one clip at a time.
 class AudioSource : public Component {
-public:
+  public:
     ~AudioSource() override;
 
     std::shared_ptr<AudioClip> clip;
@@ -84,12 +84,12 @@ public:
 
     std::string TypeName() const override { return "AudioSource"; }
 
-protected:
+  protected:
     void Awake() override;
     void OnDisable() override;
     void OnDestroy() override;
 
-private:
+  private:
     double Now() const;
     void ApplyVolume();
     void ReleaseChannel();

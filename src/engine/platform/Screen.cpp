@@ -6,7 +6,9 @@
 
 namespace engine::platform {
 
-Screen& Screen::Current() { return App::Current().State<Screen>(); }
+Screen& Screen::Current() {
+    return App::Current().State<Screen>();
+}
 
 void Screen::Resize(int windowW, int windowH) {
     windowWidth = std::max(windowW, 1);

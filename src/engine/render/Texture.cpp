@@ -31,9 +31,10 @@ std::shared_ptr<Texture> FromSurface(SDL_Surface* loaded, std::string name) {
     auto tex = std::make_shared<Texture>(rgba->w, rgba->h, std::move(name));
     SDL_LockSurface(rgba);
     for (int y = 0; y < rgba->h; ++y) {
-        std::memcpy(tex->pixels() + static_cast<size_t>(y) * tex->pitch(),
-                    static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
-                    tex->pitch());
+        std::memcpy(
+            tex->pixels() + static_cast<size_t>(y) * tex->pitch(),
+            static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
+            tex->pitch());
     }
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
@@ -160,8 +161,9 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::Parse(const std::string& name, const s
         }
         if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > texture->width() ||
             y + h > texture->height()) {
-            LogError("Sprite atlas '" + at + "' lies outside its " + std::to_string(texture->width()) +
-                     "x" + std::to_string(texture->height()) + " texture; skipped");
+            LogError("Sprite atlas '" + at + "' lies outside its " +
+                     std::to_string(texture->width()) + "x" + std::to_string(texture->height()) +
+                     " texture; skipped");
             continue;
         }
         auto s = std::make_shared<Sprite>();

@@ -27,7 +27,7 @@ struct UVRect {
 /// The renderer uploads it on first draw and again whenever `version()` changes, so code that
 /// writes pixels (the glyph atlas, generated images) calls MarkDirty afterwards.
 class Texture {
-public:
+  public:
     Texture(int width, int height, std::string name = {});
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
@@ -54,7 +54,7 @@ public:
 
     UVRect UVOf(const PixelRect& r) const;
 
-private:
+  private:
     int width_;
     int height_;
     std::string name_;
@@ -75,7 +75,9 @@ struct Sprite {
     Vec2 pivot{0.5f, 0.5f};
 
     Vec2 size() const { return {static_cast<float>(rect.w), static_cast<float>(rect.h)}; }
-    bool hasBorder() const { return border[0] > 0 || border[1] > 0 || border[2] > 0 || border[3] > 0; }
+    bool hasBorder() const {
+        return border[0] > 0 || border[1] > 0 || border[2] > 0 || border[3] > 0;
+    }
     UVRect uv() const { return texture ? texture->UVOf(rect) : UVRect{}; }
 
     /// A sprite covering the whole texture.
@@ -84,7 +86,7 @@ struct Sprite {
 
 /// A texture with named frames (a PNG plus a JSON frame list).
 class SpriteAtlas {
-public:
+  public:
     SpriteAtlas(std::string name, std::shared_ptr<Texture> texture)
         : name_(std::move(name)), texture_(std::move(texture)) {}
 
@@ -107,7 +109,7 @@ public:
     /// Reads only the "texture" member of a frame list (empty when absent or malformed).
     static std::string TextureFileOf(const std::string& json);
 
-private:
+  private:
     std::string name_;
     std::shared_ptr<Texture> texture_;
     std::vector<std::shared_ptr<Sprite>> sprites_;

@@ -30,7 +30,9 @@ std::optional<std::string> ReadFile(const fs::path& p) {
     return std::move(ss).str();
 }
 
-void Warn(const std::string& line) { App::Current().console().Warning(line); }
+void Warn(const std::string& line) {
+    App::Current().console().Warning(line);
+}
 
 }  // namespace
 
@@ -59,7 +61,9 @@ Resources::Resources() {
 
 Resources::~Resources() = default;
 
-Resources& Resources::Current() { return App::Current().State<Resources>(); }
+Resources& Resources::Current() {
+    return App::Current().State<Resources>();
+}
 
 void Resources::SetRoot(fs::path root) {
     root_ = std::move(root);
@@ -78,7 +82,8 @@ std::optional<fs::path> Resources::Resolve(std::string_view path,
 }
 
 bool Resources::Exists(std::string_view path) const {
-    return Resolve(path, {"", ".txt", ".json", ".csv", ".bytes", ".png", ".ogg", ".wav"}).has_value();
+    return Resolve(path, {"", ".txt", ".json", ".csv", ".bytes", ".png", ".ogg", ".wav"})
+        .has_value();
 }
 
 std::string Resources::Key(std::string_view kind, std::string_view path) const {
@@ -205,9 +210,8 @@ std::shared_ptr<ResourceRequest<T>> Resources::Later(F load) {
     auto request = std::make_shared<ResourceRequest<T>>();
     // Files are small and decoding touches caches of this object, so the work happens on the
     // main thread at the start of the next frame; the caller never sees it finish synchronously.
-    App::Current().mainThread().Post([request, load = std::move(load)]() mutable {
-        request->Finish(load());
-    });
+    App::Current().mainThread().Post(
+        [request, load = std::move(load)]() mutable { request->Finish(load()); });
     return request;
 }
 
@@ -223,7 +227,8 @@ std::shared_ptr<ResourceRequest<Texture>> Resources::LoadTextureAsync(std::strin
 }
 
 std::shared_ptr<ResourceRequest<SpriteAtlas>> Resources::LoadAtlasAsync(std::string_view path) {
-    return Later<SpriteAtlas>([p = std::string(path)] { return Resources::Current().LoadAtlas(p); });
+    return Later<SpriteAtlas>(
+        [p = std::string(path)] { return Resources::Current().LoadAtlas(p); });
 }
 
 std::shared_ptr<ResourceRequest<audio::AudioClip>> Resources::LoadAudioClipAsync(
@@ -233,12 +238,14 @@ std::shared_ptr<ResourceRequest<audio::AudioClip>> Resources::LoadAudioClipAsync
 }
 
 std::shared_ptr<ResourceRequest<Template>> Resources::LoadTemplateAsync(std::string_view path) {
-    return Later<Template>([p = std::string(path)] { return Resources::Current().LoadTemplate(p); });
+    return Later<Template>(
+        [p = std::string(path)] { return Resources::Current().LoadTemplate(p); });
 }
 
 bool Resources::Unload(std::string_view path) {
     const std::string key(path);
-    size_t n = textures_.erase(key) + atlases_.erase(key) + clips_.erase(key) + templates_.erase(key);
+    size_t n =
+        textures_.erase(key) + atlases_.erase(key) + clips_.erase(key) + templates_.erase(key);
     return n > 0;
 }
 

@@ -23,7 +23,7 @@ class Template;
 /// A resource that arrives in a later frame. `asset` is null when the resource is absent.
 template <class T>
 class ResourceRequest : public AsyncOperation {
-public:
+  public:
     std::shared_ptr<T> asset;
     void Finish(std::shared_ptr<T> a) {
         asset = std::move(a);
@@ -38,7 +38,7 @@ public:
 /// absolute paths) are refused the same way. Loaded textures, atlases, clips and templates are
 /// cached by path until unloaded. Application-scoped; reach it through Resources::Current().
 class Resources {
-public:
+  public:
     Resources();
     ~Resources();
 
@@ -83,7 +83,7 @@ public:
     bool Unload(std::string_view path);
     void UnloadAll();
 
-private:
+  private:
     template <class T, class F>
     std::shared_ptr<ResourceRequest<T>> Later(F load);
     std::string Key(std::string_view kind, std::string_view path) const;

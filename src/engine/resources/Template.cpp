@@ -14,11 +14,13 @@ namespace {
 
 constexpr int kMaxNesting = 16;
 
-bool IsComment(const std::string& key) { return !key.empty() && (key[0] == '_' || key.rfind("//", 0) == 0); }
+bool IsComment(const std::string& key) {
+    return !key.empty() && (key[0] == '_' || key.rfind("//", 0) == 0);
+}
 
 const std::set<std::string>& NodeKeys() {
-    static const std::set<std::string> keys = {"name",  "active",   "tag",        "layer",
-                                               "position", "rotation", "scale",   "rect",
+    static const std::set<std::string> keys = {"name",       "active",   "tag",     "layer",
+                                               "position",   "rotation", "scale",   "rect",
                                                "components", "children", "template"};
     return keys;
 }
@@ -36,7 +38,7 @@ std::string Join(const std::string& prefix, const std::string& name) {
 
 /// Checks one template tree; the first problem found is reported.
 class Checker {
-public:
+  public:
     explicit Checker(std::string name) : name_(std::move(name)) {}
 
     bool Run(const Json& root) {
@@ -46,7 +48,7 @@ public:
     }
     const std::string& error() const { return error_; }
 
-private:
+  private:
     bool Fail(std::string why) {
         if (error_.empty()) error_ = std::move(why);
         return false;
@@ -56,11 +58,13 @@ private:
         if (depth > kMaxNesting * 16) return Fail("the tree is nested too deeply");
         paths_.insert(path);
         if (node.contains("template")) {
-            if (!node["template"].is_string()) return Fail("\"template\" at '" + path + "' is not a text");
+            if (!node["template"].is_string())
+                return Fail("\"template\" at '" + path + "' is not a text");
             if (nesting_ >= kMaxNesting) return Fail("templates nest too deeply at '" + path + "'");
             auto nested = Resources::Current().LoadTemplate(node["template"].get<std::string>());
-            if (!nested) return Fail("nested template '" + node["template"].get<std::string>() +
-                                     "' at '" + path + "' is missing or invalid");
+            if (!nested)
+                return Fail("nested template '" + node["template"].get<std::string>() + "' at '" +
+                            path + "' is missing or invalid");
             ++nesting_;
             bool ok = CollectChildren(nested->root(), path, depth);
             --nesting_;
@@ -75,8 +79,9 @@ private:
         if (!children.is_array()) return Fail("\"children\" of '" + path + "' is not a list");
         for (const Json& c : children) {
             if (!c.is_object()) return Fail("a child of '" + path + "' is not an object");
-            std::string name = c.contains("name") && c["name"].is_string() ? c["name"].get<std::string>()
-                                                                          : "GameObject";
+            std::string name = c.contains("name") && c["name"].is_string()
+                                   ? c["name"].get<std::string>()
+                                   : "GameObject";
             if (!CollectPaths(c, Join(path, name), depth + 1)) return false;
         }
         return true;
@@ -88,10 +93,12 @@ private:
             if (!NodeKeys().count(it.key()) && !IsComment(it.key()))
                 return Fail("unknown member \"" + it.key() + "\" at " + at);
         }
-        if (node.contains("name") && !node["name"].is_string()) return Fail("\"name\" at " + at + " is not a text");
+        if (node.contains("name") && !node["name"].is_string())
+            return Fail("\"name\" at " + at + " is not a text");
         if (node.contains("active") && !node["active"].is_boolean())
             return Fail("\"active\" at " + at + " is not true or false");
-        if (node.contains("tag") && !node["tag"].is_string()) return Fail("\"tag\" at " + at + " is not a text");
+        if (node.contains("tag") && !node["tag"].is_string())
+            return Fail("\"tag\" at " + at + " is not a text");
         if (node.contains("layer") && !node["layer"].is_number_integer())
             return Fail("\"layer\" at " + at + " is not an integer");
         std::string why;
@@ -216,14 +223,17 @@ bool ReadValue(const Json& v, Vec2& out, std::string& why) {
     if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
         return why = "expected [x, y]", false;
     out = {v[0].get<float>(), v[1].get<float>()};
-    if (!std::isfinite(out.x) || !std::isfinite(out.y)) return why = "expected finite numbers", false;
+    if (!std::isfinite(out.x) || !std::isfinite(out.y))
+        return why = "expected finite numbers", false;
     return true;
 }
 
 bool ReadValue(const Json& v, Vec3& out, std::string& why) {
-    if (!v.is_array() || v.size() < 2 || v.size() > 3) return why = "expected [x, y] or [x, y, z]", false;
+    if (!v.is_array() || v.size() < 2 || v.size() > 3)
+        return why = "expected [x, y] or [x, y, z]", false;
     for (const auto& e : v)
-        if (!e.is_number() || !std::isfinite(e.get<double>())) return why = "expected numbers", false;
+        if (!e.is_number() || !std::isfinite(e.get<double>()))
+            return why = "expected numbers", false;
     out = {v[0].get<float>(), v[1].get<float>(), v.size() == 3 ? v[2].get<float>() : 0.0f};
     return true;
 }
@@ -238,14 +248,19 @@ bool ParseColor(const Json& v, Color& out) {
             for (size_t k = 1; k <= 2; ++k) {
                 const char c = s[i + k];
                 byte <<= 4;
-                if (c >= '0' && c <= '9') byte |= static_cast<uint32_t>(c - '0');
-                else if (c >= 'a' && c <= 'f') byte |= static_cast<uint32_t>(c - 'a' + 10);
-                else if (c >= 'A' && c <= 'F') byte |= static_cast<uint32_t>(c - 'A' + 10);
-                else return false;
+                if (c >= '0' && c <= '9')
+                    byte |= static_cast<uint32_t>(c - '0');
+                else if (c >= 'a' && c <= 'f')
+                    byte |= static_cast<uint32_t>(c - 'a' + 10);
+                else if (c >= 'A' && c <= 'F')
+                    byte |= static_cast<uint32_t>(c - 'A' + 10);
+                else
+                    return false;
             }
             channels[i / 2] = byte;
         }
-        out = {channels[0] / 255.0f, channels[1] / 255.0f, channels[2] / 255.0f, channels[3] / 255.0f};
+        out = {channels[0] / 255.0f, channels[1] / 255.0f, channels[2] / 255.0f,
+               channels[3] / 255.0f};
         return true;
     }
     if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
@@ -263,7 +278,8 @@ bool ParseColor(const Json& v, Color& out) {
 }
 
 bool ReadValue(const Json& v, Color& out, std::string& why) {
-    if (!ParseColor(v, out)) return why = "expected \"#RRGGBB\", \"#RRGGBBAA\" or [r, g, b, a]", false;
+    if (!ParseColor(v, out))
+        return why = "expected \"#RRGGBB\", \"#RRGGBBAA\" or [r, g, b, a]", false;
     return true;
 }
 
@@ -292,7 +308,9 @@ bool ReadValue(const Json& v, std::shared_ptr<audio::AudioClip>& out, std::strin
 // ---------------------------------------------------------------------------------------------
 // Registry and bindings
 
-TypeRegistry& TypeRegistry::Current() { return App::Current().State<TypeRegistry>(); }
+TypeRegistry& TypeRegistry::Current() {
+    return App::Current().State<TypeRegistry>();
+}
 
 const ComponentType* TypeRegistry::Find(const std::string& name) const {
     auto it = types_.find(name);
@@ -306,7 +324,9 @@ std::vector<std::string> TypeRegistry::Names() const {
     return out;
 }
 
-BindingTable& BindingTable::Current() { return App::Current().State<BindingTable>(); }
+BindingTable& BindingTable::Current() {
+    return App::Current().State<BindingTable>();
+}
 
 void BindingTable::Add(Binding b) {
     if (bindings_.size() > 256 && bindings_.size() % 256 == 0) Compact();
@@ -390,7 +410,9 @@ struct Instantiation {
         if (node.contains("template")) {
             if (nesting >= kMaxNesting) return Fail("templates nest too deeply");
             auto nested = Resources::Current().LoadTemplate(node["template"].get<std::string>());
-            if (!nested) return Fail("nested template '" + node["template"].get<std::string>() + "' is missing");
+            if (!nested)
+                return Fail("nested template '" + node["template"].get<std::string>() +
+                            "' is missing");
             ++nesting;
             // The nested template's own references resolve inside its own tree.
             bool ok = BuildBody(nested->root(), object, object);
@@ -428,7 +450,8 @@ struct Instantiation {
         return true;
     }
 
-    bool AddComponent(const std::string& typeName, const Json& fields, GameObject* object, GameObject* root) {
+    bool AddComponent(const std::string& typeName, const Json& fields, GameObject* object,
+                      GameObject* root) {
         const ComponentType* type = TypeRegistry::Current().Find(typeName);
         if (!type) return Fail("unknown component type \"" + typeName + "\"");
         Component* c = type->add(*object);
@@ -455,12 +478,13 @@ struct Instantiation {
                     ctx.Fail(e.what());
                 }
                 if (ctx.failed())
-                    return Fail("field \"" + ctx.fieldName_ + "\" of '" + p.object->name() + "': " + ctx.error());
+                    return Fail("field \"" + ctx.fieldName_ + "\" of '" + p.object->name() +
+                                "': " + ctx.error());
                 const bool isRef = std::find(p.type->references.begin(), p.type->references.end(),
                                              field) != p.type->references.end();
                 if (isRef && ctx.boundObject_)
-                    BindingTable::Current().Add({Handle<Component>(p.component), p.type->name, field,
-                                                 Handle<GameObject>(ctx.boundObject_)});
+                    BindingTable::Current().Add({Handle<Component>(p.component), p.type->name,
+                                                 field, Handle<GameObject>(ctx.boundObject_)});
             }
         }
         return true;
@@ -495,7 +519,8 @@ GameObject* Template::Instantiate(Transform* parent) const {
     inst.templateName = name_;
     bool ok = inst.Build(root_, root, root) && inst.ApplyFields();
     if (!ok) {
-        App::Current().console().Error("Template '" + name_ + "' couldn't be instantiated: " + inst.error);
+        App::Current().console().Error("Template '" + name_ +
+                                       "' couldn't be instantiated: " + inst.error);
         World::DestroyImmediate(root);
         return nullptr;
     }

@@ -29,7 +29,7 @@ class Template;
 /// a way to resolve `{"path": "A/B"}` and `{"path": "A/B", "component": "Type"}` references
 /// against the tree being built (paths are relative to the template's root; "" is the root).
 class FieldContext {
-public:
+  public:
     const std::string& templateName() const { return templateName_; }
     const std::string& fieldName() const { return fieldName_; }
     /// The object a reference names; null (and the field fails) when the path is missing.
@@ -41,7 +41,7 @@ public:
     bool failed() const { return !error_.empty(); }
     const std::string& error() const { return error_; }
 
-private:
+  private:
     friend class Template;
     friend struct Instantiation;
     GameObject* root_ = nullptr;
@@ -85,11 +85,12 @@ struct ComponentType {
 /// Chained registration of one component type's fields.
 template <class T>
 class TypeBuilder {
-public:
+  public:
     explicit TypeBuilder(ComponentType& type) : type_(type) {}
 
     /// A field set by a function of the JSON value.
-    TypeBuilder& Field(const std::string& name, std::function<void(T&, const Json&, FieldContext&)> fn) {
+    TypeBuilder& Field(const std::string& name,
+                       std::function<void(T&, const Json&, FieldContext&)> fn) {
         type_.fields[name] = [fn](Component& c, const Json& v, FieldContext& ctx) {
             fn(static_cast<T&>(c), v, ctx);
         };
@@ -149,14 +150,14 @@ public:
         return ComponentRef<C>(name, typeName, [member](T& c, C* o) { c.*member = o; });
     }
 
-private:
+  private:
     ComponentType& type_;
 };
 
 /// Component types by name. Application-scoped; every layer registers its own types at start-up
 /// (before templates load). Reach it through TypeRegistry::Current().
 class TypeRegistry {
-public:
+  public:
     static TypeRegistry& Current();
 
     /// Registers (or replaces) T under `name`. T must be default-constructible.
@@ -182,7 +183,7 @@ public:
     bool Has(const std::string& name) const { return Find(name) != nullptr; }
     std::vector<std::string> Names() const;
 
-private:
+  private:
     std::unordered_map<std::string, ComponentType> types_;
 };
 
@@ -197,7 +198,7 @@ struct Binding {
 
 /// Every binding made by instantiations that is still alive. Application-scoped.
 class BindingTable {
-public:
+  public:
     static BindingTable& Current();
     void Add(Binding b);
     /// The live target of "Type.field" (the most recent instantiation first); null when none.
@@ -206,14 +207,14 @@ public:
     void Compact();
     size_t size() const { return bindings_.size(); }
 
-private:
+  private:
     std::vector<Binding> bindings_;
 };
 
 /// A parsed, checked object tree (see docs/templates.md). Made by Template::Parse or
 /// Resources::LoadTemplate; immutable; instantiate it any number of times.
 class Template {
-public:
+  public:
     /// Parses and checks `text`. Null, with one log line naming the template and the offending
     /// field, when it is not valid JSON, names an unknown component type or field, or a reference
     /// path that is not in the tree.
@@ -228,7 +229,7 @@ public:
     /// log line and nothing left behind, when a field cannot be set.
     GameObject* Instantiate(Transform* parent = nullptr) const;
 
-private:
+  private:
     Template(std::string name, Json root) : name_(std::move(name)), root_(std::move(root)) {}
     std::string name_;
     Json root_;

@@ -48,7 +48,8 @@ struct FontLibrary::Face {
 };
 
 FontLibrary::FontLibrary() {
-    if (TTF_Init() != 0) LogLine(LogType::Error, std::string("SDL_ttf failed to start: ") + TTF_GetError());
+    if (TTF_Init() != 0)
+        LogLine(LogType::Error, std::string("SDL_ttf failed to start: ") + TTF_GetError());
 }
 
 FontLibrary::~FontLibrary() {
@@ -56,7 +57,9 @@ FontLibrary::~FontLibrary() {
     TTF_Quit();
 }
 
-FontLibrary& FontLibrary::Current() { return App::Current().State<FontLibrary>(); }
+FontLibrary& FontLibrary::Current() {
+    return App::Current().State<FontLibrary>();
+}
 
 std::string FontLibrary::FindCjkFontFile() {
     std::string found;
@@ -104,7 +107,8 @@ bool FontLibrary::EnsureOpenable() {
     searched_ = true;
     std::string file = FindCjkFontFile();
     if (file.empty()) {
-        LogLine(LogType::Error, "No font file found for Chinese text; text is laid out without ink");
+        LogLine(LogType::Error,
+                "No font file found for Chinese text; text is laid out without ink");
         return false;
     }
     TTF_Font* probe = TTF_OpenFontIndex(file.c_str(), 16, 0);
@@ -136,7 +140,9 @@ const std::string& FontLibrary::fontFile() {
     return file_;
 }
 
-bool FontLibrary::available() { return EnsureOpenable(); }
+bool FontLibrary::available() {
+    return EnsureOpenable();
+}
 
 FontLibrary::Face* FontLibrary::FaceFor(int pixelSize, bool bold) {
     pixelSize = std::clamp(pixelSize, 1, 256);
@@ -163,7 +169,9 @@ FontLibrary::Face* FontLibrary::FaceFor(int pixelSize, bool bold) {
     return raw;
 }
 
-FontMetrics FontLibrary::Metrics(int pixelSize, bool bold) { return FaceFor(pixelSize, bold)->metrics; }
+FontMetrics FontLibrary::Metrics(int pixelSize, bool bold) {
+    return FaceFor(pixelSize, bold)->metrics;
+}
 
 float FontLibrary::Kerning(char32_t left, char32_t right, int pixelSize, bool bold) {
     Face* face = FaceFor(pixelSize, bold);
@@ -253,8 +261,10 @@ const Glyph& FontLibrary::GetGlyph(char32_t codepoint, int pixelSize, bool bold)
                 std::shared_ptr<Texture> page;
                 if (Place(w, h, g.rect, page)) {
                     for (int y = 0; y < h; ++y) {
-                        const uint8_t* src = px + static_cast<size_t>(y0 + y) * rgba->pitch + x0 * 4;
-                        uint8_t* dst = page->pixels() + static_cast<size_t>(g.rect.y + y) * page->pitch() +
+                        const uint8_t* src =
+                            px + static_cast<size_t>(y0 + y) * rgba->pitch + x0 * 4;
+                        uint8_t* dst = page->pixels() +
+                                       static_cast<size_t>(g.rect.y + y) * page->pitch() +
                                        static_cast<size_t>(g.rect.x) * 4;
                         for (int x = 0; x < w; ++x) {
                             dst[x * 4 + 0] = 255;

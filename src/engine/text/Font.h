@@ -21,7 +21,7 @@ struct FontMetrics {
 /// without ink (a space) has no texture and an empty rect but still advances.
 struct Glyph {
     char32_t codepoint = 0;
-    float advance = 0;  // pen movement to the next glyph
+    float advance = 0;   // pen movement to the next glyph
     float bearingX = 0;  // pen position to the bitmap's left edge
     float bearingY = 0;  // baseline to the bitmap's top edge (positive upwards)
     float width = 0;     // bitmap size
@@ -39,7 +39,7 @@ struct Glyph {
 /// Without any usable font file the library still answers: metrics are proportional to the size
 /// and every glyph is an ink-less box-wide advance, so layout works (and says so once in the log).
 class FontLibrary {
-public:
+  public:
     FontLibrary();
     ~FontLibrary();
     FontLibrary(const FontLibrary&) = delete;
@@ -72,7 +72,7 @@ public:
     /// The file fontconfig picks for Chinese text, or the first fallback path that exists.
     static std::string FindCjkFontFile();
 
-private:
+  private:
     struct Face;
     struct Page;
     Face* FaceFor(int pixelSize, bool bold);
