@@ -24,7 +24,8 @@ def pack(items, max_width=2048):
     widest = max(it[1].size[0] for it in order) + 2 * PAD
     # a width that keeps the texture roughly square, but never below the widest sprite
     area = sum((it[1].size[0] + 2 * PAD) * (it[1].size[1] + 2 * PAD) for it in order)
-    width = max(widest, min(max_width, int(area**0.5 * 1.15)))
+    total = sum(it[1].size[0] + 2 * PAD for it in order)
+    width = max(widest, min(max_width, total, int(area**0.5 * 1.15)))
     placed = []
     x = y = shelf_h = 0
     for name, img, extra in order:

@@ -30,8 +30,13 @@ OUT = os.path.join(ROOT, "assets", "SpriteAtlas")
 
 
 def atlases():
+    import background
+    import ui
+
     return {
         "MergeItem": eggs.sprites,
+        "UI": ui.sprites,
+        "Background": background.sprites,
     }
 
 

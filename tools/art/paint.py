@@ -101,7 +101,9 @@ def gradient(size, stops, vertical=True):
 def radial(size, centre, radius, inner, outer):
     """Radial gradient from inner (at centre) to outer (at radius and beyond)."""
     w, h = size
-    g = Image.radial_gradient("L")  # 256x256, 0 in the middle, 255 at radius 128
+    # Pillow's gradient is 0 in the middle and reaches 255 only at the corners
+    # (radius 128 * sqrt 2); rescale it so that 255 means "radius 128 or more"
+    g = Image.radial_gradient("L").point(lambda v: min(255, int(round(v * 181.02 / 128.0))))
     scale = radius / 128.0
     gw, gh = max(1, int(256 * scale)), max(1, int(256 * scale))
     g = g.resize((gw, gh), Image.BILINEAR)
