@@ -1,0 +1,155 @@
+#include "core/ConfigManager.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "core/GameLog.h"
+#include "engine/core/App.h"
+
+namespace {
+
+struct ConfigState {
+    std::vector<UpGradeItemCell> upGradeItemCells;
+    std::vector<UnlockLevelCell> unlockLevelCells;
+    std::vector<PlayerGradeCell> playerGradeCells;
+    std::vector<TaskCell> taskCells;
+    std::string tableDirectory = "assets/config";
+    ConfigManager::TextSource source;
+    std::optional<TableError> error;
+    bool loaded = false;
+};
+
+ConfigState& State() { return engine::App::Current().State<ConfigState>(); }
+
+constexpr const char* kNames[4] = {ConfigManager::UpgradeItemName, ConfigManager::UnlockLevelName,
+                                   ConfigManager::PlayerGradeName, ConfigManager::TaskItemName};
+
+std::optional<std::string> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(text).str();
+}
+
+template <class T>
+std::optional<T> At(const std::vector<T>& rows, int index) {
+    if (index < 0 || index >= static_cast<int>(rows.size())) return std::nullopt;
+    return rows[index];
+}
+
+}  // namespace
+
+void ConfigManager::SetTableDirectory(std::string dir) { State().tableDirectory = std::move(dir); }
+const std::string& ConfigManager::tableDirectory() { return State().tableDirectory; }
+void ConfigManager::SetTextSource(TextSource source) { State().source = std::move(source); }
+
+std::optional<std::string> ConfigManager::FetchTableText(std::string_view name) {
+    ConfigState& s = State();
+    if (s.source) return s.source(name);
+    std::string_view leaf = name;
+    if (auto slash = leaf.rfind('/'); slash != std::string_view::npos) leaf.remove_prefix(slash + 1);
+    return ReadFile(s.tableDirectory + "/" + std::string(leaf) + ".csv");
+}
+
+bool ConfigManager::LoadTable(int which) {
+    ConfigState& s = State();
+    const char* name = kNames[which];
+    auto text = FetchTableText(name);
+    TableError error;
+    error.table = name;
+    if (!text) {
+        error.reason = "the table text cannot be read";
+        gamelog::Error("ConfigManager", error.Message());
+        s.error = std::move(error);
+        return false;
+    }
+    bool bad = false;
+    auto take = [&](auto rows, auto& into) {
+        if (error.line > 0) {
+            bad = true;
+        } else {
+            into = std::move(rows);
+        }
+    };
+    switch (which) {
+        case 0: take(UpGradeItemCell::GetCells(*text, &error), s.upGradeItemCells); break;
+        case 1: take(UnlockLevelCell::GetCells(*text, &error), s.unlockLevelCells); break;
+        case 2: take(PlayerGradeCell::GetCells(*text, &error), s.playerGradeCells); break;
+        default: take(TaskCell::GetCells(*text, &error), s.taskCells); break;
+    }
+    if (bad) {
+        gamelog::Error("ConfigManager", "format error in " + error.Message());
+        s.error = std::move(error);
+        return false;
+    }
+    return true;
+}
+
+engine::Routine ConfigManager::LoadConfig() {
+    State().error.reset();
+    State().loaded = false;
+    for (int which = 0; which < 4; ++which) {
+        co_await engine::NextFrame{};
+        if (!LoadTable(which)) co_return;
+    }
+    co_await engine::NextFrame{};
+    State().loaded = true;
+}
+
+bool ConfigManager::LoadConfigNow() {
+    State().error.reset();
+    State().loaded = false;
+    for (int which = 0; which < 4; ++which) {
+        if (!LoadTable(which)) return false;
+    }
+    State().loaded = true;
+    return true;
+}
+
+bool ConfigManager::isLoaded() { return State().loaded; }
+const std::optional<TableError>& ConfigManager::loadError() { return State().error; }
+
+const std::vector<UpGradeItemCell>& ConfigManager::upGradeItemCells() {
+    return State().upGradeItemCells;
+}
+const std::vector<UnlockLevelCell>& ConfigManager::unlockLevelCells() {
+    return State().unlockLevelCells;
+}
+const std::vector<PlayerGradeCell>& ConfigManager::playerGradeCells() {
+    return State().playerGradeCells;
+}
+const std::vector<TaskCell>& ConfigManager::taskCells() { return State().taskCells; }
+
+int ConfigManager::upGradeItemCellCount() {
+    return static_cast<int>(State().upGradeItemCells.size());
+}
+int ConfigManager::unLockLevelCellCount() {
+    return static_cast<int>(State().unlockLevelCells.size());
+}
+int ConfigManager::playerGradeCellCount() {
+    return static_cast<int>(State().playerGradeCells.size());
+}
+
+std::optional<UpGradeItemCell> ConfigManager::GetUpGradeItemCall(int index) {
+    return At(State().upGradeItemCells, index);
+}
+std::optional<UnlockLevelCell> ConfigManager::GetUnlockLevelCell(int maxEggLevel) {
+    return At(State().unlockLevelCells, maxEggLevel - 1);
+}
+std::optional<PlayerGradeCell> ConfigManager::GetPlayerGradeCell(int level) {
+    return At(State().playerGradeCells, level - 1);
+}
+std::optional<TaskCell> ConfigManager::GetTaskCell(TaskType type) {
+    for (const auto& cell : State().taskCells) {
+        if (cell.type == type) return cell;
+    }
+    return std::nullopt;
+}
+
+const UpGradeItemCell* ConfigManager::FindUpGradeItem(int index) {
+    auto& rows = State().upGradeItemCells;
+    if (index < 0 || index >= static_cast<int>(rows.size())) return nullptr;
+    return &rows[index];
+}
