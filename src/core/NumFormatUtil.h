@@ -35,9 +35,6 @@ public:
 
     /// A mainland mobile number: 11 ASCII digits, 1 then one of 3, 4, 5, 7, 8.
     static bool IsMobilePhone(std::optional<std::string_view> input);
-    static bool IsMobilePhone(std::string_view input) {
-        return IsMobilePhone(std::optional<std::string_view>(input));
-    }
     /// A plain e-mail address (surrounding blanks ignored).
     static bool IsEmail(std::string_view email);
 };
