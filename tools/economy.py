@@ -96,7 +96,7 @@ def num(x):
     """A table number: plain digits below 1e15, otherwise an exponent form both readers parse."""
     if x == int(x) and abs(x) < 1e15:
         return str(int(x))
-    return repr(float(x))
+    return "%.15g" % x
 
 
 def egg_rows():

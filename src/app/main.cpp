@@ -3,6 +3,7 @@
 
 #include "app/Options.h"
 #include "app/Run.h"
+#include "app/TablesCommand.h"
 
 int main(int argc, char** argv) {
     std::string error;
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
     if (options->version) {
         std::puts("eggidle " EGGIDLE_VERSION);
         return 0;
+    }
+    if (!options->positional.empty() && options->positional[0] == "tables") {
+        return app::RunTablesCommand(*options);
     }
     return app::Run(*options);
 }

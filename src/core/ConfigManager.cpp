@@ -19,7 +19,9 @@ struct ConfigState {
     bool loaded = false;
 };
 
-ConfigState& State() { return engine::App::Current().State<ConfigState>(); }
+ConfigState& State() {
+    return engine::App::Current().State<ConfigState>();
+}
 
 constexpr const char* kNames[4] = {ConfigManager::UpgradeItemName, ConfigManager::UnlockLevelName,
                                    ConfigManager::PlayerGradeName, ConfigManager::TaskItemName};
@@ -41,15 +43,22 @@ std::optional<T> At(const std::vector<T>& rows, int index) {
 
 }  // namespace
 
-void ConfigManager::SetTableDirectory(std::string dir) { State().tableDirectory = std::move(dir); }
-const std::string& ConfigManager::tableDirectory() { return State().tableDirectory; }
-void ConfigManager::SetTextSource(TextSource source) { State().source = std::move(source); }
+void ConfigManager::SetTableDirectory(std::string dir) {
+    State().tableDirectory = std::move(dir);
+}
+const std::string& ConfigManager::tableDirectory() {
+    return State().tableDirectory;
+}
+void ConfigManager::SetTextSource(TextSource source) {
+    State().source = std::move(source);
+}
 
 std::optional<std::string> ConfigManager::FetchTableText(std::string_view name) {
     ConfigState& s = State();
     if (s.source) return s.source(name);
     std::string_view leaf = name;
-    if (auto slash = leaf.rfind('/'); slash != std::string_view::npos) leaf.remove_prefix(slash + 1);
+    if (auto slash = leaf.rfind('/'); slash != std::string_view::npos)
+        leaf.remove_prefix(slash + 1);
     return ReadFile(s.tableDirectory + "/" + std::string(leaf) + ".csv");
 }
 
@@ -74,10 +83,18 @@ bool ConfigManager::LoadTable(int which) {
         }
     };
     switch (which) {
-        case 0: take(UpGradeItemCell::GetCells(*text, &error), s.upGradeItemCells); break;
-        case 1: take(UnlockLevelCell::GetCells(*text, &error), s.unlockLevelCells); break;
-        case 2: take(PlayerGradeCell::GetCells(*text, &error), s.playerGradeCells); break;
-        default: take(TaskCell::GetCells(*text, &error), s.taskCells); break;
+        case 0:
+            take(UpGradeItemCell::GetCells(*text, &error), s.upGradeItemCells);
+            break;
+        case 1:
+            take(UnlockLevelCell::GetCells(*text, &error), s.unlockLevelCells);
+            break;
+        case 2:
+            take(PlayerGradeCell::GetCells(*text, &error), s.playerGradeCells);
+            break;
+        default:
+            take(TaskCell::GetCells(*text, &error), s.taskCells);
+            break;
     }
     if (bad) {
         gamelog::Error("ConfigManager", "format error in " + error.Message());
@@ -108,8 +125,12 @@ bool ConfigManager::LoadConfigNow() {
     return true;
 }
 
-bool ConfigManager::isLoaded() { return State().loaded; }
-const std::optional<TableError>& ConfigManager::loadError() { return State().error; }
+bool ConfigManager::isLoaded() {
+    return State().loaded;
+}
+const std::optional<TableError>& ConfigManager::loadError() {
+    return State().error;
+}
 
 const std::vector<UpGradeItemCell>& ConfigManager::upGradeItemCells() {
     return State().upGradeItemCells;
@@ -120,7 +141,9 @@ const std::vector<UnlockLevelCell>& ConfigManager::unlockLevelCells() {
 const std::vector<PlayerGradeCell>& ConfigManager::playerGradeCells() {
     return State().playerGradeCells;
 }
-const std::vector<TaskCell>& ConfigManager::taskCells() { return State().taskCells; }
+const std::vector<TaskCell>& ConfigManager::taskCells() {
+    return State().taskCells;
+}
 
 int ConfigManager::upGradeItemCellCount() {
     return static_cast<int>(State().upGradeItemCells.size());

@@ -12,7 +12,7 @@
 /// The four game tables, loaded once during the loading screen and read-only afterwards.
 /// Rows are addressed by position: row k describes level (or grade) k + 1.
 class ConfigManager {
-public:
+  public:
     static constexpr const char* UpgradeItemName = "config/upgradeItem";
     static constexpr const char* UnlockLevelName = "config/unlockLevel";
     static constexpr const char* PlayerGradeName = "config/playerGrade";
@@ -61,6 +61,6 @@ public:
     /// Direct row access for hot paths; null when absent. Valid until the next load.
     static const UpGradeItemCell* FindUpGradeItem(int index);
 
-private:
+  private:
     static bool LoadTable(int which);
 };

@@ -23,7 +23,7 @@ struct CsvLine {
 /// the next comma and keep trailing blanks. Every line gets one extra empty cell at its end, which
 /// the row-length tests of the tables count.
 class CsvUtil {
-public:
+  public:
     /// The rows, or absent when the text holds no line at all.
     static std::optional<CsvTable> LoadCsv(std::string_view csvText);
     /// The same with each row's line number.
@@ -34,6 +34,6 @@ public:
 
 /// Tab-separated tables: the same line handling; cells split at every TAB, kept as they are.
 class TsvUtil {
-public:
+  public:
     static std::optional<CsvTable> LoadTsv(std::string_view text);
 };

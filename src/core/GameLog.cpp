@@ -18,7 +18,13 @@ void Write(char level, std::string_view tag, std::string_view message) {
 }
 }  // namespace
 
-void Info(std::string_view tag, std::string_view message) { Write('I', tag, message); }
-void Warn(std::string_view tag, std::string_view message) { Write('W', tag, message); }
-void Error(std::string_view tag, std::string_view message) { Write('E', tag, message); }
+void Info(std::string_view tag, std::string_view message) {
+    Write('I', tag, message);
+}
+void Warn(std::string_view tag, std::string_view message) {
+    Write('W', tag, message);
+}
+void Error(std::string_view tag, std::string_view message) {
+    Write('E', tag, message);
+}
 }  // namespace gamelog

@@ -84,10 +84,18 @@ std::string NumFormatUtil::BigNumToString(double value) {
 }
 
 namespace {
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAlnum(char c) { return IsAsciiDigit(c) || IsAsciiLetter(c); }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v'; }
+bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsAlnum(char c) {
+    return IsAsciiDigit(c) || IsAsciiLetter(c);
+}
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v';
+}
 
 // A run that starts and ends with a letter or digit and holds only `inner` characters between.
 template <class Inner>
@@ -135,9 +143,8 @@ bool NumFormatUtil::IsEmail(std::string_view email) {
     size_t start = 0;
     while (true) {
         size_t dot = labels.find('.', start);
-        std::string_view label = labels.substr(start, dot == std::string_view::npos
-                                                          ? std::string_view::npos
-                                                          : dot - start);
+        std::string_view label = labels.substr(
+            start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         if (!IsWord(label, [](char c) { return c == '_' || c == '-'; })) return false;
         if (dot == std::string_view::npos) break;
         start = dot + 1;

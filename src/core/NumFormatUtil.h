@@ -12,7 +12,7 @@ struct unitsCell {
 /// The suffixes of powers of 1000: row k stands for 1000^k. Rows 0 to 4 are "", K, M, B, T; rows
 /// 5 to 524 are two lower-case letters, aa to tz.
 class unitsConfig {
-public:
+  public:
     static constexpr int RowNum = 525;
 
     static const unitsConfig& getInstace();
@@ -21,13 +21,13 @@ public:
     /// The row whose key is the decimal text `key` ("0" ... "524").
     const unitsCell* getCell(std::string_view key) const;
 
-private:
+  private:
     unitsConfig();
     unitsCell rows_[RowNum];
 };
 
 class NumFormatUtil {
-public:
+  public:
     /// The short form of a coin amount: below 1000 the number itself (two decimals when it has a
     /// fraction), otherwise divided by 1000 while above 1000, with two decimals and the suffix of
     /// the number of divisions. Infinite and not-a-number values give "INF", "-INF" and "NaN".

@@ -7,7 +7,9 @@
 namespace tablecell {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -65,10 +67,18 @@ std::optional<Real> ParseReal(std::string_view text) {
 
 }  // namespace
 
-std::optional<int32_t> ParseInt32(std::string_view text) { return ParseInteger<int32_t>(text); }
-std::optional<int64_t> ParseInt64(std::string_view text) { return ParseInteger<int64_t>(text); }
-std::optional<double> ParseDouble(std::string_view text) { return ParseReal<double>(text); }
-std::optional<float> ParseFloat(std::string_view text) { return ParseReal<float>(text); }
+std::optional<int32_t> ParseInt32(std::string_view text) {
+    return ParseInteger<int32_t>(text);
+}
+std::optional<int64_t> ParseInt64(std::string_view text) {
+    return ParseInteger<int64_t>(text);
+}
+std::optional<double> ParseDouble(std::string_view text) {
+    return ParseReal<double>(text);
+}
+std::optional<float> ParseFloat(std::string_view text) {
+    return ParseReal<float>(text);
+}
 
 }  // namespace tablecell
 

@@ -36,8 +36,8 @@ struct UpGradeItemCell {
     static constexpr int ProfitInterval = 10;
     static constexpr int MinCells = 11;  // more than 10 cells, the final empty cell counted
     static constexpr const char* FieldNames[11] = {
-        "id",           "level",     "serverId",     "name",         "profit",     "priceInit",
-        "priceRate",    "priceDiamond", "mergeExp", "priceRecycle", "unlockPrize"};
+        "id",        "level",        "serverId", "name",         "profit",     "priceInit",
+        "priceRate", "priceDiamond", "mergeExp", "priceRecycle", "unlockPrize"};
 
     int32_t id = 0;
     int32_t level = 0;
@@ -103,8 +103,8 @@ struct PlayerGradeCell {
 struct TaskCell {
     static constexpr int MinCells = 6;
     // Field of each file column; column 1 is not stored.
-    static constexpr const char* FieldNames[6] = {"type",        "",           "name",
-                                                  "rewardType", "rewardValue", "needTime"};
+    static constexpr const char* FieldNames[6] = {"type",        "",        "name", "rewardType",
+                                                  "rewardValue", "needTime"};
 
     TaskType type = TaskType::DailyLogin;
     std::string name;

@@ -9,8 +9,9 @@
 
 namespace {
 
-const std::string kEggHeader = "id,level,serverId,name,profit,priceInit,priceRate,priceDiamond,"
-                               "mergeExp,priceRecycle,unlockPrize\nint\n说明\n";
+const std::string kEggHeader =
+    "id,level,serverId,name,profit,priceInit,priceRate,priceDiamond,"
+    "mergeExp,priceRecycle,unlockPrize\nint\n说明\n";
 
 std::string EggRow(int level) {
     return std::to_string(level) + "," + std::to_string(level) + ",egg_" + std::to_string(level) +
@@ -101,7 +102,7 @@ TEST(TableCellsTest, TaskRowsSkipTheSecondColumnAndWidenTheReward) {
 }
 
 class ConfigManagerTest : public ::testing::Test {
-protected:
+  protected:
     engine::App app;
     std::map<std::string, std::string> texts;
 

@@ -5,7 +5,8 @@
 namespace {
 
 TEST(CsvUtilTest, LineEndsOfEveryKindSplitRowsAndBlankLinesVanish) {
-    for (const char* text : {"a,b\nc,d\n", "a,b\r\nc,d\r\n", "a,b\rc,d\r", "\n\na,b\r\n\r\n\nc,d"}) {
+    for (const char* text :
+         {"a,b\nc,d\n", "a,b\r\nc,d\r\n", "a,b\rc,d\r", "\n\na,b\r\n\r\n\nc,d"}) {
         auto rows = CsvUtil::LoadCsv(text);
         ASSERT_TRUE(rows) << text;
         ASSERT_EQ(rows->size(), 2u) << text;
@@ -35,8 +36,8 @@ TEST(CsvUtilTest, CellsFollowTheQuotingAndTrailingCellRules) {
         {"\"a,b\",c", {"a,b", "c", ""}},
         {"\"a,b\"  ,c", {"a,b", "c", ""}},
         {"\"say \"\"hi\"\"\",x", {"say \"\"hi\"\"", "x", ""}},  // doubled quotes stay doubled
-        {"\"open,x", {"\"open", "x", ""}},                   // unclosed quote is ordinary
-        {"\"a\"b,c", {"\"a\"b", "c", ""}},                   // quote not followed by a comma
+        {"\"open,x", {"\"open", "x", ""}},                      // unclosed quote is ordinary
+        {"\"a\"b,c", {"\"a\"b", "c", ""}},                      // quote not followed by a comma
         {"\"\",z", {"", "z", ""}},
     };
     for (const auto& c : cases) {

@@ -13,27 +13,14 @@ TEST(NumFormatUtilTest, BigNumToStringExamples) {
         const char* text;
     };
     const Case cases[] = {
-        {200, "200"},
-        {12.5, "12.50"},
-        {999.999, "1000.00"},
-        {0, "0"},
-        {0.004, "0.00"},
-        {-3, "-3"},
-        {-12.346, "-12.35"},
-        {1000, "1000.00"},
-        {1500, "1.50K"},
-        {1234, "1.23K"},
-        {1000000, "1000.00K"},
-        {1234567, "1.23M"},
-        {1.5e9, "1.50B"},
-        {1.5e12, "1.50T"},
-        {1.5e15, "1.50aa"},
-        {1.5e18, "1.50ab"},
-        {1.5e42, "1.50aj"},
-        {1.5e90, "1.50az"},
-        {1.5e93, "1.50ba"},
+        {200, "200"},       {12.5, "12.50"},    {999.999, "1000.00"},  {0, "0"},
+        {0.004, "0.00"},    {-3, "-3"},         {-12.346, "-12.35"},   {1000, "1000.00"},
+        {1500, "1.50K"},    {1234, "1.23K"},    {1000000, "1000.00K"}, {1234567, "1.23M"},
+        {1.5e9, "1.50B"},   {1.5e12, "1.50T"},  {1.5e15, "1.50aa"},    {1.5e18, "1.50ab"},
+        {1.5e42, "1.50aj"}, {1.5e90, "1.50az"}, {1.5e93, "1.50ba"},
     };
-    for (const auto& c : cases) EXPECT_EQ(NumFormatUtil::BigNumToString(c.value), c.text) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(NumFormatUtil::BigNumToString(c.value), c.text) << c.value;
 }
 
 TEST(NumFormatUtilTest, LargestFiniteValueStaysInsideTheTableAndNonFiniteValuesEnd) {
@@ -59,22 +46,23 @@ TEST(NumFormatUtilTest, UnitsTableFollowsItsRule) {
 }
 
 TEST(NumFormatUtilTest, IsMobilePhone) {
-    for (const char* ok : {"13812345678", "14000000000", "15999999999", "17000000001", "18800000000"})
+    for (const char* ok :
+         {"13812345678", "14000000000", "15999999999", "17000000001", "18800000000"})
         EXPECT_TRUE(NumFormatUtil::IsMobilePhone(ok)) << ok;
-    for (const char* bad : {"", "12812345678", "16812345678", "19812345678", "1381234567",
-                            "138123456789", "1381234567a", " 13812345678", "13812345678\n",
-                            "23812345678"})
+    for (const char* bad :
+         {"", "12812345678", "16812345678", "19812345678", "1381234567", "138123456789",
+          "1381234567a", " 13812345678", "13812345678\n", "23812345678"})
         EXPECT_FALSE(NumFormatUtil::IsMobilePhone(bad)) << bad;
     EXPECT_FALSE(NumFormatUtil::IsMobilePhone(std::nullopt));
 }
 
 TEST(NumFormatUtilTest, IsEmail) {
-    for (const char* ok : {"a@b.cn", "john.doe@mail.example.com", "  x_y-z@q-1.org  ",
-                           "7@163.com", "ab@c_d.museum"})
+    for (const char* ok :
+         {"a@b.cn", "john.doe@mail.example.com", "  x_y-z@q-1.org  ", "7@163.com", "ab@c_d.museum"})
         EXPECT_TRUE(NumFormatUtil::IsEmail(ok)) << ok;
-    for (const char* bad : {"", "   ", "plain", "@b.cn", "a@.cn", "a@b", "a@b.c", "a@b.abcdefghij",
-                            ".a@b.cn", "a.@b.cn", "a@-b.cn", "a@b-.cn", "a@b..cn", "a@b.c1",
-                            "a b@c.cn", "a@b@c.cn", "a@b.cn."})
+    for (const char* bad :
+         {"", "   ", "plain", "@b.cn", "a@.cn", "a@b", "a@b.c", "a@b.abcdefghij", ".a@b.cn",
+          "a.@b.cn", "a@-b.cn", "a@b-.cn", "a@b..cn", "a@b.c1", "a b@c.cn", "a@b@c.cn", "a@b.cn."})
         EXPECT_FALSE(NumFormatUtil::IsEmail(bad)) << bad;
 }
 

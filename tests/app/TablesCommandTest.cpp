@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    std::string out;
+};
+
+// Runs the built game with `args`, capturing standard output and, with `mergeErr`, errors too.
+Result RunGame(const std::string& args, bool mergeErr = false) {
+    const char* bin = std::getenv("EGGIDLE_BIN");
+    std::string command = std::string(bin ? bin : EGGIDLE_BINARY_DIR "/bin/eggidle") + " " + args +
+                          (mergeErr ? " 2>&1" : " 2>/dev/null");
+    Result r;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) r.out.append(buf, n);
+    int status = pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class TablesCommandTest : public ::testing::Test {
+  protected:
+    fs::path dir;
+    void SetUp() override {
+        char name[] = "/tmp/eggidle-tables-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir = name;
+        for (const char* table : {"upgradeItem", "unlockLevel", "playerGrade", "taskItem"}) {
+            fs::copy_file(
+                fs::path(EGGIDLE_SOURCE_DIR "/assets/config") / (std::string(table) + ".csv"),
+                dir / (std::string(table) + ".csv"));
+        }
+    }
+    void TearDown() override { fs::remove_all(dir); }
+};
+
+TEST_F(TablesCommandTest, PrintsTheShippedTablesAsOneJsonObject) {
+    Result r = RunGame("tables " EGGIDLE_SOURCE_DIR "/assets/config");
+    ASSERT_EQ(r.exitCode, 0);
+    auto json = nlohmann::ordered_json::parse(r.out);
+    ASSERT_EQ(json.size(), 4u);
+    EXPECT_EQ(json.begin().key(), "upGradeItemCells");
+    EXPECT_EQ(json["upGradeItemCells"].size(), 51u);
+    EXPECT_EQ(json["unlockLevelCells"].size(), 50u);
+    EXPECT_EQ(json["taskCells"].size(), 6u);
+    const auto& first = json["upGradeItemCells"][0];
+    EXPECT_TRUE(first["name"].is_string());
+    EXPECT_TRUE(first["profit"].is_number_float());
+    EXPECT_TRUE(first["priceDiamond"].is_number_integer());
+    EXPECT_EQ(first["priceRate"].get<double>(), 1.2);
+    EXPECT_FALSE(json["taskCells"][0].contains("id"));  // the unused column is not a field
+}
+
+TEST_F(TablesCommandTest, ABrokenRowExitsTwoNamingFileLineAndColumn) {
+    std::ofstream(dir / "playerGrade.csv", std::ios::app) << "11,大神,lots,60,1.5\n";
+    Result r = RunGame("tables " + dir.string(), true);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.out.find("config/playerGrade: line 14, column 3 (needExp): \"lots\""),
+              std::string::npos)
+        << r.out;
+}
+
+TEST_F(TablesCommandTest, AMissingTableExitsTwo) {
+    fs::remove(dir / "taskItem.csv");
+    Result r = RunGame("tables " + dir.string(), true);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.out.find("config/taskItem"), std::string::npos) << r.out;
+}
+
+}  // namespace
