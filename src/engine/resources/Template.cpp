@@ -140,6 +140,11 @@ class Checker {
             if (field == "type" || IsComment(field)) continue;
             if (!type->fields.count(field))
                 return Fail("unknown field \"" + typeName + "." + field + "\" at " + at);
+            if (auto check = type->checks.find(field); check != type->checks.end()) {
+                std::string why;
+                if (!check->second(it.value(), why))
+                    return Fail("field \"" + typeName + "." + field + "\" at " + at + ": " + why);
+            }
             const bool isRef = std::find(type->references.begin(), type->references.end(), field) !=
                                type->references.end();
             if (isRef && !it.value().is_null()) {

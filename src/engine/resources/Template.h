@@ -78,6 +78,8 @@ struct ComponentType {
     /// Finds the type's component on an object (for references).
     std::function<Component*(const GameObject&)> find;
     std::unordered_map<std::string, Setter> fields;
+    /// Load-time checks of value fields (a type mismatch, a missing sprite or clip).
+    std::unordered_map<std::string, std::function<bool(const Json&, std::string&)>> checks;
     /// Field names that are references (their targets are recorded as bindings).
     std::vector<std::string> references;
 };
@@ -99,6 +101,7 @@ class TypeBuilder {
     /// A data member of a type ReadValue knows.
     template <class V>
     TypeBuilder& Member(const std::string& name, V T::*member) {
+        Check<V>(name);
         return Field(name, [member](T& c, const Json& v, FieldContext& ctx) {
             std::string why;
             if (!ReadValue(v, c.*member, why)) ctx.Fail(why);
@@ -107,7 +110,7 @@ class TypeBuilder {
     /// A value passed to a setter.
     template <class V>
     TypeBuilder& Setter(const std::string& name, std::function<void(T&, V)> set) {
-        return Field(name, [set](T& c, const Json& v, FieldContext& ctx) {
+        Field(name, [set](T& c, const Json& v, FieldContext& ctx) {
             std::decay_t<V> value{};
             std::string why;
             if (ReadValue(v, value, why)) {
@@ -116,6 +119,8 @@ class TypeBuilder {
                 ctx.Fail(why);
             }
         });
+        Check<std::decay_t<V>>(name);
+        return *this;
     }
     /// A reference to an object of the same tree.
     TypeBuilder& ObjectRef(const std::string& name, std::function<void(T&, GameObject*)> set) {
@@ -151,6 +156,13 @@ class TypeBuilder {
     }
 
   private:
+    template <class V>
+    void Check(const std::string& name) {
+        type_.checks[name] = [](const Json& v, std::string& why) {
+            V probe{};
+            return ReadValue(v, probe, why);
+        };
+    }
     ComponentType& type_;
 };
 

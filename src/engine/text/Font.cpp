@@ -63,18 +63,19 @@ FontLibrary& FontLibrary::Current() {
 
 std::string FontLibrary::FindCjkFontFile() {
     std::string found;
-    if (FcInit()) {
+    // A private configuration, destroyed afterwards, so nothing of fontconfig outlives the search.
+    if (FcConfig* config = FcInitLoadConfigAndFonts()) {
         FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=zh-cn"));
         if (pattern) {
-            FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+            FcConfigSubstitute(config, pattern, FcMatchPattern);
             FcDefaultSubstitute(pattern);
             FcResult result;
             // The best match may still lack Chinese (a system without CJK fonts matches any sans);
             // walk the sorted list for the first face that covers it.
-            FcFontSet* set = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+            FcFontSet* set = FcFontSort(config, pattern, FcTrue, nullptr, &result);
             if (set) {
                 for (int i = 0; i < set->nfont && found.empty(); ++i) {
-                    FcPattern* font = FcFontRenderPrepare(nullptr, pattern, set->fonts[i]);
+                    FcPattern* font = FcFontRenderPrepare(config, pattern, set->fonts[i]);
                     if (!font) continue;
                     if (HasChinese(font)) {
                         std::string file = FileOf(font);
@@ -86,6 +87,7 @@ std::string FontLibrary::FindCjkFontFile() {
             }
             FcPatternDestroy(pattern);
         }
+        FcConfigDestroy(config);
     }
     if (!found.empty()) return found;
     static const char* const kFallbacks[] = {

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/App.h"
+#include "engine/text/Font.h"
+#include "support/PlatformTestKit.h"
+
+using namespace engine;
+using engine::text::FontLibrary;
+
+namespace {
+
+TEST(FontLibrary, FindsAFontWithChineseGlyphs) {
+    App app;
+    FontLibrary& fonts = FontLibrary::Current();
+    ASSERT_TRUE(fonts.available()) << "setup installs fonts-wqy-microhei";
+    const auto& zhong = fonts.GetGlyph(U'中', 32);
+    EXPECT_FALSE(zhong.missing);
+    EXPECT_TRUE(zhong.texture);
+    EXPECT_GT(zhong.width, 16);
+    EXPECT_GT(zhong.height, 16);
+    EXPECT_NEAR(zhong.advance, 32, 4);  // CJK glyphs are square
+    // The glyph's coverage really is in the atlas page.
+    int inked = 0;
+    for (int y = 0; y < zhong.rect.h; ++y)
+        for (int x = 0; x < zhong.rect.w; ++x)
+            inked += (zhong.texture->PixelAt(zhong.rect.x + x, zhong.rect.y + y) & 0xff) > 128;
+    EXPECT_GT(inked, 50);
+}
+
+TEST(FontLibrary, CachesGlyphsPerSizeAndWeight) {
+    App app;
+    FontLibrary& fonts = FontLibrary::Current();
+    const auto& a = fonts.GetGlyph(U'A', 20);
+    const auto& again = fonts.GetGlyph(U'A', 20);
+    EXPECT_EQ(&a, &again);
+    const auto& bigger = fonts.GetGlyph(U'A', 40);
+    const auto& bold = fonts.GetGlyph(U'A', 20, true);
+    EXPECT_NE(&a, &bigger);
+    EXPECT_NE(&a, &bold);
+    EXPECT_GT(bigger.height, a.height * 1.5f);
+    EXPECT_GE(bold.width, a.width);
+    EXPECT_EQ(fonts.cachedGlyphCount(), 3u);
+    const auto& space = fonts.GetGlyph(U' ', 20);
+    EXPECT_FALSE(space.texture);
+    EXPECT_GT(space.advance, 0);
+    fonts.ClearGlyphCache();
+    EXPECT_EQ(fonts.cachedGlyphCount(), 0u);
+    EXPECT_TRUE(fonts.pages().empty());
+}
+
+TEST(FontLibrary, MetricsGrowWithSizeAndSizesAreClamped) {
+    App app;
+    FontLibrary& fonts = FontLibrary::Current();
+    auto small = fonts.Metrics(12), big = fonts.Metrics(48);
+    EXPECT_GT(small.ascent, 0);
+    EXPECT_GT(big.lineHeight, small.lineHeight * 3);
+    EXPECT_GE(big.lineHeight, big.ascent + big.descent - 1);
+    // Out-of-range sizes do not reach the rasteriser.
+    EXPECT_GT(fonts.Metrics(0).lineHeight, 0);
+    EXPECT_GT(fonts.GetGlyph(U'x', 100000).advance, 0);
+}
+
+TEST(FontLibrary, ABadFontFileKeepsThePreviousFace) {
+    App app;
+    testkit::TempDir dir;
+    dir.Write("broken.ttf", "not a font");
+    FontLibrary& fonts = FontLibrary::Current();
+    const std::string before = fonts.fontFile();
+    testkit::LogCapture log;
+    EXPECT_FALSE(fonts.SetFontFile((dir / "broken.ttf").string()));
+    EXPECT_EQ(fonts.fontFile(), before);
+    EXPECT_EQ(log.Count({"broken.ttf"}), 1);
+    EXPECT_FALSE(fonts.GetGlyph(U'中', 24).missing);
+}
+
+}  // namespace
