@@ -52,7 +52,11 @@ def write(out_dir, name, items):
         tex.paste(img, (x, y))
         entry = {"name": sname, "x": x, "y": y, "w": img.size[0], "h": img.size[1]}
         if "border" in extra:
-            entry["border"] = list(extra["border"])
+            l, b, r, t = extra["border"]
+            # the engine drops a border that leaves no middle to stretch
+            if min(l, b, r, t) < 0 or l + r >= img.size[0] or b + t >= img.size[1]:
+                raise SystemExit("atlas %s: sprite %s has a border %s too large for %dx%d" % (name, sname, extra["border"], img.size[0], img.size[1]))
+            entry["border"] = [l, b, r, t]
         if "pivot" in extra:
             entry["pivot"] = list(extra["pivot"])
         sprites.append(entry)

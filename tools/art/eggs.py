@@ -227,42 +227,43 @@ def crown(size, cx, base_y, width, points=3, gems_colour="ff4f7b", tall=0.62):
     return out
 
 
+def rotated_ellipse(cx, cy, rx, ry, angle, n=72):
+    ca, sa = math.cos(angle), math.sin(angle)
+    pts = []
+    for i in range(n):
+        t = 2 * math.pi * i / n
+        x, y = rx * math.cos(t), ry * math.sin(t)
+        pts.append((cx + x * ca - y * sa, cy + x * sa + y * ca))
+    return pts
+
+
 def wing(size, root_x, root_y, span, flip=False, colour=(255, 255, 255)):
-    """A small feathered wing (pointing left, or right when flipped)."""
+    """A small feathered wing raised up and outwards from its root (to the
+    left, or to the right when flipped): three rounded feathers of falling
+    length fanned under a rounded shoulder."""
     out = Image.new("RGBA", size, (0, 0, 0, 0))
     m = P.mask(size)
     d = ImageDraw.Draw(m)
     sgn = 1 if flip else -1
-    for i in range(4):
-        length = span * (1.0 - i * 0.17)
-        thick = span * 0.2
-        ang = math.radians(-28 + i * 22)
-        ex = root_x + sgn * length * math.cos(ang)
-        ey = root_y + length * math.sin(ang) - span * 0.1
-        steps = 24
-        pts = []
-        for j in range(steps + 1):
-            t = j / steps
-            px = root_x + (ex - root_x) * t
-            py = root_y + (ey - root_y) * t
-            hw = thick * math.sin(math.pi * min(1.0, t * 1.1)) * (0.5 + 0.5 * (1 - t)) + 1
-            nx, ny = -(ey - root_y), (ex - root_x)
-            nl = math.hypot(nx, ny) or 1
-            pts.append((px + nx / nl * hw, py + ny / nl * hw))
-        for j in range(steps, -1, -1):
-            t = j / steps
-            px = root_x + (ex - root_x) * t
-            py = root_y + (ey - root_y) * t
-            hw = thick * math.sin(math.pi * min(1.0, t * 1.1)) * (0.5 + 0.5 * (1 - t)) + 1
-            nx, ny = -(ey - root_y), (ex - root_x)
-            nl = math.hypot(nx, ny) or 1
-            pts.append((px - nx / nl * hw * 0.6, py - ny / nl * hw * 0.6))
-        d.polygon(pts, fill=255)
-    d.ellipse((root_x - span * 0.22, root_y - span * 0.22, root_x + span * 0.22, root_y + span * 0.22), fill=255)
-    body = P.shaded_shape(
-        m, colour, outline=P.hexc("8fb4e8"), outline_w=2.4 * SS, top=(255, 255, 255), bottom=P.hexc("d6e6ff"), rim=0.4, highlight=0.3
-    )
+    feathers = [(1.0, -0.62), (0.82, -0.3), (0.62, 0.02)]  # (length, angle below the horizontal)
+    for length, ang in feathers:
+        L = span * length
+        a = ang if flip else math.pi - ang
+        cx = root_x + math.cos(a) * L * 0.5
+        cy = root_y + math.sin(a) * L * 0.5
+        d.polygon(rotated_ellipse(cx, cy, L * 0.5, span * 0.15, a), fill=255)
+    d.ellipse((root_x - span * 0.24, root_y - span * 0.3, root_x + span * 0.24, root_y + span * 0.18), fill=255)
+    line = P.hexc("8fb4e8")
+    body = P.shaded_shape(m, colour, outline=line, outline_w=2.4 * SS, top=(255, 255, 255), bottom=P.hexc("dce9ff"), rim=0.45, highlight=0.2)
     P.over(out, body)
+    # feather separations
+    d2 = ImageDraw.Draw(out)
+    for length, ang in feathers[1:]:
+        L = span * length
+        a = (ang - 0.16) if flip else math.pi - (ang - 0.16)
+        x0, y0 = root_x + math.cos(a) * span * 0.22, root_y + math.sin(a) * span * 0.22
+        x1, y1 = root_x + math.cos(a) * L * 0.8, root_y + math.sin(a) * L * 0.8
+        d2.line([(x0, y0), (x1, y1)], fill=P.rgba(line, 170), width=int(1.6 * SS))
     return out
 
 
@@ -649,6 +650,77 @@ def diamond_picture(size_px, ss=SS, colour="5fd0ff"):
     return img
 
 
+def cash_coin_picture(size_px, ss=SS):
+    """The coin currency: a round golden cash coin with a square hole."""
+    s = size_px * ss
+    img = Image.new("RGBA", (s, s), (0, 0, 0, 0))
+    pad = s * 0.06
+    disc = P.ellipse_mask(img.size, (pad, pad, s - pad, s - pad))
+    hole_r = s * 0.12
+    c = s / 2
+    hole = P.rrect_mask(img.size, (c - hole_r, c - hole_r, c + hole_r, c + hole_r), s * 0.02)
+    m = P.ImageChops.subtract(disc, hole)
+    line = P.hexc("b06a0a")
+    body = Image.new("RGBA", img.size, (0, 0, 0, 0))
+    P.over(body, P.tinted(P.ImageChops.subtract(P.grow(disc, s * 0.025), P.shrink(hole, s * 0.025)), line))
+    P.over(img, body)
+    P.over(img, P.shaded_shape(m, P.hexc("ffc93a"), top=P.hexc("fff0a0"), bottom=P.hexc("f09a12"), rim=0.4, highlight=0.0))
+    # raised rim and a raised square around the hole
+    inner = s * 0.17
+    face = P.ellipse_mask(img.size, (inner, inner, s - inner, s - inner))
+    ring = P.ImageChops.subtract(P.grow(face, s * 0.018), face)
+    P.over(img, P.tinted(ring, P.hexc("d48a10"), 0.85))
+    sq = hole_r + s * 0.07
+    square = P.ImageChops.subtract(P.rrect_mask(img.size, (c - sq, c - sq, c + sq, c + sq), s * 0.03), P.grow(hole, s * 0.01))
+    P.over(img, P.tinted(P.shift(square, s * 0.01, s * 0.014), P.hexc("c47a08"), 0.8))
+    P.over(img, P.clip(P.gradient(img.size, [(0.0, P.hexc("fff4b8")), (1.0, P.hexc("ffc93a"))]), square))
+    # four small raised marks between the square and the rim
+    for dx, dy in ((0, -1), (1, 0), (0, 1), (-1, 0)):
+        mx, my = c + dx * s * 0.27, c + dy * s * 0.27
+        w_, h_ = (s * 0.07, s * 0.035) if dy else (s * 0.035, s * 0.07)
+        mk = P.rrect_mask(img.size, (mx - w_, my - h_, mx + w_, my + h_), s * 0.015)
+        P.over(img, P.tinted(P.shift(mk, s * 0.008, s * 0.012), P.hexc("c47a08"), 0.8))
+        P.over(img, P.tinted(mk, P.hexc("fff0a8")))
+    gloss = P.blur(P.ellipse_mask(img.size, (s * 0.18, s * 0.12, s * 0.5, s * 0.34)), s * 0.03)
+    P.over(img, P.tinted(P.ImageChops.multiply(gloss, m), (255, 255, 255), 0.55))
+    return img
+
+
+def ingot_picture(size_px, ss=SS):
+    """The diamond currency as the game names it: a gold ingot with raised
+    ends and a round dome in the middle."""
+    s = size_px * ss
+    img = Image.new("RGBA", (s, s), (0, 0, 0, 0))
+    c = s / 2
+    cy = s * 0.54
+    rx, ry = s * 0.44, s * 0.26
+    wing_rise = s * 0.2
+    top = []
+    n = 80
+    for i in range(n + 1):
+        u = -1 + 2 * i / n
+        top.append((c + u * rx, cy - wing_rise * abs(u) ** 3))
+    bottom = []
+    for i in range(n + 1):
+        t = math.pi * i / n
+        bottom.append((c + rx * 0.86 * math.cos(t), cy + ry * math.sin(t) * 0.95))
+    body = P.polygon_mask(img.size, top + bottom)
+    dome = P.ellipse_mask(img.size, (c - s * 0.22, cy - s * 0.36, c + s * 0.22, cy + s * 0.08))
+    line = P.hexc("b06a0a")
+    P.over(img, P.tinted(P.grow(P.ImageChops.lighter(body, dome), s * 0.025), line))
+    P.over(img, P.shaded_shape(dome, P.hexc("ffd04a"), top=P.hexc("fff6c0"), bottom=P.hexc("f2a51c"), rim=0.45, highlight=0.7))
+    P.over(img, P.tinted(P.ImageChops.subtract(P.grow(body, s * 0.02), body), line))
+    P.over(img, P.shaded_shape(body, P.hexc("ffc62e"), top=P.hexc("ffe98a"), bottom=P.hexc("e08a0c"), rim=0.45, highlight=0.0))
+    # the brim: a bright band along the top edge of the body
+    brim = P.ImageChops.subtract(body, P.shift(body, 0, s * 0.05))
+    P.over(img, P.tinted(brim, P.hexc("fff3b0"), 0.9))
+    gl = P.blur(P.ellipse_mask(img.size, (c - rx * 0.7, cy + s * 0.06, c - rx * 0.2, cy + s * 0.16)), s * 0.02)
+    P.over(img, P.tinted(P.ImageChops.multiply(gl, body), (255, 255, 255), 0.5))
+    sp = P.polygon_mask(img.size, P.sparkle_points(c + s * 0.09, cy - s * 0.24, s * 0.08, s * 0.012, sharp=3))
+    P.over(img, P.tinted(sp, (255, 255, 255)))
+    return img
+
+
 def bubble_picture(size_px, ss=SS):
     """A clear soap bubble with a rainbow rim, for rewards on empty stations."""
     s = size_px * ss
@@ -725,8 +797,8 @@ def sprites():
     for lv in range(1, 52):
         out.append(("egg%02d" % lv, make_egg(lv), {}))
     out.append(("bubble", P.reduce(bubble_picture(150), 150, 150), {}))
-    out.append(("bubble_coin", P.reduce(coin_picture(80), 80, 80), {}))
-    out.append(("bubble_diamond", P.reduce(diamond_picture(80), 80, 80), {}))
+    out.append(("bubble_coin", P.reduce(cash_coin_picture(80), 80, 80), {}))
+    out.append(("bubble_diamond", P.reduce(ingot_picture(80), 80, 80), {}))
     out.append(("egg_break", broken_egg_picture(), {}))
     out.append(("egg_more", more_egg_picture(), {}))
     return out

@@ -402,8 +402,9 @@ def pill(w, h, fill, line, outline=2.5, inner=None, alpha=255):
         P.over(img, P.clip(g, body))
     else:
         P.over(img, P.tinted(body, P.rgba(fill, alpha)))
-    b = int(h / 2 + 1)
-    return img, {"border": (b, b, b, b)}
+    side = int(h / 2 + 1)
+    vert = (h - 1) // 2
+    return img, {"border": (side, vert, side, vert)}
 
 
 def progress_track(w, h):
@@ -557,7 +558,7 @@ def fly_egg(d):
     P.over(img, eggs.wing(e.size, e.cx + e.rx * 0.7, e.cy - e.ry * 0.1, span, flip=True))
     base = P.hexc("9fe0ff")
     body = P.shaded_shape(e.mask, base, outline=P.darker(base, 0.42), outline_w=2.8 * SS, rim=0.0, highlight=0.0)
-    gem = eggs.diamond_picture(44)
+    gem = eggs.ingot_picture(48)
     gs = gem.size[0]
     P.over(body, gem, (int(e.cx - gs / 2), int(e.cy - gs / 2 + 4 * SS)))
     P.paint_shading(body, e.mask, base, rim=0.4, highlight=0.0)
@@ -624,11 +625,16 @@ def sprites():
     add("btn_vibrate_on", round_button(96, "green", g_phone, True))
     add("btn_vibrate_off", round_button(96, "grey", g_phone, False))
     # currencies and icons
-    add("icon_coin", reduce(eggs.coin_picture(64), 64, 64))
-    add("icon_diamond", reduce(eggs.diamond_picture(64), 64, 64))
+    # the game calls its coins copper cash and its diamonds gold ingots: the
+    # pictures follow the names the player reads; the cut gem and the star
+    # coin stay available for decoration
+    add("icon_coin", reduce(eggs.cash_coin_picture(64), 64, 64))
+    add("icon_diamond", reduce(eggs.ingot_picture(64), 64, 64))
     add("icon_coupon", coupon_picture(64))
-    add("icon_coin_big", reduce(eggs.coin_picture(128), 128, 128))
-    add("icon_diamond_big", reduce(eggs.diamond_picture(128), 128, 128))
+    add("icon_coin_big", reduce(eggs.cash_coin_picture(128), 128, 128))
+    add("icon_diamond_big", reduce(eggs.ingot_picture(128), 128, 128))
+    add("icon_gem", reduce(eggs.diamond_picture(64), 64, 64))
+    add("icon_star_coin", reduce(eggs.coin_picture(64), 64, 64))
     add("icon_coupon_big", coupon_picture(128))
     add("icon_video", icon(g_video, 56, "ff8fb1"))
     add("icon_lock", icon(g_lock, 56, "b8b0c8"))
