@@ -1,0 +1,90 @@
+#include "engine/services/json/Json.h"
+
+namespace engine::json {
+
+namespace {
+
+// Deepest nesting of arrays and objects outside strings; stops counting past `limit`.
+int NestingDepth(std::string_view text, int limit) {
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > deepest) deepest = depth;
+            if (deepest > limit) return deepest;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+}  // namespace
+
+Result<Value> Parse(std::string_view text) {
+    if (NestingDepth(text, kMaxDepth) > kMaxDepth)
+        return Error{"JSON nested deeper than " + std::to_string(kMaxDepth) + " levels"};
+    try {
+        return Value::parse(text.begin(), text.end());
+    } catch (const std::exception& e) {
+        return Error{e.what()};
+    }
+}
+
+std::string Dump(const Value& value) {
+    return value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+}
+
+std::string DumpPretty(const Value& value, int indent) {
+    return value.dump(indent, ' ', false, nlohmann::detail::error_handler_t::replace);
+}
+
+const char* TypeName(const Value& value) {
+    return value.type_name();
+}
+
+namespace detail {
+
+Error Mismatch(const std::string& path, const char* expected, const Value& got) {
+    return Error{path + ": expected " + expected + ", got " + got.type_name()};
+}
+
+std::string Join(const std::string& path, std::string_view member) {
+    std::string out = path;
+    out += '.';
+    out += member;
+    return out;
+}
+
+std::string Index(const std::string& path, std::size_t i) {
+    return path + "[" + std::to_string(i) + "]";
+}
+
+void WriteFloat(Value& out, float v) {
+    if (!std::isfinite(v)) {
+        out = nullptr;
+        return;
+    }
+    // The shortest text that reads back as this float (0.1f is written 0.1, not
+    // 0.10000000149011612), carried as the double of that text.
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    double d = static_cast<double>(v);
+    if (ec == std::errc()) std::from_chars(buf, end, d);
+    out = d;
+}
+
+}  // namespace detail
+
+}  // namespace engine::json

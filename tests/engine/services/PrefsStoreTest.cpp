@@ -1,0 +1,226 @@
+#include "engine/services/prefs/PrefsStore.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "ServicesTestKit.h"
+#include "engine/core/App.h"
+#include "engine/services/Services.h"
+
+using namespace engine;
+using servicestest::ReadFile;
+using servicestest::Shell;
+using servicestest::TempDir;
+using servicestest::WriteFile;
+
+namespace {
+
+TEST(PrefsStore, KeepsKindsAndGivesDefaultsForMissingOrOtherKinds) {
+    TempDir dir;
+    PrefsStore prefs(dir / "prefs.db");
+    prefs.SetString("name", "小鸡");
+    prefs.SetInt("level", -7);
+    prefs.SetFloat("volume", 0.25f);
+    EXPECT_EQ(prefs.GetString("name", ""), "小鸡");
+    EXPECT_EQ(prefs.GetInt("level"), -7);
+    EXPECT_EQ(prefs.GetFloat("volume"), 0.25f);
+    EXPECT_EQ(prefs.GetInt("name", 42), 42);
+    EXPECT_EQ(prefs.GetString("level", "x"), "x");
+    EXPECT_FALSE(prefs.GetString("missing"));
+    EXPECT_TRUE(prefs.HasKey("level"));
+    prefs.DeleteKey("level");
+    EXPECT_FALSE(prefs.HasKey("level"));
+}
+
+TEST(PrefsStore, OnlyFlushedChangesReachTheFileAndQuitAfterFlushLosesNothing) {
+    TempDir dir;
+    {
+        PrefsStore prefs(dir / "prefs.db");
+        prefs.SetString("kept", "a");
+        prefs.SetString("gone", "b");
+        prefs.Flush();
+        prefs.WaitForWrites();
+        prefs.SetString("unflushed", "c");
+        prefs.DeleteKey("gone");
+        prefs.Flush();  // the destructor must wait for this one
+        prefs.SetString("never", "d");
+    }
+    PrefsStore again(dir / "prefs.db");
+    EXPECT_EQ(again.GetString("kept", ""), "a");
+    EXPECT_EQ(again.GetString("unflushed", ""), "c");
+    EXPECT_FALSE(again.HasKey("gone"));
+    // The destructor flushes whatever is left, like a clean quit.
+    EXPECT_EQ(again.GetString("never", ""), "d");
+}
+
+TEST(PrefsStore, FileIsReadableWithTheSqliteTool) {
+    TempDir dir;
+    {
+        PrefsStore prefs(dir / "prefs.db");
+        prefs.SetString("UserInfo", "{\"coin\":1.0}");
+        prefs.SetInt("n", 3);
+        prefs.SetFloat("f", 1.5f);
+    }
+    ASSERT_EQ(0, Shell("sqlite3 " + (dir / "prefs.db").string() +
+                     " \"SELECT key, kind, value FROM prefs ORDER BY key\" > " +
+                     (dir / "dump.txt").string()));
+    EXPECT_EQ(ReadFile(dir / "dump.txt"), "UserInfo|string|{\"coin\":1.0}\nf|float|1.5\nn|int|3\n");
+}
+
+TEST(PrefsStore, DeleteAllThenWritesFlushTogether) {
+    TempDir dir;
+    {
+        PrefsStore prefs(dir / "prefs.db");
+        prefs.SetInt("a", 1);
+        prefs.SetInt("b", 2);
+        prefs.Flush();
+        prefs.DeleteAll();
+        prefs.SetInt("c", 3);
+    }
+    PrefsStore again(dir / "prefs.db");
+    EXPECT_EQ(again.Keys(), (std::vector<std::string>{"c"}));
+}
+
+TEST(PrefsStore, BrokenFilesAreMovedAsideAndTheStoreStartsEmpty) {
+    struct Case {
+        const char* name;
+        bool truncate;
+    };
+    for (Case c : {Case{"garbage", false}, Case{"truncated", true}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        auto file = dir / "prefs.db";
+        if (c.truncate) {
+            {
+                PrefsStore prefs(file);
+                for (int i = 0; i < 200; ++i)
+                    prefs.SetString("k" + std::to_string(i), std::string(500, 'a' + i % 26));
+            }
+            std::string whole = ReadFile(file);
+            ASSERT_GT(whole.size(), 8192u);
+            WriteFile(file, whole.substr(0, whole.size() / 2));
+        } else {
+            WriteFile(file, std::string("this is not a database at all, just some text") +
+                                std::string(5000, '\x7f'));
+        }
+        std::string before = ReadFile(file);
+        PrefsStore prefs(file);
+        EXPECT_TRUE(prefs.Keys().empty());
+        ASSERT_TRUE(prefs.movedAside());
+        EXPECT_EQ(ReadFile(*prefs.movedAside()), before);  // kept, not deleted
+        prefs.SetInt("fresh", 1);
+        prefs.Flush();
+        prefs.WaitForWrites();
+        PrefsStore again(file);
+        EXPECT_EQ(again.GetInt("fresh"), 1);
+        EXPECT_FALSE(again.movedAside());
+    }
+}
+
+TEST(PrefsStore, RowsOfTheWrongShapeAreSkippedAndKept) {
+    TempDir dir;
+    auto file = dir / "prefs.db";
+    ASSERT_EQ(0, Shell("sqlite3 " + file.string() +
+                     " \"CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
+                     " INSERT INTO prefs VALUES('good','int',5),('big','int',99999999999),"
+                     "('odd','blob','x'),('wrong','int','text');\""));
+    PrefsStore prefs(file);
+    EXPECT_EQ(prefs.Keys(), (std::vector<std::string>{"good"}));
+    EXPECT_FALSE(prefs.movedAside());
+}
+
+// Seven records of about 2 KB, all stamped with the same generation, plus an int, a float and a
+// key that only odd generations have: any mix of two flushes shows up as differing stamps.
+void WriteGeneration(PrefsStore& prefs, int g) {
+    for (int r = 0; r < 7; ++r)
+        prefs.SetString("record" + std::to_string(r),
+                        std::to_string(g) + ":" + std::string(2000, static_cast<char>('a' + r)));
+    prefs.SetInt("generation", g);
+    prefs.SetFloat("half", static_cast<float>(g) / 2);
+    if (g % 2)
+        prefs.SetInt("odd", g);
+    else
+        prefs.DeleteKey("odd");
+}
+
+// -1: empty store (nothing flushed yet); otherwise the generation it holds. Fails on a mix.
+int CheckConsistent(PrefsStore& prefs) {
+    if (prefs.Keys().empty()) return -1;
+    int g = prefs.GetInt("generation", -100);
+    EXPECT_GE(g, 0);
+    for (int r = 0; r < 7; ++r) {
+        auto text = prefs.GetString("record" + std::to_string(r), "");
+        EXPECT_EQ(text.substr(0, text.find(':')), std::to_string(g)) << "record " << r;
+        EXPECT_EQ(text.size(), std::to_string(g).size() + 2001);
+    }
+    EXPECT_EQ(prefs.GetFloat("half", -1), static_cast<float>(g) / 2);
+    EXPECT_EQ(prefs.HasKey("odd"), g % 2 == 1);
+    if (g % 2) {
+        EXPECT_EQ(prefs.GetInt("odd"), g);
+    }
+    EXPECT_EQ(prefs.Keys().size(), g % 2 ? 10u : 9u);
+    return g;
+}
+
+TEST(PrefsStore, SurvivesBeingKilledAtRandomMomentsWithExactlyOneFlushedState) {
+    TempDir dir;
+    auto file = dir / "prefs.db";
+    std::mt19937 rng(12345);
+    int last = -1;
+    for (int run = 0; run < 60; ++run) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The child: continue from the stored generation and flush new ones for ever.
+            PrefsStore prefs(file);
+            int g = prefs.GetInt("generation", -1);
+            for (;;) {
+                WriteGeneration(prefs, ++g);
+                prefs.Flush();
+                if (g % 3 == 0) prefs.WaitForWrites();
+            }
+        }
+        ::usleep(std::uniform_int_distribution<useconds_t>(2000, 25000)(rng));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        PrefsStore prefs(file);
+        EXPECT_FALSE(prefs.movedAside()) << "run " << run;
+        int g = CheckConsistent(prefs);
+        EXPECT_GE(g, last) << "a flushed state was lost in run " << run;
+        last = g;
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_GT(last, 10) << "the children barely wrote anything; the test proves little";
+}
+
+TEST(PrefsStore, ServicesStoreLivesInTheDataDirectoryAndIsMemoryOnlyWithoutOne) {
+    TempDir dir;
+    {
+        App app;
+        Services::Prefs().SetInt("x", 1);  // no data directory: memory only, no file anywhere
+        EXPECT_EQ(Services::Prefs().GetInt("x"), 1);
+        EXPECT_TRUE(Services::Prefs().file().empty());
+    }
+    {
+        App app;
+        ASSERT_TRUE(Services::Start(
+            {.settingsFile = (dir / "none.json").string(), .dataDir = (dir / "data").string()}));
+        Services::Prefs().SetInt("x", 2);
+        Services::Prefs().Flush();
+        Services::Shutdown();
+        EXPECT_TRUE(std::filesystem::exists(dir / "data" / "prefs.db"));
+        struct stat st {};
+        ASSERT_EQ(0, ::stat((dir / "data").c_str(), &st));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    PrefsStore again(dir / "data" / "prefs.db");
+    EXPECT_EQ(again.GetInt("x"), 2);
+}
+
+}  // namespace
