@@ -150,6 +150,17 @@ def gold_fill(e, m, f0=0.0, f1=1.0):
     return lay
 
 
+def gold_fill_plain(m):
+    """Gold with a vertical gradient over the mask's own extent."""
+    bbox = m.getbbox()
+    lay = Image.new("RGBA", m.size, (0, 0, 0, 0))
+    if not bbox:
+        return lay
+    g = P.gradient((bbox[2] - bbox[0], max(1, bbox[3] - bbox[1])), GOLD)
+    lay.paste(g, (bbox[0], bbox[1]))
+    return P.clip(lay, m)
+
+
 def gem(size, cx, cy, r, colour, kind="round"):
     """A small faceted gem with outline and sparkle."""
     c = P.hexc(colour) if isinstance(colour, str) else colour

@@ -591,6 +591,178 @@ def hand(d):
     return reduce(img, d, d)
 
 
+def g_clock(s):
+    m, d = glyph_canvas(s)
+    d.ellipse((s * 0.06, s * 0.06, s * 0.94, s * 0.94), fill=255)
+    d.ellipse((s * 0.16, s * 0.16, s * 0.84, s * 0.84), fill=0)
+    d.line([(s * 0.5, s * 0.5), (s * 0.5, s * 0.26)], fill=255, width=int(s * 0.09))
+    d.line([(s * 0.5, s * 0.5), (s * 0.68, s * 0.6)], fill=255, width=int(s * 0.09))
+    r = s * 0.06
+    d.ellipse((s * 0.5 - r, s * 0.5 - r, s * 0.5 + r, s * 0.5 + r), fill=255)
+    return m
+
+
+def g_yen(s):
+    """The currency sign drawn with strokes (no font needed)."""
+    m, d = glyph_canvas(s)
+    w = int(s * 0.12)
+    d.line([(s * 0.22, s * 0.1), (s * 0.5, s * 0.46)], fill=255, width=w)
+    d.line([(s * 0.78, s * 0.1), (s * 0.5, s * 0.46)], fill=255, width=w)
+    d.line([(s * 0.5, s * 0.44), (s * 0.5, s * 0.92)], fill=255, width=w)
+    d.line([(s * 0.26, s * 0.54), (s * 0.74, s * 0.54)], fill=255, width=int(s * 0.09))
+    d.line([(s * 0.26, s * 0.72), (s * 0.74, s * 0.72)], fill=255, width=int(s * 0.09))
+    return m
+
+
+def hammer(d):
+    """The smash-egg mallet: a light wooden handle and a pink head with gold bands."""
+    S = d * SS
+    img = P.canvas(d, d)
+    ang = math.radians(-40)
+    ux, uy = math.cos(ang), math.sin(ang)  # along the handle, towards the head
+    px, py = -uy, ux
+    bx, by = S * 0.16, S * 0.88
+    hx, hy = bx + ux * S * 0.5, by + uy * S * 0.5
+    handle = P.polygon_mask(img.size, [(bx + px * S * 0.05, by + py * S * 0.05), (hx + px * S * 0.045, hy + py * S * 0.045), (hx - px * S * 0.045, hy - py * S * 0.045), (bx - px * S * 0.05, by - py * S * 0.05)])
+    handle = P.ImageChops.lighter(handle, P.ellipse_mask(img.size, (bx - S * 0.055, by - S * 0.055, bx + S * 0.055, by + S * 0.055)))
+    P.over(img, P.shaded_shape(handle, P.hexc("f0c890"), outline=P.hexc("9a6a40"), outline_w=2.5 * SS, rim=0.35, highlight=0.3))
+    cx, cy = hx + ux * S * 0.08, hy + uy * S * 0.08
+    half_len, half_th = S * 0.27, S * 0.14
+
+    def quad(l0, l1, t):
+        return [(cx + px * l0 + ux * t, cy + py * l0 + uy * t), (cx + px * l1 + ux * t, cy + py * l1 + uy * t), (cx + px * l1 - ux * t, cy + py * l1 - uy * t), (cx + px * l0 - ux * t, cy + py * l0 - uy * t)]
+    head = P.polygon_mask(img.size, quad(-half_len, half_len, half_th))
+    P.over(img, P.shaded_shape(head, P.hexc("ff8fb1"), outline=P.hexc("b5446a"), outline_w=3 * SS, top=P.hexc("ffc0d4"), rim=0.4, highlight=0.5))
+    for l0 in (-half_len * 0.72, half_len * 0.5):
+        band = P.ImageChops.multiply(P.polygon_mask(img.size, quad(l0, l0 + S * 0.07, half_th * 1.02)), head)
+        P.over(img, eggs.gold_fill_plain(band))
+    return reduce(img, d, d)
+
+
+def hit(d):
+    """An impact burst: a spiky star of light."""
+    S = d * SS
+    img = P.canvas(d, d)
+    pts = []
+    n = 12
+    for i in range(n * 2):
+        a = math.pi * i / n
+        r = S * (0.48 if i % 2 == 0 else 0.22) * (0.85 if i % 4 == 2 else 1.0)
+        pts.append((S / 2 + r * math.cos(a), S / 2 + r * math.sin(a)))
+    m = P.polygon_mask(img.size, pts)
+    P.over(img, P.tinted(P.blur(P.grow(m, 3 * SS), 4 * SS), P.hexc("ffe066"), 0.8))
+    P.over(img, P.shaded_shape(m, P.hexc("fff3a0"), outline=P.hexc("ffb833"), outline_w=2.5 * SS, top=(255, 255, 255), rim=0.3, highlight=0.0))
+    core = P.polygon_mask(img.size, P.star_points(S / 2, S / 2, S * 0.2, S * 0.1, n=6))
+    P.over(img, P.tinted(P.blur(core, 2 * SS), (255, 255, 255)))
+    return reduce(img, d, d)
+
+
+def chick_avatar(d):
+    """The default head picture: a round yellow chick."""
+    S = d * SS
+    img = P.canvas(d, d)
+    P.over(img, P.tinted(P.ellipse_mask(img.size, (0, 0, S - 1, S - 1)), (255, 255, 255)))
+    bgm = P.ellipse_mask(img.size, (3 * SS, 3 * SS, S - 1 - 3 * SS, S - 1 - 3 * SS))
+    P.over(img, P.clip(P.gradient(img.size, [(0.0, P.hexc("cdeeff")), (1.0, P.hexc("a8dcff"))]), bgm))
+    head = P.ellipse_mask(img.size, (S * 0.18, S * 0.24, S * 0.82, S * 0.9))
+    head = P.ImageChops.multiply(head, bgm)
+    tuft = P.polygon_mask(img.size, [(S * 0.46, S * 0.26), (S * 0.5, S * 0.12), (S * 0.56, S * 0.26)])
+    P.over(img, P.shaded_shape(P.ImageChops.lighter(head, tuft), P.hexc("ffe066"), outline=P.hexc("d9a21a"), outline_w=2.5 * SS, rim=0.3, highlight=0.45))
+    dr = ImageDraw.Draw(img)
+    for ex in (0.39, 0.61):
+        dr.ellipse((S * (ex - 0.04), S * 0.48, S * (ex + 0.04), S * 0.57), fill=(70, 50, 60, 255))
+        dr.ellipse((S * (ex - 0.015), S * 0.495, S * (ex + 0.01), S * 0.52), fill=(255, 255, 255, 255))
+    for ex in (0.3, 0.7):
+        ch = P.ellipse_mask(img.size, (S * (ex - 0.06), S * 0.6, S * (ex + 0.06), S * 0.66))
+        P.over(img, P.tinted(P.blur(ch, 1.5 * SS), P.hexc("ff9fb0"), 0.8))
+    beak = P.polygon_mask(img.size, [(S * 0.44, S * 0.6), (S * 0.56, S * 0.6), (S * 0.5, S * 0.69)])
+    P.over(img, P.shaded_shape(beak, P.hexc("ffa040"), outline=P.hexc("c8641a"), outline_w=1.5 * SS, rim=0.2, highlight=0.3))
+    return reduce(img, d, d)
+
+
+def radio(d, on):
+    S = d * SS
+    img = P.canvas(d, d)
+    line = P.hexc("86dd5c") if on else P.hexc("c8bfd4")
+    P.over(img, P.tinted(P.ellipse_mask(img.size, (0, 0, S - 1, S - 1)), P.darker(line, 0.2)))
+    inner = P.ellipse_mask(img.size, (3 * SS, 3 * SS, S - 1 - 3 * SS, S - 1 - 3 * SS))
+    P.over(img, P.tinted(inner, (255, 255, 255)))
+    P.over(img, P.tinted(P.inner_rim(inner, 3 * SS, 0, 2 * SS), (120, 100, 140), 0.35))
+    if on:
+        dot = P.ellipse_mask(img.size, (S * 0.26, S * 0.26, S * 0.74, S * 0.74))
+        P.over(img, P.shaded_shape(dot, P.hexc("86dd5c"), top=P.hexc("c8f5a0"), rim=0.3, highlight=0.6))
+    return reduce(img, d, d)
+
+
+def input_field(w, h):
+    W, H = w * SS, h * SS
+    img = P.canvas(w, h)
+    R = 16 * SS
+    P.over(img, P.tinted(P.rrect_mask(img.size, (0, 0, W - 1, H - 1), R), P.hexc("e3b98a")))
+    body = P.rrect_mask(img.size, (2.5 * SS, 2.5 * SS, W - 1 - 2.5 * SS, H - 1 - 2.5 * SS), R - 2.5 * SS)
+    P.over(img, P.tinted(body, (255, 255, 255)))
+    P.over(img, P.tinted(P.inner_rim(body, 4 * SS, 0, 3 * SS), P.hexc("d8c0a0"), 0.6))
+    return reduce(img, w, h), {"border": (20, 20, 20, 20)}
+
+
+def speech_bubble(w, h):
+    img, extra = panel(w, h, 22, (255, 255, 255), P.hexc("b89ad8"), outline=2.5, shadow=True)
+    return img, extra
+
+
+def speech_tail(d):
+    S = d * SS
+    img = P.canvas(d, d)
+    pts = [(S * 0.12, 0), (S * 0.88, 0), (S * 0.4, S * 0.9)]
+    m = P.polygon_mask(img.size, pts)
+    P.over(img, P.tinted(P.grow(m, 3 * SS), P.hexc("b89ad8")))
+    P.over(img, P.tinted(m, (255, 255, 255)))
+    cover = P.rrect_mask(img.size, (0, 0, S - 1, 3.2 * SS), 0)
+    out = Image.new("RGBA", img.size, (0, 0, 0, 0))
+    out.paste(img, (0, 0), P.ImageChops.invert(cover))
+    P.over(out, P.tinted(P.ImageChops.multiply(cover, P.grow(m, 3 * SS)), (255, 255, 255)))
+    return reduce(out, d, d)
+
+
+def timer_ring(d):
+    S = d * SS
+    img = P.canvas(d, d)
+    outer = P.ellipse_mask(img.size, (0, 0, S - 1, S - 1))
+    P.over(img, P.tinted(outer, (60, 40, 90, 150)))
+    ring = P.ImageChops.subtract(P.ellipse_mask(img.size, (3 * SS, 3 * SS, S - 1 - 3 * SS, S - 1 - 3 * SS)), P.ellipse_mask(img.size, (8 * SS, 8 * SS, S - 1 - 8 * SS, S - 1 - 8 * SS)))
+    P.over(img, P.tinted(ring, (255, 255, 255), 0.9))
+    return reduce(img, d, d)
+
+
+def pay_chat(d):
+    """A green payment channel mark: one speech bubble holding a currency sign."""
+    S = d * SS
+    img = P.canvas(d, d)
+    bub = P.ellipse_mask(img.size, (S * 0.08, S * 0.12, S * 0.92, S * 0.8))
+    bub = P.ImageChops.lighter(bub, P.polygon_mask(img.size, [(S * 0.24, S * 0.66), (S * 0.42, S * 0.74), (S * 0.16, S * 0.92)]))
+    P.over(img, P.shaded_shape(bub, P.hexc("5fd068"), outline=P.hexc("2f9a3c"), outline_w=2.5 * SS, rim=0.3, highlight=0.4))
+    y = glyph_on_canvas(g_yen, d * 0.38, d)
+    y = P.shift(y, 0, -S * 0.04)
+    P.over(img, P.tinted(y, (255, 255, 255)))
+    return reduce(img, d, d)
+
+
+def pay_wallet(d):
+    """A blue payment channel mark: a wallet with a clasp."""
+    S = d * SS
+    img = P.canvas(d, d)
+    back = P.rrect_mask(img.size, (S * 0.14, S * 0.14, S * 0.8, S * 0.5), S * 0.08)
+    P.over(img, P.shaded_shape(back, P.hexc("a8dcff"), outline=P.hexc("2c6cb0"), outline_w=2.5 * SS, rim=0.2, highlight=0.0))
+    body = P.rrect_mask(img.size, (S * 0.08, S * 0.28, S * 0.92, S * 0.88), S * 0.12)
+    P.over(img, P.shaded_shape(body, P.hexc("4aa8ff"), outline=P.hexc("2c6cb0"), outline_w=2.5 * SS, rim=0.3, highlight=0.4))
+    clasp = P.rrect_mask(img.size, (S * 0.62, S * 0.46, S * 0.96, S * 0.7), S * 0.08)
+    P.over(img, P.shaded_shape(clasp, P.hexc("d8efff"), outline=P.hexc("2c6cb0"), outline_w=2.2 * SS, rim=0.2, highlight=0.3))
+    r = S * 0.045
+    dot = P.ellipse_mask(img.size, (S * 0.74 - r, S * 0.58 - r, S * 0.74 + r, S * 0.58 + r))
+    P.over(img, P.tinted(dot, P.hexc("2c6cb0")))
+    return reduce(img, d, d)
+
+
 def sprites():
     out = []
 
@@ -669,4 +841,17 @@ def sprites():
     add("fx_star", star(48))
     add("fx_ring", ring(128))
     add("fx_puff", puff(96))
+    add("fx_hit", hit(128))
+    # smash egg, guide, accounts and forms
+    add("hammer", hammer(128))
+    add("avatar_default", chick_avatar(96))
+    add("radio_on", radio(40, True))
+    add("radio_off", radio(40, False))
+    add("input_field", input_field(80, 56))
+    add("speech_bubble", speech_bubble(100, 96))
+    add("speech_tail", speech_tail(32))
+    add("timer_ring", timer_ring(56))
+    add("icon_history", icon(g_clock, 56, "70c6ff"))
+    add("icon_pay_chat", pay_chat(64))
+    add("icon_pay_wallet", pay_wallet(64))
     return out
