@@ -51,7 +51,8 @@ class EventSystem {
     void InjectPointerUp(Vec2 position, PointerButton button = PointerButton::Left);
     /// Wheel or two-finger scroll; `delta` in wheel steps (y > 0: away from the user).
     void InjectScroll(Vec2 position, Vec2 delta);
-    /// The pointer left the window: exits are sent, a press is released where it is.
+    /// The pointer left the window: exits are sent. A press goes on (the platform reports its
+    /// release, wherever it happens).
     void InjectPointerLeave();
     void InjectKey(Key key, bool down = true);
     void InjectText(const std::string& utf8);
@@ -77,7 +78,7 @@ class EventSystem {
     /// Whether the selected object takes text: the platform turns text input (and the IME) on
     /// while this is true, placing the IME's window at `textInputRect` (design units).
     bool wantsTextInput() const;
-    Rect textInputRect() const;
+    ui::Rect textInputRect() const;
 
     /// The pointer's data (position, press and drag state).
     const PointerEventData& pointer() const { return pointer_; }
@@ -119,6 +120,10 @@ class EventSystem {
     std::unordered_set<int> keysDown_;
     std::unordered_set<int> keysHeld_;
     int phaseSystem_ = 0;
+    bool selecting_ = false;
+    bool dispatching_ = false;
+    Handle<GameObject> lastPress_;
+    double lastClickTime_ = -1;
 };
 
 // Helpers that send one event to one object's handlers, or up its hierarchy.

@@ -34,6 +34,11 @@ class Graphic : public Component {
     float alpha() const { return color_.a; }
     void SetAlpha(float a) { color_.a = a; }
 
+    /// A second colour multiplied in, owned by a selectable's state tint (pressed, disabled), so
+    /// the graphic's own colour stays the art's.
+    Color stateTint() const { return stateTint_; }
+    void SetStateTint(Color c) { stateTint_ = c; }
+
     /// Whether the pointer can hit this graphic.
     bool raycastTarget = true;
 
@@ -54,6 +59,7 @@ class Graphic : public Component {
     virtual void Populate(const DrawContext& ctx, const Affine2& toWorld) = 0;
 
     Color color_ = Color::White();
+    Color stateTint_ = Color::White();
 };
 
 /// A sprite (or a plain colour when there is none), drawn simple, 9-sliced or filled.

@@ -63,7 +63,9 @@ class RectTransform : public Component {
     Rect ParentRect() const;
 
     /// The rectangle of an object (null when it has none).
-    static RectTransform* Of(const GameObject* o) { return o ? o->GetComponent<RectTransform>() : nullptr; }
+    static RectTransform* Of(const GameObject* o) {
+        return o ? o->GetComponent<RectTransform>() : nullptr;
+    }
     /// The rectangle of an object, added when missing.
     static RectTransform* Ensure(GameObject* o);
 

@@ -63,6 +63,8 @@ struct PlacedGlyph {
     std::shared_ptr<Texture> texture;
     UVRect uv;
     Color color;
+    /// Coloured by a rich-text tag (else the widget's colour).
+    bool tagged = false;
 };
 
 /// The result of laying out a text.
