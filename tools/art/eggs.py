@@ -26,7 +26,7 @@ STRIPE_INK = ["ff8fb5", "5fb6ff", "ffb833", "a07dff", "4cc28d", "ff9a5c", "ff6f9
 GILD_BASE = ["f9b8cf", "9fd3ff", "b7e8c8", "d2bfff", "ffc7a3", "a8e6e6", "ffb3b3", "ffd84d"]
 JEWEL_BASE = ["ff7ea8", "5ea8ff", "4fcf98", "a67cff", "ffb84a", "3fcfcf", "ff8f7a", "6f7cff"]
 GEMS = ["ff4f7b", "3f8cff", "2fc27a", "9b5cff", "ffb21f", "1fc6c6", "ff6f4f", "ffffff"]
-CROWN_BASE = ["b48cff", "6fa8ff", "ff6f8f", "4fd0a0", "fff0c8", "ff9fd0", "4fc8d8", "ffd26f"]
+CROWN_BASE = ["b48cff", "ffa66f", "ff6f8f", "4fd0a0", "fff0c8", "ff9fd0", "4fc8d8", "ffd26f"]
 
 
 def egg_points(cx, cy, rx, ry, k=0.13, n=240):
@@ -478,7 +478,9 @@ def paint_jewelled(e, idx, rng):
 
 
 def paint_crowned(e, idx, rng):
-    base, lay, extra = paint_jewelled(e, idx, rng)
+    # a jewelled pattern from the other half of that family, so no crowned egg
+    # repeats the egg eight levels below it; the crown grows with the level
+    base, lay, extra = paint_jewelled(e, (idx + 4) % 8, rng)
     base = P.hexc(CROWN_BASE[idx])
     extra = dict(extra)
     extra["crown"] = (0.42 + idx * 0.045, [3, 3, 3, 5, 5, 5, 7, 7][idx], GEMS[idx])
