@@ -14,12 +14,12 @@ namespace BaseFramework {
 
 /// Raised by Localization::Init for a table it cannot read (after the line has been logged).
 class LocalizationError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class Localization {
-public:
+  public:
     static constexpr std::string_view DEFAULT_LANGUAGE = "en";
 
     /// Loads a table and picks the current language ("cn" when `langguage` contains "cn", else
