@@ -1,0 +1,49 @@
+#include "session/AccountInfo.h"
+
+#include "engine/services/keystore/KeyStore.h"
+#include "session/PlayerStorage.h"
+
+std::optional<std::string> AccountInfo::OpenText(const std::string& stored, std::string& error) {
+    if (!engine::KeyStore::IsSealed(stored)) return stored;  // written before sealing
+    engine::KeyStore* keys = PlayerStorage::keys();
+    if (!keys) {
+        error = "the text is sealed and no key store is open";
+        return std::nullopt;
+    }
+    auto opened = keys->Open(stored);
+    if (!opened) {
+        error = "the sealed text does not open: " + opened.error();
+        return std::nullopt;
+    }
+    return std::move(*opened);
+}
+
+std::optional<std::string> AccountInfo::SealText(std::string json) const {
+    engine::KeyStore* keys = PlayerStorage::keys();
+    // A store without a data directory lives in memory only: nothing reaches the disk.
+    if (!keys) return json;
+    auto sealed = keys->Seal(json);
+    if (!sealed) {
+        gamelog::Error(kKey, "cannot seal the account record (" + sealed.error() +
+                                 "); the stored copy is left as it was");
+        return std::nullopt;
+    }
+    return std::move(*sealed);
+}
+
+namespace {
+void Mask(engine::json::Value& j, const char* member) {
+    auto it = j.find(member);
+    if (it != j.end() && it->is_string() && !it->get_ref<const std::string&>().empty()) {
+        *it = "***";
+    }
+}
+}  // namespace
+
+engine::json::Value AccountInfo::MaskedJson() const {
+    engine::json::Value j = engine::json::ToJson(*this);
+    Mask(j, "authorization");
+    Mask(j["wxToken"], "access_token");
+    Mask(j["wxToken"], "refresh_token");
+    return j;
+}

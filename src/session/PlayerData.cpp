@@ -1,0 +1,15 @@
+#include "session/PlayerData.h"
+
+void PlayerData::SaveAll() {
+    userInfo().Save();
+    taskInfo().Save();
+    settingInfo().Save();
+    accountInfo().Save();
+    timeInfo().Save();
+    counterInfo().Save();
+}
+
+void PlayerData::SaveAllAndFlush() {
+    SaveAll();
+    PlayerPrefsUtil::Flush();
+}

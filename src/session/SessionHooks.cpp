@@ -1,0 +1,5 @@
+#include "session/SessionHooks.h"
+
+#include "engine/core/App.h"
+
+SessionHooks& SessionHooks::Get() { return engine::App::Current().State<SessionHooks>(); }
