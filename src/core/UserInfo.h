@@ -12,7 +12,7 @@
 /// goes through the operations below, which raise the balance's event with the new value after
 /// the change. Nothing here saves; the auto-save and the callers do.
 class UserInfo : public PlayerDataInfo<UserInfo> {
-public:
+  public:
     static constexpr const char* kKey = "UserInfo";
     static constexpr int EGG_STATION_COUNT = 12;
     static constexpr int EGG_BUY_COUNT_LENGTH = 100;
@@ -49,7 +49,7 @@ public:
     ENGINE_JSON_FIELDS(UserInfo, level, experience, coin, diamond, redEnvelope, stationLv,
                        eggBuyCount, maxEggLv)
 
-private:
+  private:
     static std::vector<int32_t> DefaultStations() {
         std::vector<int32_t> s(EGG_STATION_COUNT, 0);
         s[0] = 1;

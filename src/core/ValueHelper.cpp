@@ -15,7 +15,9 @@ struct EconomyState {
     bool computed = false;
     bool isSpeedUp = false;
 };
-EconomyState& State() { return engine::App::Current().State<EconomyState>(); }
+EconomyState& State() {
+    return engine::App::Current().State<EconomyState>();
+}
 }  // namespace
 
 double ValueHelper::RefreshAllEarns() {
@@ -66,7 +68,13 @@ int ValueHelper::MaxCanUseMoneyBuyLevel() {
     return row->levelBuyCash;
 }
 
-double ValueHelper::BuyMaxLevelEggNeedMoney() { return BuyEggNeedMoney(MaxCanUseMoneyBuyLevel()); }
+double ValueHelper::BuyMaxLevelEggNeedMoney() {
+    return BuyEggNeedMoney(MaxCanUseMoneyBuyLevel());
+}
 
-bool Global::isSpeedUp() { return State().isSpeedUp; }
-void Global::SetSpeedUp(bool on) { State().isSpeedUp = on; }
+bool Global::isSpeedUp() {
+    return State().isSpeedUp;
+}
+void Global::SetSpeedUp(bool on) {
+    State().isSpeedUp = on;
+}

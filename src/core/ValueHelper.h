@@ -2,7 +2,7 @@
 
 /// The board's two economic figures: income per second and the coin price of an egg.
 class ValueHelper {
-public:
+  public:
     /// Sums the `profit` of every stored station level above 0, keeps and returns it. A level
     /// without an egg row earns nothing (and is logged).
     static double RefreshAllEarns();
@@ -18,7 +18,7 @@ public:
 
 /// Process-wide flags of the running game.
 class Global {
-public:
+  public:
     /// While set, stations earn twice as fast. Never stored.
     static bool isSpeedUp();
     static void SetSpeedUp(bool on);

@@ -49,7 +49,7 @@ struct WXUnionID {
 /// The cash-server and WeChat account. Its stored text is sealed with the protected key store;
 /// a text stored in the clear by an older build is still read, and sealed by the next save.
 class AccountInfo : public PlayerDataInfo<AccountInfo> {
-public:
+  public:
     static constexpr const char* kKey = "AccountInfo";
 
     int32_t user_id = 0;

@@ -5,7 +5,6 @@ void PlayerData::SaveAll() {
     taskInfo().Save();
     settingInfo().Save();
     accountInfo().Save();
-    timeInfo().Save();
     counterInfo().Save();
 }
 

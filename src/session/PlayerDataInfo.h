@@ -11,7 +11,7 @@
 
 /// Base of the persistent player records.
 class PlayerDataInfoBase {
-public:
+  public:
     virtual ~PlayerDataInfoBase() = default;
     /// Writes the record into the preferences store (without flushing it).
     virtual void Save() {}
@@ -31,7 +31,7 @@ void KeepCorruptText(const std::string& key, const std::string& text, const std:
 /// SealText to keep its stored text in another form than plain JSON.
 template <class T>
 class PlayerDataInfo : public PlayerDataInfoBase {
-public:
+  public:
     /// The single instance, loaded on first use.
     static T& instance() {
         auto& slot = engine::App::Current().State<Slot>();
@@ -97,7 +97,7 @@ public:
     }
     std::optional<std::string> SealText(std::string json) const { return json; }
 
-private:
+  private:
     struct Slot {
         std::unique_ptr<T> record;
     };

@@ -3,7 +3,9 @@
 #include "engine/services/prefs/PrefsStore.h"
 #include "session/PlayerStorage.h"
 
-engine::PrefsStore& PlayerPrefsUtil::store() { return PlayerStorage::prefs(); }
+engine::PrefsStore& PlayerPrefsUtil::store() {
+    return PlayerStorage::prefs();
+}
 
 int32_t PlayerPrefsUtil::Load(std::string_view key, int32_t def) {
     return store().GetInt(std::string(key), def);
@@ -23,6 +25,12 @@ void PlayerPrefsUtil::Save(std::string_view key, float value) {
 void PlayerPrefsUtil::Save(std::string_view key, const std::string& value) {
     store().SetString(std::string(key), value);
 }
-bool PlayerPrefsUtil::KeyExists(std::string_view key) { return store().HasKey(std::string(key)); }
-void PlayerPrefsUtil::DeleteKey(std::string_view key) { store().DeleteKey(std::string(key)); }
-void PlayerPrefsUtil::Flush() { store().Flush(); }
+bool PlayerPrefsUtil::KeyExists(std::string_view key) {
+    return store().HasKey(std::string(key));
+}
+void PlayerPrefsUtil::DeleteKey(std::string_view key) {
+    store().DeleteKey(std::string(key));
+}
+void PlayerPrefsUtil::Flush() {
+    store().Flush();
+}

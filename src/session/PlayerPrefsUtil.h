@@ -15,7 +15,7 @@ class PrefsStore;
 /// Writes change memory at once; Flush() hands everything written so far to the store's durable
 /// write.
 class PlayerPrefsUtil {
-public:
+  public:
     static int32_t Load(std::string_view key, int32_t def);
     static float Load(std::string_view key, float def);
     static std::string Load(std::string_view key, const std::string& def);
@@ -45,7 +45,7 @@ public:
         return v ? std::move(*v) : std::move(def);
     }
     template <class T>
-        requires engine::json::detail::kIsRecord<T>
+    requires engine::json::detail::kIsRecord<T>
     static void Save(std::string_view key, const T& value) {
         Save(key, engine::json::Write(value));
     }

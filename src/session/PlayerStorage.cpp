@@ -14,7 +14,9 @@ struct StorageState {
     std::unique_ptr<engine::PrefsStore> prefs;
     std::unique_ptr<engine::KeyStore> keys;
 };
-StorageState& State() { return engine::App::Current().State<StorageState>(); }
+StorageState& State() {
+    return engine::App::Current().State<StorageState>();
+}
 }  // namespace
 
 void PlayerStorage::SetDataDirectory(const std::filesystem::path& dir) {
@@ -28,7 +30,9 @@ void PlayerStorage::SetDataDirectory(const std::filesystem::path& dir) {
     s.keys = std::make_unique<engine::KeyStore>(dir / "keystore");
 }
 
-const std::filesystem::path& PlayerStorage::dataDirectory() { return State().dir; }
+const std::filesystem::path& PlayerStorage::dataDirectory() {
+    return State().dir;
+}
 
 engine::PrefsStore& PlayerStorage::prefs() {
     StorageState& s = State();
@@ -36,4 +40,6 @@ engine::PrefsStore& PlayerStorage::prefs() {
     return *s.prefs;
 }
 
-engine::KeyStore* PlayerStorage::keys() { return State().keys.get(); }
+engine::KeyStore* PlayerStorage::keys() {
+    return State().keys.get();
+}

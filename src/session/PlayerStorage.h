@@ -11,7 +11,7 @@ class KeyStore;
 /// "keystore" of the data directory. Until a directory is chosen the store lives in memory and
 /// nothing can be sealed.
 class PlayerStorage {
-public:
+  public:
     /// Opens the store and the key store in `dir` (made when missing). Records already loaded
     /// stay as they are; call before the first record is touched.
     static void SetDataDirectory(const std::filesystem::path& dir);

@@ -41,12 +41,18 @@ void SettingInfo::SetSoundOn(bool on) {
 namespace {
 const char* TaskTypeName(TaskType t) {
     switch (t) {
-        case TaskType::DailyLogin: return "DailyLogin";
-        case TaskType::MergeItem: return "MergeItem";
-        case TaskType::OpenBalloon: return "OpenBalloon";
-        case TaskType::ShowOutlineVideo: return "ShowOutlineVideo";
-        case TaskType::ShowRewardVideo: return "ShowRewardVideo";
-        case TaskType::SmashEgg: return "SmashEgg";
+        case TaskType::DailyLogin:
+            return "DailyLogin";
+        case TaskType::MergeItem:
+            return "MergeItem";
+        case TaskType::OpenBalloon:
+            return "OpenBalloon";
+        case TaskType::ShowOutlineVideo:
+            return "ShowOutlineVideo";
+        case TaskType::ShowRewardVideo:
+            return "ShowRewardVideo";
+        case TaskType::SmashEgg:
+            return "SmashEgg";
     }
     return nullptr;
 }

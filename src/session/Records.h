@@ -11,7 +11,7 @@
 
 /// Counters and flags of the player.
 class CounterInfo : public PlayerDataInfo<CounterInfo> {
-public:
+  public:
     static constexpr const char* kKey = "CounterInfo";
 
     /// The next smash try is offered for a reward video.
@@ -53,14 +53,14 @@ public:
             Property("isUserGuideFinish", &CounterInfo::isUserGuideFinish));
     }
 
-private:
+  private:
     int32_t _refuseRewardTime = 0;
 };
 
 /// Player settings. Each switch is stored twice (private field and property), as saves have
 /// always held them.
 class SettingInfo : public PlayerDataInfo<SettingInfo> {
-public:
+  public:
     static constexpr const char* kKey = "SettingInfo";
 
     bool isMusicOn() const { return _isMusicOn; }
@@ -84,7 +84,7 @@ public:
             Property("isVibratorOn", &SettingInfo::isVibratorOn, &SettingInfo::SetVibratorOn));
     }
 
-private:
+  private:
     bool _isMusicOn = true;
     bool _isSoundOn = true;
     bool _isVibratorOn = true;
@@ -92,7 +92,7 @@ private:
 
 /// Task progress: today's records and the never-reset achievement records, by task kind.
 class TaskInfo : public PlayerDataInfo<TaskInfo> {
-public:
+  public:
     static constexpr const char* kKey = "TaskInfo";
 
     struct TaskRecord {
@@ -130,14 +130,14 @@ public:
                                        Field("_achieveTasks", &TaskInfo::_achieveTasks));
     }
 
-private:
+  private:
     std::map<int32_t, TaskRecord> _dailyTasks;
     std::map<int32_t, TaskRecord> _achieveTasks;
 };
 
 /// The device identity.
 class DeviceInfo : public PlayerDataInfo<DeviceInfo> {
-public:
+  public:
     static constexpr const char* kKey = "DeviceInfo";
 
     /// The install identity: a random GUID made at the first start.

@@ -8,7 +8,9 @@ namespace {
 struct CipherState {
     std::string defaultKey;
 };
-CipherState& State() { return engine::App::Current().State<CipherState>(); }
+CipherState& State() {
+    return engine::App::Current().State<CipherState>();
+}
 
 std::span<const uint8_t> KeyBytes(std::string_view key) {
     if (key.empty()) key = State().defaultKey;
@@ -20,8 +22,12 @@ std::span<const uint8_t> AsBytes(std::string_view text) {
 }
 }  // namespace
 
-void RijndaelCryptUtil::SetDefaultKey(std::string key) { State().defaultKey = std::move(key); }
-const std::string& RijndaelCryptUtil::defaultKey() { return State().defaultKey; }
+void RijndaelCryptUtil::SetDefaultKey(std::string key) {
+    State().defaultKey = std::move(key);
+}
+const std::string& RijndaelCryptUtil::defaultKey() {
+    return State().defaultKey;
+}
 
 std::optional<RijndaelCryptUtil::Bytes> RijndaelCryptUtil::EncryptWithKey(
     std::span<const uint8_t> data, std::span<const uint8_t> key) {
@@ -53,15 +59,13 @@ std::optional<RijndaelCryptUtil::Bytes> RijndaelCryptUtil::Decrypt(std::span<con
     return DecryptWithKey(data, KeyBytes(key));
 }
 
-std::optional<std::string> RijndaelCryptUtil::Encrypt(std::string_view text,
-                                                      std::string_view key) {
+std::optional<std::string> RijndaelCryptUtil::Encrypt(std::string_view text, std::string_view key) {
     auto cipher = Encrypt(AsBytes(text), key);
     if (!cipher) return std::nullopt;
     return engine::crypto::Base64Encode(*cipher);
 }
 
-std::optional<std::string> RijndaelCryptUtil::Decrypt(std::string_view text,
-                                                      std::string_view key) {
+std::optional<std::string> RijndaelCryptUtil::Decrypt(std::string_view text, std::string_view key) {
     auto cipher = engine::crypto::Base64Decode(text);
     if (!cipher) {
         gamelog::Error("RijndaelCryptUtil", "decrypt failed: " + cipher.error());

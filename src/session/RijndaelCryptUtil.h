@@ -13,7 +13,7 @@
 /// (a key of another length, input that is not Base64 or not a whole cipher text), with a log
 /// line; nothing throws.
 class RijndaelCryptUtil {
-public:
+  public:
     using Bytes = std::vector<uint8_t>;
 
     /// UTF-8 text -> Base64 of the cipher text.

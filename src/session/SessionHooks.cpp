@@ -2,4 +2,6 @@
 
 #include "engine/core/App.h"
 
-SessionHooks& SessionHooks::Get() { return engine::App::Current().State<SessionHooks>(); }
+SessionHooks& SessionHooks::Get() {
+    return engine::App::Current().State<SessionHooks>();
+}

@@ -1,0 +1,250 @@
+#include "session/PlayerData.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "_Base/events/EventManager.h"
+#include "engine/core/App.h"
+#include "engine/services/keystore/KeyStore.h"
+#include "engine/services/prefs/PrefsStore.h"
+#include "session/PlayerStorage.h"
+#include "session/SessionHooks.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class PlayerDataTest : public ::testing::Test {
+  protected:
+    testsupport::TempDir dir{"eggidle-records"};
+    std::unique_ptr<engine::App> app;
+
+    void SetUp() override { Reopen(); }
+    // A new application over the same data directory: a restart of the game.
+    void Reopen() {
+        app.reset();
+        app = std::make_unique<engine::App>();
+        PlayerStorage::SetDataDirectory(dir.path());
+    }
+    engine::PrefsStore& store() { return PlayerStorage::prefs(); }
+    std::string Stored(const std::string& key) { return store().GetString(key, "<missing>"); }
+};
+
+TEST_F(PlayerDataTest, FirstStartWritesADefaultRecordPerRecordTouched) {
+    EXPECT_EQ(PlayerData::userInfo().coin, 200);
+    EXPECT_EQ(PlayerData::counterInfo().loginTime, 0);
+    EXPECT_TRUE(PlayerData::settingInfo().isMusicOn());
+    EXPECT_TRUE(store().HasKey("UserInfo"));
+    EXPECT_TRUE(store().HasKey("CounterInfo"));
+    EXPECT_TRUE(store().HasKey("SettingInfo"));
+    EXPECT_FALSE(store().HasKey("TaskInfo"));
+    EXPECT_FALSE(store().HasKey("DeviceInfo"));
+    EXPECT_EQ(
+        Stored("UserInfo"),
+        "{\"level\":1,\"experience\":0,\"coin\":200.0,\"diamond\":0,\"redEnvelope\":0,"
+        "\"stationLv\":[1,0,0,0,0,0,0,0,0,0,0,0],\"eggBuyCount\":[" +
+            [] {
+                std::string zeros;
+                for (int i = 0; i < 100; ++i) zeros += i ? ",0" : "0";
+                return zeros;
+            }() +
+            "],\"maxEggLv\":1}");
+}
+
+TEST_F(PlayerDataTest, MembersMissingFromTheStoredTextKeepTheirDefaults) {
+    store().SetString("UserInfo",
+                      "{\"coin\":1234.5,\"diamond\":9,\"stationLv\":[3,3,0,0,0,0,0,0,0,0,0,2],"
+                      "\"maxEggLv\":4}");
+    const UserInfo& u = PlayerData::userInfo();
+    EXPECT_EQ(u.coin, 1234.5);
+    EXPECT_EQ(u.diamond, 9);
+    EXPECT_EQ(u.stationLv[11], 2);
+    EXPECT_EQ(u.maxEggLv, 4);
+    EXPECT_EQ(u.eggBuyCount, std::vector<int32_t>(100, 0));
+    EXPECT_EQ(u.level, 1);
+}
+
+TEST_F(PlayerDataTest, ShortOrNegativeStoredArraysAreRepaired) {
+    store().SetString("UserInfo", "{\"stationLv\":[5,-1],\"eggBuyCount\":[2,-3]}");
+    const UserInfo& u = PlayerData::userInfo();
+    ASSERT_EQ(u.stationLv.size(), 12u);
+    EXPECT_EQ(u.stationLv[0], 5);
+    EXPECT_EQ(u.stationLv[1], 0);  // a bubble is never stored; a negative level is emptied
+    ASSERT_EQ(u.eggBuyCount.size(), 100u);
+    EXPECT_EQ(u.eggBuyCount[0], 2);
+    EXPECT_EQ(u.eggBuyCount[1], 0);
+}
+
+TEST_F(PlayerDataTest, ATextThatIsNotARecordIsKeptAsideAndTheGameStartsFresh) {
+    struct Case {
+        const char* key;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"UserInfo", "{\"coin\":"},                    // cut short
+        {"UserInfo", "[1,2]"},                         // not an object
+        {"UserInfo", "{\"coin\":\"lots\"}"},           // a member of the wrong type
+        {"TaskInfo", "{\"_dailyTasks\":{\"x\":{}}}"},  // a map key that is not a task kind
+        {"AccountInfo", "{\"user_id\":1.5}"},
+        {"AccountInfo", "egk1:garbage"},  // sealed form that does not open
+    };
+    for (const auto& c : cases) {
+        Reopen();
+        store().DeleteAll();
+        store().SetString(c.key, c.text);
+        EXPECT_EQ(PlayerData::userInfo().coin, 200) << c.text;
+        EXPECT_EQ(PlayerData::accountInfo().user_id, 0) << c.text;
+        EXPECT_TRUE(PlayerData::taskInfo().dailyTasks().empty()) << c.text;
+        EXPECT_EQ(Stored(std::string(c.key) + ".corrupt"), c.text);
+        EXPECT_NE(Stored(c.key), c.text);  // the default record was written in its place
+    }
+}
+
+TEST_F(PlayerDataTest, ASecondBadTextDoesNotOverwriteTheFirstKeptOne) {
+    store().SetString("CounterInfo", "first");
+    store().SetString("CounterInfo.corrupt", "older");
+    PlayerData::counterInfo();
+    EXPECT_EQ(Stored("CounterInfo.corrupt"), "older");
+    EXPECT_EQ(Stored("CounterInfo.corrupt.2"), "first");
+}
+
+TEST_F(PlayerDataTest, AnEmptyStoredTextGivesADefaultRecord) {
+    store().SetString("TaskInfo", "");
+    EXPECT_TRUE(PlayerData::taskInfo().dailyTasks().empty());
+    EXPECT_EQ(Stored("TaskInfo"), "{\"_dailyTasks\":{},\"_achieveTasks\":{}}");
+}
+
+TEST_F(PlayerDataTest, RefuseRewardTimeShowsAnAdOnTheFifthAndIsStoredBelowFive) {
+    int ads = 0;
+    SessionHooks::Get().showInterstitial = [&] { ++ads; };
+    CounterInfo& c = PlayerData::counterInfo();
+    c.SetRefuseRewardTime(4);
+    EXPECT_EQ(c.refuseRewardTime(), 4);
+    EXPECT_EQ(ads, 0);
+    c.Save();
+    EXPECT_NE(Stored("CounterInfo").find("\"refuseRewardTime\":4"), std::string::npos);
+    c.SetRefuseRewardTime(c.refuseRewardTime() + 1);
+    EXPECT_EQ(c.refuseRewardTime(), 0);
+    EXPECT_EQ(ads, 1);
+
+    store().SetString("CounterInfo", "{\"refuseRewardTime\":4,\"isUserGuideFinish\":true}");
+    Reopen();
+    SessionHooks::Get().showInterstitial = [&] { ++ads; };
+    store().SetString("CounterInfo", "{\"refuseRewardTime\":4,\"isUserGuideFinish\":true}");
+    EXPECT_EQ(PlayerData::counterInfo().refuseRewardTime(), 4);
+    EXPECT_FALSE(PlayerData::counterInfo().isUserGuideFinish());  // written, never read
+    EXPECT_EQ(ads, 1);
+}
+
+TEST_F(PlayerDataTest, OnDayRefreshClearsOnlyTheDailyCounters) {
+    CounterInfo& c = PlayerData::counterInfo();
+    c.freeSmashCount = 2;
+    c.userGuideStep = 6;
+    c.loginTime = 9;
+    c.bubbleProductToday = 480;
+    c.buyCmashToday = 3;
+    c.withDrawCountToday = 1;
+    c.isVideoSmash = true;
+    c.OnDayRefresh();
+    EXPECT_EQ(c.bubbleProductToday, 0);
+    EXPECT_EQ(c.buyCmashToday, 0);
+    EXPECT_EQ(c.withDrawCountToday, 0);
+    EXPECT_EQ(c.freeSmashCount, 2);
+    EXPECT_EQ(c.userGuideStep, 6);
+    EXPECT_EQ(c.loginTime, 9);
+    EXPECT_TRUE(c.isVideoSmash);
+    EXPECT_TRUE(c.isUserGuideFinish());
+}
+
+TEST_F(PlayerDataTest, SettingsAreStoredTwiceAndTheirSettersReachThePlayers) {
+    std::vector<std::string> calls;
+    SessionHooks::Get().musicOn = [&](bool on) { calls.push_back(on ? "music+" : "music-"); };
+    SessionHooks::Get().soundOn = [&](bool on) { calls.push_back(on ? "sound+" : "sound-"); };
+    SettingInfo& s = PlayerData::settingInfo();
+    s.SetMusicOn(false);
+    s.SetSoundOn(true);
+    s.SetVibratorOn(false);
+    EXPECT_EQ(calls, (std::vector<std::string>{"music-", "sound+"}));
+    s.Save();
+    EXPECT_EQ(Stored("SettingInfo"),
+              "{\"_isMusicOn\":false,\"_isSoundOn\":true,\"_isVibratorOn\":false,"
+              "\"isMusicOn\":false,\"isSoundOn\":true,\"isVibratorOn\":false}");
+}
+
+TEST_F(PlayerDataTest, TaskRecordsAreMadeOnLookupAndResetOnANewDay) {
+    int redPoints = 0;
+    BaseFramework::EventManager::AddEvent(
+        "CHECKOUT_TASK_REDPOINT",
+        BaseFramework::EventHandler<>::Bind(this, 1, [&] { ++redPoints; }));
+    TaskInfo& t = PlayerData::taskInfo();
+    EXPECT_EQ(t.GetDailyTask(TaskType::DailyLogin).currentTime, 0);  // made at 0
+    EXPECT_EQ(t.GetDailyTask(TaskType::DailyLogin).currentTime, 1);  // then 1
+    t.GetDailyTask(TaskType::MergeItem).currentTime = 5;
+    t.GetDailyTask(TaskType::MergeItem).isReceived = true;
+    t.GetAchieveask(TaskType::MergeItem).currentTime = 7;
+    EXPECT_EQ(t.GetDailyTask(TaskType::MergeItem).ToString(), "[MergeItem,5,True]");
+    t.Save();
+    EXPECT_EQ(Stored("TaskInfo"),
+              "{\"_dailyTasks\":{\"1\":{\"type\":1,\"currentTime\":1,\"isReceived\":false},"
+              "\"2\":{\"type\":2,\"currentTime\":5,\"isReceived\":true}},"
+              "\"_achieveTasks\":{\"2\":{\"type\":2,\"currentTime\":7,\"isReceived\":false}}}");
+    t.RefreshDailyTask();
+    EXPECT_EQ(t.GetDailyTask(TaskType::MergeItem).currentTime, 0);
+    EXPECT_FALSE(t.GetDailyTask(TaskType::MergeItem).isReceived);
+    EXPECT_EQ(t.dailyTasks().at(1).currentTime, 1);
+    EXPECT_EQ(t.GetAchieveask(TaskType::MergeItem).currentTime, 7);
+    EXPECT_EQ(redPoints, 1);
+}
+
+TEST_F(PlayerDataTest, SavedAndFlushedRecordsSurviveARestart) {
+    PlayerData::userInfo().AddCoin(1000, "");
+    PlayerData::userInfo().stationLv[5] = 7;
+    PlayerData::counterInfo().userGuideStep = 3;
+    PlayerData::deviceInfo().udid = "abc";
+    PlayerData::deviceInfo().Save();
+    PlayerData::SaveAllAndFlush();
+    Reopen();
+    EXPECT_EQ(PlayerData::userInfo().coin, 1200);
+    EXPECT_EQ(PlayerData::userInfo().stationLv[5], 7);
+    EXPECT_EQ(PlayerData::counterInfo().userGuideStep, 3);
+    EXPECT_EQ(PlayerData::deviceInfo().udid, "abc");
+}
+
+TEST_F(PlayerDataTest, TheAccountRecordIsSealedAtRestAndPlainTextIsStillRead) {
+    store().SetString("AccountInfo",
+                      "{\"user_id\":42,\"authorization\":\"secret-token\",\"phone\":null}");
+    AccountInfo& a = PlayerData::accountInfo();
+    EXPECT_EQ(a.user_id, 42);
+    EXPECT_EQ(a.authorization, "secret-token");
+    EXPECT_FALSE(a.phone);
+    EXPECT_TRUE(a.wxUnionID.IsDefult());
+    // The load writes the record back at once, sealed.
+    std::string stored = Stored("AccountInfo");
+    EXPECT_TRUE(engine::KeyStore::IsSealed(stored));
+    EXPECT_EQ(stored.find("secret-token"), std::string::npos);
+    a.wxToken.access_token = "wx-access";
+    a.wxUnionID.nickname = "蛋蛋";
+    PlayerData::SaveAllAndFlush();
+    Reopen();
+    EXPECT_EQ(PlayerData::accountInfo().authorization, "secret-token");
+    EXPECT_EQ(PlayerData::accountInfo().wxToken.access_token, "wx-access");
+    EXPECT_FALSE(PlayerData::accountInfo().wxUnionID.IsDefult());
+    auto masked = PlayerData::accountInfo().MaskedJson();
+    EXPECT_EQ(masked["authorization"], "***");
+    EXPECT_EQ(masked["wxToken"]["access_token"], "***");
+    EXPECT_EQ(masked["wxUnionID"]["nickname"], "蛋蛋");
+}
+
+TEST_F(PlayerDataTest, AnAccountSealedWithAnotherKeyIsKeptAside) {
+    PlayerData::accountInfo().user_id = 5;
+    PlayerData::SaveAllAndFlush();
+    std::string sealed = Stored("AccountInfo");
+    app.reset();
+    std::filesystem::remove(dir.path() / "keystore");  // a new install key
+    app = std::make_unique<engine::App>();
+    PlayerStorage::SetDataDirectory(dir.path());
+    EXPECT_EQ(PlayerData::accountInfo().user_id, 0);
+    EXPECT_EQ(Stored("AccountInfo.corrupt"), sealed);
+}
+
+}  // namespace
