@@ -64,25 +64,35 @@ std::string ShortestToText(const char* sci, size_t len) {
     std::string digits;
     for (char c : mantissa)
         if (c != '.') digits.push_back(c);
+    // Built with append only: GCC 12 at -O3 warns falsely about "literal" + string here.
     std::string out;
+    if (negative) out.push_back('-');
     if (exponent >= 15 || exponent < -4) {
-        out = digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
+        out.push_back(digits[0]);
+        if (digits.size() > 1) {
+            out.push_back('.');
+            out.append(digits, 1, std::string::npos);
+        }
         char buf[16];
         std::snprintf(buf, sizeof buf, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-        out += buf;
+        out.append(buf);
     } else if (exponent < 0) {
-        out = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+        out.append("0.");
+        out.append(static_cast<size_t>(-exponent - 1), '0');
+        out.append(digits);
     } else {
         size_t intLen = static_cast<size_t>(exponent) + 1;
         if (digits.size() <= intLen) {
-            out = digits + std::string(intLen - digits.size(), '0');
+            out.append(digits);
+            out.append(intLen - digits.size(), '0');
         } else {
-            out = digits.substr(0, intLen) + "." + digits.substr(intLen);
+            out.append(digits, 0, intLen);
+            out.push_back('.');
+            out.append(digits, intLen, std::string::npos);
         }
     }
-    if (out == "0") negative = false;  // "-0" reads as 0
-    return negative ? "-" + out : out;
+    if (out == "-0") return "0";  // "-0" reads as 0
+    return out;
 }
 
 std::string GroupThousands(const std::string& fixed) {
