@@ -152,5 +152,62 @@ def backdrop():
     return P.reduce(img, W, H).convert("RGBA")
 
 
+def nest_eggs():
+    """Three eggs in a straw nest: the picture for the start and loading screens."""
+    import eggs
+
+    w, h = 340, 250
+    ss = P.SS
+    W, H = w * ss, h * ss
+    rng = random.Random(11)
+
+    def straw_layer(box, count, colours, width):
+        lay = Image.new("RGBA", (W, H), (0, 0, 0, 0))
+        d = ImageDraw.Draw(lay)
+        x0, y0, x1, y1 = box
+        for _ in range(count):
+            cx = rng.uniform(x0, x1)
+            cy = rng.uniform(y0, y1)
+            ln = rng.uniform(40, 90) * ss
+            a = rng.uniform(-0.35, 0.35)
+            bend = rng.uniform(-8, 8) * ss
+            pts = []
+            for k in range(9):
+                t = k / 8 - 0.5
+                pts.append((cx + math.cos(a) * ln * t, cy + math.sin(a) * ln * t + bend * (1 - 4 * t * t)))
+            d.line(pts, fill=P.rgba(colours[rng.randrange(len(colours))]), width=int(width * ss), joint="curve")
+        return lay
+
+    straw = [P.hexc(c) for c in ("e8b87a", "d9a060", "f2cc90", "c98a4a")]
+    line = P.hexc("9a6234")
+    # back of the nest: the inside of the bowl, darker
+    back = P.ellipse_mask((W, H), (W * 0.08, H * 0.44, W * 0.92, H * 0.78))
+    img = Image.new("RGBA", (W, H), (0, 0, 0, 0))
+    sh = P.ellipse_mask((W, H), (W * 0.1, H * 0.8, W * 0.9, H * 0.98))
+    P.over(img, P.tinted(P.blur(sh, 8 * ss), (70, 50, 90), 0.3))
+    P.over(img, P.tinted(P.grow(back, 3 * ss), line))
+    P.over(img, P.tinted(back, P.hexc("b8783e")))
+    P.over(img, P.clip(straw_layer((W * 0.1, H * 0.46, W * 0.9, H * 0.7), 60, [P.hexc("a86a34"), P.hexc("c08040")], 3), back))
+    back_img = P.reduce(img, w, h)
+    # the eggs, big in the middle
+    out = back_img.copy()
+    for lv, size, x, y in ((17, 150, 22, 18), (48, 186, 77, -12), (9, 150, 168, 20)):
+        egg = eggs.make_egg(lv).resize((size, size), Image.LANCZOS)
+        out.alpha_composite(egg, (x, y))
+    # front rim of the nest, over the eggs' lower part
+    front = P.ImageChops.subtract(
+        P.ellipse_mask((W, H), (W * 0.02, H * 0.46, W * 0.98, H * 0.97)),
+        P.ellipse_mask((W, H), (W * 0.12, H * 0.3, W * 0.88, H * 0.66)),
+    )
+    fimg = Image.new("RGBA", (W, H), (0, 0, 0, 0))
+    P.over(fimg, P.tinted(P.grow(front, 3 * ss), line))
+    body = P.clip(P.gradient((W, H), [(0.0, P.hexc("f2cc90")), (0.6, P.hexc("e0a866")), (1.0, P.hexc("c8884a"))]), front)
+    P.over(fimg, body)
+    P.over(fimg, P.clip(straw_layer((W * 0.04, H * 0.58, W * 0.96, H * 0.92), 140, straw, 3.5), front))
+    P.over(fimg, P.tinted(P.inner_rim(front, 10 * ss, 6 * ss, 8 * ss), P.hexc("a86a34"), 0.5))
+    out.alpha_composite(P.reduce(fimg, w, h))
+    return out
+
+
 def sprites():
-    return [("bg_main", backdrop(), {})]
+    return [("bg_main", backdrop(), {}), ("nest_eggs", nest_eggs(), {})]

@@ -448,7 +448,10 @@ def paint_jewelled(e, idx, rng):
     elif idx == 3:
         gold(band_mask(e, 0.5, 0.62), 0.5, 0.62)
         gem_row(0.56, 3, 5.5, ("round",))
-        gem_row(0.24, 1, 9, ("drop",), (other,))
+        # a medallion near the top: a gold disc holding a gem
+        mx, my, mr = e.cx, e.y(0.27), 11 * SS
+        gold(P.ellipse_mask(e.size, (mx - mr, my - mr, mx + mr, my + mr)), 0.2, 0.34)
+        P.over(lay, gem(e.size, mx, my, 6.5 * SS, other, "rhomb"))
     elif idx == 4:
         gold(band_mask(e, 0.32, 0.42), 0.32, 0.42)
         gold(band_mask(e, 0.62, 0.72), 0.62, 0.72)
