@@ -763,6 +763,29 @@ def pay_wallet(d):
     return reduce(img, d, d)
 
 
+def g_arrow_right(s):
+    m, d = glyph_canvas(s)
+    d.polygon([(s * 0.94, s * 0.5), (s * 0.5, s * 0.1), (s * 0.5, s * 0.32), (s * 0.08, s * 0.32), (s * 0.08, s * 0.68), (s * 0.5, s * 0.68), (s * 0.5, s * 0.9)], fill=255)
+    return m
+
+
+def speedup_art(d):
+    """The speed-up dialog's picture: a lightning bolt across a clock face."""
+    S = d * SS
+    img = P.canvas(d, d)
+    P.over(img, rays(d, 12, "ffd27a").resize((S, S), Image.BICUBIC))
+    face = P.ellipse_mask(img.size, (S * 0.14, S * 0.14, S * 0.86, S * 0.86))
+    P.over(img, P.shaded_shape(face, P.hexc("fffaf0"), outline=P.hexc("ee7f2e"), outline_w=5 * SS, top=(255, 255, 255), bottom=P.hexc("ffe9cc"), rim=0.3, highlight=0.3))
+    dr = ImageDraw.Draw(img)
+    for i in range(12):
+        a = 2 * math.pi * i / 12
+        r0, r1 = S * (0.3 if i % 3 else 0.27), S * 0.32
+        dr.line([(S / 2 + r0 * math.cos(a), S / 2 + r0 * math.sin(a)), (S / 2 + r1 * math.cos(a), S / 2 + r1 * math.sin(a))], fill=P.rgba(P.hexc("e0a070")), width=int(S * 0.014))
+    bolt = glyph_on_canvas(g_bolt, d * 0.62, d)
+    P.over(img, P.shaded_shape(bolt, P.hexc("ffc233"), outline=P.hexc("c8641a"), outline_w=4 * SS, top=P.hexc("fff0a0"), bottom=P.hexc("ff9a1f"), rim=0.35, highlight=0.5))
+    return reduce(img, d, d)
+
+
 def sprites():
     out = []
 
@@ -819,6 +842,7 @@ def sprites():
     add("icon_gift", icon(g_gift, 64, "ff8fb1"))
     add("icon_arrow_up", icon(g_arrow_up, 48, "86dd5c"))
     add("icon_check", icon(g_check, 48, "86dd5c"))
+    add("icon_arrow_right", icon(g_arrow_right, 48, "86dd5c"))
     add("icon_hand", hand(72))
     # panels and bars
     add("panel", panel(96, 96, 28, CREAM, PANEL_LINE))
@@ -844,6 +868,7 @@ def sprites():
     add("fx_hit", hit(128))
     # smash egg, guide, accounts and forms
     add("hammer", hammer(128))
+    add("art_speedup", speedup_art(200))
     add("avatar_default", chick_avatar(96))
     add("radio_on", radio(40, True))
     add("radio_off", radio(40, False))
