@@ -1,0 +1,87 @@
+#pragma once
+
+// A fresh application with a temporary assets folder for dialog templates, and a capture of
+// the framework log.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "_Base/dialogs/DialogManager.h"
+#include "_Base/dialogs/DialogTypes.h"
+#include "_Base/log/Log.h"
+#include "engine/core/App.h"
+#include "engine/resources/Resources.h"
+#include "engine/resources/Template.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
+#include "support/PlatformTestKit.h"
+
+namespace dialog_test {
+
+/// Lines written through the framework log while alive.
+class FrameworkLog {
+  public:
+    FrameworkLog() {
+        id_ = BaseFramework::Log2Android::AddListener(
+            [this](char, const std::string& tag, const std::string& message) {
+                lines_.push_back(tag + message);
+            });
+    }
+    ~FrameworkLog() { BaseFramework::Log2Android::RemoveListener(id_); }
+    int Count(const std::string& part) const {
+        int n = 0;
+        for (auto& l : lines_) n += l.find(part) != std::string::npos ? 1 : 0;
+        return n;
+    }
+    const std::vector<std::string>& lines() const { return lines_; }
+
+  private:
+    int id_ = 0;
+    std::vector<std::string> lines_;
+};
+
+class DialogFixture : public ::testing::Test {
+  protected:
+    engine::App app;
+    testkit::TempDir dir;
+
+    void SetUp() override {
+        engine::resources::Resources::Current().SetRoot(dir.path());
+        auto& reg = engine::resources::TypeRegistry::Current();
+        // The UI's own registrations when present; bare ones otherwise.
+        if (!reg.Has("RectTransform")) reg.Register<engine::ui::RectTransform>("RectTransform");
+        if (!reg.Has("Canvas")) reg.Register<engine::ui::Canvas>("Canvas");
+        if (!reg.Has("GraphicRaycaster"))
+            reg.Register<engine::ui::GraphicRaycaster>("GraphicRaycaster");
+        if (!reg.Has("Image")) reg.Register<engine::ui::Image>("Image");
+        if (!reg.Has("Text")) reg.Register<engine::ui::Text>("Text");
+        if (!reg.Has("Button")) reg.Register<engine::ui::Button>("Button");
+        BaseFramework::RegisterPresentationTypes();
+    }
+
+    /// A dialog template: canvas, raycaster and background on the root, a content panel, and
+    /// the dialog component with `settings` (JSON members, may be empty).
+    void WriteDialog(const std::string& type, const std::string& settings = "") {
+        std::string extra = settings.empty() ? "" : ", " + settings;
+        dir.Write("Dialog/" + type + ".json", R"({"name": ")" + type + R"(", "rect": {},
+                      "components": [{"type": "Canvas"}, {"type": "GraphicRaycaster"},
+                                     {"type": "Image"}, {"type": ")" +
+                                                  type + "\"" + extra +
+                                                  R"(}],
+                      "children": [{"name": "Content", "rect": {}}]})");
+    }
+
+    int CountNamed(const std::string& name) {
+        int n = 0;
+        for (auto* scene : app.scenes().loadedScenes())
+            for (auto* root : scene->GetRootGameObjects()) n += root->name() == name ? 1 : 0;
+        return n;
+    }
+};
+
+}  // namespace dialog_test
