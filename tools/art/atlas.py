@@ -12,9 +12,21 @@ the 9-slice margin in pixels on the left, bottom, right and top; pivot
 import json
 import os
 
-from PIL import Image
+from PIL import Image, ImageFilter
 
 PAD = 2  # transparent pixels around each sprite, so filtering never bleeds
+
+
+def bleed(img):
+    """Gives fully transparent pixels the colour of their visible neighbours
+    (alpha stays 0). Linear filtering of a scaled sprite mixes edge pixels with
+    their transparent neighbours; with black there, light edges get a grey
+    fringe, with the neighbours' own colour they stay clean."""
+    alpha = img.getchannel("A")
+    spread = img.convert("RGBa").filter(ImageFilter.GaussianBlur(2)).convert("RGBA")
+    spread.putalpha(0)
+    empty = alpha.point(lambda v: 255 if v == 0 else 0)
+    return Image.composite(spread, img, empty)
 
 
 def pack(items, max_width=2048):
@@ -49,7 +61,9 @@ def write(out_dir, name, items):
     tex = Image.new("RGBA", (width, height), (0, 0, 0, 0))
     sprites = []
     for sname, img, extra, x, y in placed:
-        tex.paste(img, (x, y))
+        framed = Image.new("RGBA", (img.size[0] + 2 * PAD, img.size[1] + 2 * PAD), (0, 0, 0, 0))
+        framed.paste(img, (PAD, PAD))
+        tex.paste(bleed(framed), (x - PAD, y - PAD))
         entry = {"name": sname, "x": x, "y": y, "w": img.size[0], "h": img.size[1]}
         if "border" in extra:
             l, b, r, t = extra["border"]
