@@ -46,7 +46,8 @@ std::optional<std::array<float, 4>> ParseSafeArea(const std::string& text) {
         ++count;
         start = comma + 1;
     }
-    if (count != 1 && count != 2 && count != 4) return std::nullopt;
+    if (count == 1) return std::array<float, 4>{0, v[0], 0, 0};
+    if (count != 4) return std::nullopt;
     return v;
 }
 

@@ -24,8 +24,8 @@ struct PlatformOptions {
     /// Window size in pixels (default 450 x 800).
     int windowWidth = 450;
     int windowHeight = 800;
-    /// Simulated notch: safe-area insets in design units (top, bottom, left, right).
-    float safeTop = 0, safeBottom = 0, safeLeft = 0, safeRight = 0;
+    /// Simulated notch: safe-area insets in design units.
+    float safeLeft = 0, safeTop = 0, safeRight = 0, safeBottom = 0;
     /// Write a 720 x 1280 PNG of the last frame before exit.
     std::string screenshot;
     /// The scene to load first (empty: none).
@@ -40,7 +40,8 @@ struct PlatformOptions {
 
 /// Parses "WxH" (both 1..16384). Absent on malformed text.
 std::optional<std::pair<int, int>> ParseWindowSize(const std::string& text);
-/// Parses "T" or "T,B" or "T,B,L,R" insets in design units (each 0..640). Absent when malformed.
+/// Parses safe-area insets in design units, each 0..640: "L,T,R,B", or a single "T" for a notch
+/// at the top. Returns {left, top, right, bottom}; absent when malformed.
 std::optional<std::array<float, 4>> ParseSafeArea(const std::string& text);
 
 /// Creates the application, opens the window (or not), loads the first scene and runs the frame

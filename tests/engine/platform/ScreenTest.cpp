@@ -56,10 +56,9 @@ TEST(PlatformOptions, WindowSizeAndSafeAreaParsing) {
          {"", "450", "x800", "450x", "0x800", "-4x8", "450x800x2", "4a0x800", "99999x1"})
         EXPECT_FALSE(ParseWindowSize(bad)) << bad;
 
-    EXPECT_EQ(ParseSafeArea("88"), (std::array<float, 4>{88, 0, 0, 0}));
-    EXPECT_EQ(ParseSafeArea("88,34"), (std::array<float, 4>{88, 34, 0, 0}));
+    EXPECT_EQ(ParseSafeArea("88"), (std::array<float, 4>{0, 88, 0, 0}));
     EXPECT_EQ(ParseSafeArea("1,2,3,4.5"), (std::array<float, 4>{1, 2, 3, 4.5f}));
-    for (const char* bad : {"", "a", "1,2,3", "1,,2", "-1", "1,2,3,4,5", "700", "nan"})
+    for (const char* bad : {"", "a", "1,2", "1,2,3", "1,,2,3", "-1", "1,2,3,4,5", "700", "nan"})
         EXPECT_FALSE(ParseSafeArea(bad)) << bad;
 }
 

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/Texture.h"
+#include "engine/ui/DrawList.h"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Window;
+
+namespace engine::render {
+
+/// Where the design canvas lands on the render target: pixels of its top-left corner and pixels
+/// per design unit. Design y grows upwards; target y downwards.
+struct Viewport {
+    float x = 0, y = 0;
+    float scale = 1;
+    float designWidth = 720;
+    float designHeight = 1280;
+};
+
+/// Draws the UI's draw list through SDL2's renderer, into a window or an off-screen surface
+/// (software rasteriser). Uploads textures on first use and whenever their version changes, and
+/// forgets the uploads of textures that died. Main thread only.
+class Renderer {
+  public:
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    /// An accelerated renderer for the window (software when none is available). Null, with a
+    /// log line, when SDL cannot make either.
+    static std::unique_ptr<Renderer> ForWindow(SDL_Window* window, bool vsync);
+    /// A software renderer drawing into a w x h RGBA surface of its own.
+    static std::unique_ptr<Renderer> Offscreen(int width, int height);
+
+    /// Clears the target (letterbox bars black, the canvas `background`) and draws `list`.
+    void Draw(const ui::DrawList& list, const Viewport& viewport, Color background);
+    /// Shows the frame (windows only; off-screen targets are complete after Draw).
+    void Present();
+
+    /// The target's pixels as an RGBA texture (for screenshots and tests).
+    std::shared_ptr<Texture> ReadPixels();
+    /// Writes the target as a PNG. False, with a log line, on failure.
+    bool SavePng(const std::string& path);
+
+    int width() const;
+    int height() const;
+    bool offscreen() const { return surface_ != nullptr; }
+    size_t cachedTextureCount() const { return cache_.size(); }
+    /// Draw calls issued by the last Draw (batches of quads sharing texture and clip).
+    int lastBatchCount() const { return batches_; }
+
+  private:
+    Renderer(SDL_Renderer* renderer, SDL_Surface* surface, SDL_Window* window);
+    SDL_Texture* Upload(const std::shared_ptr<Texture>& texture);
+    void Flush(SDL_Texture* texture);
+    void PurgeDead();
+
+    struct Cached {
+        std::weak_ptr<Texture> texture;
+        SDL_Texture* sdl = nullptr;
+        uint64_t version = 0;
+    };
+    SDL_Renderer* renderer_;
+    SDL_Surface* surface_;
+    SDL_Window* window_;
+    std::unordered_map<uint64_t, Cached> cache_;
+    struct Vertex {
+        float x, y;
+        uint8_t r, g, b, a;
+        float u, v;
+    };
+    std::vector<Vertex> vertices_;
+    std::vector<int> indices_;
+    int batches_ = 0;
+    uint64_t frames_ = 0;
+};
+
+/// Writes an RGBA texture as a PNG. False, with a log line, on failure.
+bool SavePng(const Texture& texture, const std::string& path);
+
+}  // namespace engine::render

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/core/App.h"
+#include "engine/render/Renderer.h"
+#include "support/PlatformTestKit.h"
+
+using namespace engine;
+using engine::render::Renderer;
+
+namespace {
+
+ui::DrawQuad Quad(float x, float y, float w, float h, Color c) {
+    ui::DrawQuad q;
+    q.corners[0] = {x, y};
+    q.corners[1] = {x, y + h};
+    q.corners[2] = {x + w, y + h};
+    q.corners[3] = {x + w, y};
+    q.color = c;
+    return q;
+}
+
+uint32_t Rgb(uint32_t rgba) {
+    return rgba >> 8;
+}
+
+TEST(Renderer, FillsQuadsWithDesignYUpAndBackToFront) {
+    App app;
+    auto r = Renderer::Offscreen(72, 128);
+    ASSERT_TRUE(r);
+    ui::DrawList list;
+    list.quads.push_back(Quad(0, 0, 360, 640, {1, 0, 0, 1}));      // bottom-left quarter, red
+    list.quads.push_back(Quad(180, 320, 360, 640, {0, 0, 1, 1}));  // overlaps it, drawn later
+    r->Draw(list, {0, 0, 0.1f}, {0, 0, 0, 1});
+    auto px = r->ReadPixels();
+    ASSERT_TRUE(px);
+    EXPECT_EQ(Rgb(px->PixelAt(1, 126)), 0xff0000u);  // target bottom = design bottom
+    EXPECT_EQ(Rgb(px->PixelAt(1, 1)), 0x000000u);
+    EXPECT_EQ(Rgb(px->PixelAt(3, 90)), 0xff0000u);
+    EXPECT_EQ(Rgb(px->PixelAt(30, 70)), 0x0000ffu);  // the later quad covers the overlap
+    EXPECT_EQ(r->lastBatchCount(), 1);
+}
+
+TEST(Renderer, TexturesMapUVsAndTintAndAlphaBlend) {
+    App app;
+    auto r = Renderer::Offscreen(100, 100);
+    ASSERT_TRUE(r);
+    // Left half white, right half green.
+    auto tex = std::make_shared<Texture>(2, 1, "t");
+    const uint8_t pixels[8] = {255, 255, 255, 255, 0, 255, 0, 255};
+    std::memcpy(tex->pixels(), pixels, 8);
+    ui::DrawList list;
+    ui::DrawQuad q = Quad(0, 0, 100, 100, {1, 0, 0, 1});  // tint red
+    q.texture = tex;
+    q.uv = {0, 0, 0.5f, 1};  // the white half only
+    list.quads.push_back(q);
+    list.quads.push_back(Quad(0, 0, 50, 100, {0, 0, 1, 0.5f}));  // half-transparent blue over it
+    r->Draw(list, {0, 0, 1, 100, 100}, {0, 0, 0, 1});
+    auto px = r->ReadPixels();
+    ASSERT_TRUE(px);
+    EXPECT_EQ(Rgb(px->PixelAt(75, 50)), 0xff0000u);
+    const uint32_t mixed = Rgb(px->PixelAt(25, 50));
+    EXPECT_NEAR(static_cast<int>(mixed >> 16), 128, 3);
+    EXPECT_NEAR(static_cast<int>(mixed & 0xff), 128, 3);
+}
+
+TEST(Renderer, ClipsQuadsAndTheLetterboxBarsStayBlack) {
+    App app;
+    auto r = Renderer::Offscreen(200, 100);
+    ASSERT_TRUE(r);
+    ui::DrawList list;
+    ui::DrawQuad q = Quad(-100, -100, 1000, 2000, {0, 1, 0, 1});  // far larger than the canvas
+    q.clipped = true;
+    q.clip = {0, 0, 50, 50};
+    list.quads.push_back(q);
+    // A canvas 100 design units tall, scaled 1, centred in a 200-wide target: bars of 50 px.
+    render::Viewport vp{50, 0, 1, 100, 100};
+    r->Draw(list, vp, {0.5f, 0.5f, 0.5f, 1});
+    auto px = r->ReadPixels();
+    ASSERT_TRUE(px);
+    EXPECT_EQ(Rgb(px->PixelAt(60, 90)), 0x00ff00u);   // inside the clip (design bottom-left)
+    EXPECT_EQ(Rgb(px->PixelAt(120, 90)), 0x808080u);  // canvas background outside the clip
+    EXPECT_EQ(Rgb(px->PixelAt(10, 90)), 0x000000u);   // bar
+    EXPECT_EQ(Rgb(px->PixelAt(190, 10)), 0x000000u);
+}
+
+TEST(Renderer, ReuploadsChangedTexturesAndForgetsDeadOnes) {
+    App app;
+    auto r = Renderer::Offscreen(10, 10);
+    ASSERT_TRUE(r);
+    auto tex = std::make_shared<Texture>(1, 1, "t");
+    tex->Fill({1, 0, 0, 1});
+    ui::DrawList list;
+    ui::DrawQuad q = Quad(0, 0, 10, 10, Color::White());
+    q.texture = tex;
+    list.quads.push_back(q);
+    r->Draw(list, {0, 0, 1, 10, 10}, {});
+    EXPECT_EQ(Rgb(r->ReadPixels()->PixelAt(5, 5)), 0xff0000u);
+    tex->Fill({0, 0, 1, 1});
+    r->Draw(list, {0, 0, 1, 10, 10}, {});
+    EXPECT_EQ(Rgb(r->ReadPixels()->PixelAt(5, 5)), 0x0000ffu);
+    EXPECT_EQ(r->cachedTextureCount(), 1u);
+    list.Clear();
+    q.texture.reset();
+    tex.reset();
+    for (int i = 0; i < 130; ++i) r->Draw(list, {0, 0, 1, 10, 10}, {});
+    EXPECT_EQ(r->cachedTextureCount(), 0u);
+}
+
+TEST(Renderer, SavesAReadablePng) {
+    App app;
+    testkit::TempDir dir;
+    auto r = Renderer::Offscreen(720, 1280);
+    ASSERT_TRUE(r);
+    ui::DrawList list;
+    list.quads.push_back(Quad(0, 0, 720, 640, {0, 0, 1, 1}));
+    r->Draw(list, {0, 0, 1}, {});
+    const auto file = (dir / "shot.png").string();
+    ASSERT_TRUE(r->SavePng(file));
+    auto back = Texture::LoadFile(file);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width(), 720);
+    EXPECT_EQ(back->height(), 1280);
+    EXPECT_EQ(Rgb(back->PixelAt(10, 1270)), 0x0000ffu);
+    testkit::LogCapture log;
+    EXPECT_FALSE(r->SavePng((dir / "no/such/dir/x.png").string()));
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
+}  // namespace
