@@ -1,0 +1,352 @@
+#include "engine/platform/Platform.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <memory>
+
+#include "engine/audio/Audio.h"
+#include "engine/automation/Automation.h"
+#include "engine/automation/Transport.h"
+#include "engine/core/App.h"
+#include "engine/input/EventSystem.h"
+#include "engine/platform/PlatformTypes.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/Renderer.h"
+#include "engine/resources/Resources.h"
+#include "engine/resources/Template.h"
+#include "engine/ui/DrawList.h"
+#include "engine/ui/Ui.h"
+
+namespace engine::platform {
+
+namespace {
+
+constexpr Color kBackground{0.08f, 0.08f, 0.1f, 1};
+
+input::Key MapKey(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK: return input::Key::Escape;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return input::Key::Return;
+        case SDLK_BACKSPACE: return input::Key::Backspace;
+        case SDLK_DELETE: return input::Key::Delete;
+        case SDLK_TAB: return input::Key::Tab;
+        case SDLK_LEFT: return input::Key::Left;
+        case SDLK_RIGHT: return input::Key::Right;
+        case SDLK_UP: return input::Key::Up;
+        case SDLK_DOWN: return input::Key::Down;
+        case SDLK_HOME: return input::Key::Home;
+        case SDLK_END: return input::Key::End;
+        default: return input::Key::Unknown;
+    }
+}
+
+input::PointerButton MapButton(Uint8 b) {
+    if (b == SDL_BUTTON_RIGHT) return input::PointerButton::Right;
+    if (b == SDL_BUTTON_MIDDLE) return input::PointerButton::Middle;
+    return input::PointerButton::Left;
+}
+
+/// The window, its renderer and the SDL event pump.
+class Window {
+public:
+    ~Window() {
+        renderer_.reset();
+        if (window_) SDL_DestroyWindow(window_);
+        if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool Open(const PlatformOptions& o, std::string& error) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = std::string("no display: ") + SDL_GetError();
+            return false;
+        }
+        videoUp_ = true;
+        // Touch is handled as touch; SDL's synthetic mouse events would double every tap.
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        window_ = SDL_CreateWindow("eggidle", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   o.windowWidth, o.windowHeight, SDL_WINDOW_RESIZABLE);
+        if (!window_) {
+            error = std::string("window: ") + SDL_GetError();
+            return false;
+        }
+        SDL_SetWindowMinimumSize(window_, 90, 160);
+        renderer_ = render::Renderer::ForWindow(window_, /*vsync=*/true);
+        if (!renderer_) {
+            error = "no renderer for the window";
+            return false;
+        }
+        SDL_StopTextInput();  // on only while an input field has focus
+        Resize();
+        return true;
+    }
+
+    void Resize() {
+        int w = renderer_->width(), h = renderer_->height();
+        SDL_GetWindowSize(window_, &windowW_, &windowH_);
+        Screen::Current().Resize(w, h);
+    }
+
+    /// Window coordinates (SDL's mouse space) to design units.
+    Vec2 ToDesign(float x, float y) const {
+        const Screen& s = Screen::Current();
+        const float sx = windowW_ > 0 ? static_cast<float>(s.windowWidth) / static_cast<float>(windowW_) : 1;
+        const float sy = windowH_ > 0 ? static_cast<float>(s.windowHeight) / static_cast<float>(windowH_) : 1;
+        return s.WindowToDesign({x * sx, y * sy});
+    }
+
+    void Pump(App& app) {
+        auto& events = input::EventSystem::Current();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT: app.Quit(); break;
+                case SDL_WINDOWEVENT:
+                    switch (e.window.event) {
+                        case SDL_WINDOWEVENT_SIZE_CHANGED: Resize(); break;
+                        case SDL_WINDOWEVENT_MINIMIZED: app.SetPaused(true); break;
+                        case SDL_WINDOWEVENT_RESTORED:
+                        case SDL_WINDOWEVENT_MAXIMIZED: app.SetPaused(false); break;
+                        case SDL_WINDOWEVENT_LEAVE: events.InjectPointerLeave(); break;
+                        default: break;
+                    }
+                    break;
+                case SDL_MOUSEMOTION:
+                    if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                    events.InjectPointerMove(ToDesign(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEBUTTONUP: {
+                    if (e.button.which == SDL_TOUCH_MOUSEID) break;
+                    const Vec2 p = ToDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                    if (e.type == SDL_MOUSEBUTTONDOWN) {
+                        events.InjectPointerMove(p);
+                        events.InjectPointerDown(p, MapButton(e.button.button));
+                    } else {
+                        events.InjectPointerUp(p, MapButton(e.button.button));
+                    }
+                    break;
+                }
+                case SDL_MOUSEWHEEL: {
+                    if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+                    int mx = 0, my = 0;
+                    SDL_GetMouseState(&mx, &my);
+                    float dx = e.wheel.preciseX, dy = e.wheel.preciseY;
+                    if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;
+                    events.InjectScroll(ToDesign(static_cast<float>(mx), static_cast<float>(my)), {dx, dy});
+                    break;
+                }
+                case SDL_FINGERDOWN:
+                case SDL_FINGERMOTION:
+                case SDL_FINGERUP: {
+                    // One pointer: the first finger down until it lifts.
+                    if (e.type == SDL_FINGERDOWN && finger_ == kNoFinger) finger_ = e.tfinger.fingerId;
+                    if (e.tfinger.fingerId != finger_) break;
+                    const Vec2 p = ToDesign(e.tfinger.x * static_cast<float>(windowW_),
+                                            e.tfinger.y * static_cast<float>(windowH_));
+                    if (e.type == SDL_FINGERDOWN) {
+                        events.InjectPointerMove(p);
+                        events.InjectPointerDown(p);
+                    } else if (e.type == SDL_FINGERMOTION) {
+                        events.InjectPointerMove(p);
+                    } else {
+                        events.InjectPointerUp(p);
+                        finger_ = kNoFinger;
+                    }
+                    break;
+                }
+                case SDL_KEYDOWN:
+                case SDL_KEYUP: {
+                    const input::Key key = MapKey(e.key.keysym.sym);
+                    if (key == input::Key::Unknown) break;
+                    if (e.type == SDL_KEYDOWN && e.key.repeat && key == input::Key::Escape) break;
+                    events.InjectKey(key, e.type == SDL_KEYDOWN);
+                    break;
+                }
+                case SDL_TEXTINPUT: events.InjectText(e.text.text); break;
+                case SDL_TEXTEDITING: events.InjectComposition(e.edit.text, e.edit.start); break;
+                default: break;
+            }
+        }
+        SyncTextInput(events);
+    }
+
+    /// Text input (and the IME) is on only while the selected object takes text.
+    void SyncTextInput(input::EventSystem& events) {
+        const bool want = events.wantsTextInput();
+        if (want && !textInput_) {
+            const ui::Rect r = events.textInputRect();
+            const Screen& s = Screen::Current();
+            const Vec2 tl = s.DesignToWindow({r.xMin(), r.yMax()});
+            SDL_Rect rect{static_cast<int>(tl.x), static_cast<int>(tl.y), static_cast<int>(r.width * s.scale),
+                          static_cast<int>(r.height * s.scale)};
+            SDL_SetTextInputRect(&rect);
+            SDL_StartTextInput();
+        } else if (!want && textInput_) {
+            SDL_StopTextInput();
+        }
+        textInput_ = want;
+    }
+
+    void Render(const ui::DrawList& list) {
+        const Screen& s = Screen::Current();
+        renderer_->Draw(list, {s.viewport.x, s.viewport.y, s.scale}, kBackground);
+        renderer_->Present();
+    }
+
+private:
+    static constexpr SDL_FingerID kNoFinger = -1;
+    SDL_Window* window_ = nullptr;
+    std::unique_ptr<render::Renderer> renderer_;
+    bool videoUp_ = false;
+    bool textInput_ = false;
+    int windowW_ = 0, windowH_ = 0;
+    SDL_FingerID finger_ = kNoFinger;
+};
+
+/// Holds frames to the cap where vsync does not (software GL under Xvfb ignores it).
+class FrameCap {
+public:
+    explicit FrameCap(int fps) : period_(fps > 0 ? 1.0 / fps : 0) {}
+    void Wait() {
+        if (period_ <= 0) return;
+        const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+        auto now = [&] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
+        double t = now();
+        if (next_ == 0 || t - next_ > period_) next_ = t;  // first frame, or far behind: resync
+        next_ += period_;
+        while ((t = now()) < next_) {
+            const double left = next_ - t;
+            if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000));
+        }
+    }
+
+private:
+    double period_;
+    double next_ = 0;
+};
+
+}  // namespace
+
+std::string RenderScreenshot(const std::string& file) {
+    auto renderer = render::Renderer::Offscreen(static_cast<int>(Screen::kDesignWidth),
+                                                static_cast<int>(Screen::kDesignHeight));
+    if (!renderer) return "no off-screen renderer";
+    ui::DrawList list;
+    ui::BuildDrawList(list);
+    renderer->Draw(list, {0, 0, 1}, kBackground);
+    if (!renderer->SavePng(file)) return "couldn't write '" + file + "'";
+    return {};
+}
+
+int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
+    AppConfig config;
+    // Headless runs are reproducible: a virtual clock stepped by the fixed frame length.
+    config.virtualClock = o.headless;
+    config.fixedDelta = o.fixedDt > 0 ? o.fixedDt : 1.0 / 60.0;
+    App app(config);
+    Console& console = app.console();
+
+    Screen& screen = Screen::Current();
+    screen.insetLeft = o.safeLeft;
+    screen.insetTop = o.safeTop;
+    screen.insetRight = o.safeRight;
+    screen.insetBottom = o.safeBottom;
+    screen.Resize(static_cast<int>(Screen::kDesignWidth), static_cast<int>(Screen::kDesignHeight));
+
+    if (!o.assets.empty()) resources::Resources::Current().SetRoot(o.assets);
+    audio::AudioSystem::Current().Open(/*silent=*/o.headless);
+    RegisterPlatformTypes(resources::TypeRegistry::Current());
+    resources::InstallSceneFileLoader();
+    ui::InstallUi(app);
+
+    std::unique_ptr<Window> window;
+    if (!o.headless) {
+        window = std::make_unique<Window>();
+        std::string error;
+        if (!window->Open(o, error)) {
+            console.Error("The window couldn't be opened (" + error + "); use --headless");
+            return 3;
+        }
+        Window* w = window.get();
+        app.AddSystem(FramePhase::Input, [w, &app] { w->Pump(app); });
+        app.AddSystem(FramePhase::Render, [w] {
+            ui::DrawList list;
+            ui::BuildDrawList(list);
+            w->Render(list);
+        });
+    }
+
+    std::unique_ptr<automation::Transport> transport;
+    std::unique_ptr<automation::Automation> automation;
+    FrameCap cap(o.headless ? 0 : o.fpsCap);
+    auto stepFrame = [&] {
+        app.Step();
+        cap.Wait();
+    };
+    if (!o.automation.empty()) {
+        std::string error;
+        transport = automation::Transport::Open(o.automation, error);
+        if (!transport) {
+            console.Error(error);
+            return 2;
+        }
+        automation = std::make_unique<automation::Automation>(stepFrame, RenderScreenshot);
+    }
+
+    if (setup) setup(app);
+
+    if (!o.scene.empty()) {
+        if (!app.scenes().Has(o.scene)) {
+            console.Error("No scene named '" + o.scene + "'");
+            return 2;
+        }
+        app.scenes().LoadScene(o.scene);
+    }
+
+    const uint64_t firstFrame = app.frameCount();
+    auto limitReached = [&] {
+        if (o.frames > 0 && app.frameCount() - firstFrame >= static_cast<uint64_t>(o.frames)) return true;
+        if (o.runSeconds > 0 && app.clock().unscaledTime() >= o.runSeconds - 1e-9) return true;
+        return false;
+    };
+    while (!app.quitRequested() && !limitReached()) {
+        if (automation) {
+            if (o.headless) {
+                // Headless automation runs frames only when a command asks for them.
+                auto line = transport->Next(0.5);
+                if (!line) {
+                    if (transport->closed()) break;
+                    continue;
+                }
+                transport->Answer(automation->HandleLine(*line));
+                continue;
+            }
+            while (auto line = transport->Next(0)) {
+                transport->Answer(automation->HandleLine(*line));
+                if (app.quitRequested()) break;
+            }
+            if (app.quitRequested()) break;
+        }
+        stepFrame();
+    }
+
+    int code = 0;
+    if (!o.screenshot.empty()) {
+        std::string error = RenderScreenshot(o.screenshot);
+        if (!error.empty()) {
+            console.Error("Screenshot failed: " + error);
+            code = 1;
+        }
+    }
+    app.Quit();
+    automation.reset();
+    transport.reset();
+    window.reset();
+    return code;
+}
+
+}  // namespace engine::platform
