@@ -1,47 +1,33 @@
 #include "app/Run.h"
 
-#include <cmath>
 #include <cstdio>
 
-#include "engine/core/App.h"
+#include "engine/platform/Platform.h"
 
 namespace app {
 
-namespace {
-
-/// Frames a headless run lasts: --frames wins, else --run-seconds on the fixed step.
-long HeadlessFrameLimit(const Options& o) {
-    if (o.frames) return *o.frames;
-    if (o.runSeconds) return static_cast<long>(std::ceil(*o.runSeconds / o.fixedDt - 1e-9));
-    return -1;
-}
-
-}  // namespace
-
 int Run(const Options& options) {
-    engine::AppConfig config;
-    config.virtualClock = true;
-    config.fixedDelta = options.fixedDt;
-    engine::App application(config);
-
-    if (!options.scene.empty()) {
-        if (!application.scenes().Has(options.scene)) {
-            std::fprintf(stderr, "eggidle: no scene named '%s'\n", options.scene.c_str());
+    engine::platform::PlatformOptions p;
+    p.headless = options.headless;
+    p.frames = options.frames ? static_cast<int>(*options.frames) : 0;
+    p.runSeconds = options.runSeconds.value_or(0);
+    p.fixedDt = options.fixedDt;
+    p.windowWidth = options.windowWidth;
+    p.windowHeight = options.windowHeight;
+    if (!options.safeArea.empty()) {
+        auto insets = engine::platform::ParseSafeArea(options.safeArea);
+        if (!insets) {
+            std::fprintf(stderr, "eggidle: --safe-area takes L,T,R,B in design units\n");
             return 2;
         }
-        application.scenes().LoadScene(options.scene);
+        p.safeLeft = (*insets)[0], p.safeTop = (*insets)[1];
+        p.safeRight = (*insets)[2], p.safeBottom = (*insets)[3];
     }
-
-    long limit = HeadlessFrameLimit(options);
-    if (!options.headless && limit < 0) {
-        std::fprintf(stderr,
-                     "eggidle: the window is not available in this build; use --headless\n");
-        return 2;
-    }
-    for (long i = 0; (limit < 0 || i < limit) && !application.quitRequested(); ++i)
-        application.Step();
-    application.Quit();
-    return 0;
+    p.screenshot = options.screenshot;
+    p.scene = options.scene;
+    p.assets = options.assetsDir;
+    p.automation = options.automation;
+    return engine::platform::RunGame(p);
 }
 
 }  // namespace app

@@ -20,8 +20,12 @@ constexpr int kMaxFrames = 1'000'000;
 constexpr double kMaxAdvance = 7 * 24 * 3600.0;
 constexpr int kMaxDragSteps = 1000;
 
-Json Error(std::string why) { return Json{{"ok", false}, {"error", std::move(why)}}; }
-Json Ok() { return Json{{"ok", true}}; }
+Json Error(std::string why) {
+    return Json{{"ok", false}, {"error", std::move(why)}};
+}
+Json Ok() {
+    return Json{{"ok", true}};
+}
 
 bool Number(const Json& c, const char* key, double& out) {
     if (!c.contains(key) || !c[key].is_number()) return false;
@@ -29,7 +33,9 @@ bool Number(const Json& c, const char* key, double& out) {
     return std::isfinite(out);
 }
 
-float Round2(float v) { return std::round(v * 100.0f) / 100.0f; }
+float Round2(float v) {
+    return std::round(v * 100.0f) / 100.0f;
+}
 
 std::optional<ui::Rect> ScreenRectOf(GameObject& o) {
     auto* rt = o.GetComponent<ui::RectTransform>();
@@ -64,15 +70,24 @@ Json Automation::Execute(const Json& c) {
     const std::string cmd = c["cmd"].get<std::string>();
     Json answer;
     try {
-        if (cmd == "frames") answer = Frames(c);
-        else if (cmd == "advance") answer = Advance(c);
-        else if (cmd == "dump") answer = Json{{"ok", true}, {"objects", Dump()}};
-        else if (cmd == "find") answer = Find(c);
-        else if (cmd == "tap") answer = Tap(c);
-        else if (cmd == "drag") answer = Drag(c);
-        else if (cmd == "type") answer = Type(c);
-        else if (cmd == "key") answer = Key(c);
-        else if (cmd == "screenshot") answer = TakeScreenshot(c);
+        if (cmd == "frames")
+            answer = Frames(c);
+        else if (cmd == "advance")
+            answer = Advance(c);
+        else if (cmd == "dump")
+            answer = Json{{"ok", true}, {"objects", Dump()}};
+        else if (cmd == "find")
+            answer = Find(c);
+        else if (cmd == "tap")
+            answer = Tap(c);
+        else if (cmd == "drag")
+            answer = Drag(c);
+        else if (cmd == "type")
+            answer = Type(c);
+        else if (cmd == "key")
+            answer = Key(c);
+        else if (cmd == "screenshot")
+            answer = TakeScreenshot(c);
         else if (cmd == "quit") {
             App::Current().Quit();
             answer = Ok();
@@ -89,7 +104,8 @@ Json Automation::Execute(const Json& c) {
 
 Json Automation::Frames(const Json& c) {
     double n = 1;
-    if (c.contains("count") && (!Number(c, "count", n) || n < 0 || n > kMaxFrames || n != std::floor(n)))
+    if (c.contains("count") &&
+        (!Number(c, "count", n) || n < 0 || n > kMaxFrames || n != std::floor(n)))
         return Error("\"count\" must be a whole number from 0 to 1000000");
     for (int i = 0; i < static_cast<int>(n) && !App::Current().quitRequested(); ++i) stepFrame_();
     return Json{{"ok", true}, {"frame", App::Current().frameCount()}};
@@ -153,8 +169,8 @@ Json Automation::Drag(const Json& c) {
     if (!c.contains("to") || !ResolveTarget(c["to"], o, to, error))
         return Error(error.empty() ? "missing \"to\"" : "to: " + error);
     double steps = 10;
-    if (c.contains("steps") &&
-        (!Number(c, "steps", steps) || steps < 1 || steps > kMaxDragSteps || steps != std::floor(steps)))
+    if (c.contains("steps") && (!Number(c, "steps", steps) || steps < 1 || steps > kMaxDragSteps ||
+                                steps != std::floor(steps)))
         return Error("\"steps\" must be a whole number from 1 to 1000");
     auto& events = input::EventSystem::Current();
     events.InjectPointerMove(from);
@@ -179,7 +195,8 @@ Json Automation::Type(const Json& c) {
         Json answer = Tap(tap);
         if (!answer["ok"].get<bool>()) return answer;
     }
-    if (!events.wantsTextInput()) return Error("nothing takes text input (tap an input field first)");
+    if (!events.wantsTextInput())
+        return Error("nothing takes text input (tap an input field first)");
     events.InjectText(c["text"].get<std::string>());
     stepFrame_();
     return Ok();
@@ -188,14 +205,23 @@ Json Automation::Type(const Json& c) {
 Json Automation::Key(const Json& c) {
     if (!c.contains("key") || !c["key"].is_string()) return Error("missing \"key\"");
     static const std::pair<const char*, input::Key> kKeys[] = {
-        {"escape", input::Key::Escape}, {"back", input::Key::Escape},   {"return", input::Key::Return},
-        {"enter", input::Key::Return},  {"backspace", input::Key::Backspace},
-        {"delete", input::Key::Delete}, {"tab", input::Key::Tab},       {"left", input::Key::Left},
-        {"right", input::Key::Right},   {"up", input::Key::Up},         {"down", input::Key::Down},
-        {"home", input::Key::Home},     {"end", input::Key::End},
+        {"escape", input::Key::Escape},
+        {"back", input::Key::Escape},
+        {"return", input::Key::Return},
+        {"enter", input::Key::Return},
+        {"backspace", input::Key::Backspace},
+        {"delete", input::Key::Delete},
+        {"tab", input::Key::Tab},
+        {"left", input::Key::Left},
+        {"right", input::Key::Right},
+        {"up", input::Key::Up},
+        {"down", input::Key::Down},
+        {"home", input::Key::Home},
+        {"end", input::Key::End},
     };
     std::string name = c["key"].get<std::string>();
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char ch) { return std::tolower(ch); });
     for (const auto& [n, key] : kKeys) {
         if (name != n) continue;
         auto& events = input::EventSystem::Current();
@@ -221,7 +247,8 @@ Json Automation::TakeScreenshot(const Json& c) {
 
 std::string Automation::PathOf(const GameObject& object) {
     std::string path = object.name();
-    for (const GameObject* p = object.parentObject(); p; p = p->parentObject()) path = p->name() + "/" + path;
+    for (const GameObject* p = object.parentObject(); p; p = p->parentObject())
+        path = p->name() + "/" + path;
     return path;
 }
 
@@ -240,12 +267,14 @@ GameObject* Automation::FindByPath(const std::string& path) {
     return nullptr;
 }
 
-bool Automation::ResolveTarget(const Json& t, GameObject*& object, Vec2& point, std::string& error) {
+bool Automation::ResolveTarget(const Json& t, GameObject*& object, Vec2& point,
+                               std::string& error) {
     object = nullptr;
     if (!t.is_object()) return error = "a target is an object", false;
     if (t.contains("x") || t.contains("y")) {
         double x = 0, y = 0;
-        if (!Number(t, "x", x) || !Number(t, "y", y)) return error = "\"x\" and \"y\" must be numbers", false;
+        if (!Number(t, "x", x) || !Number(t, "y", y))
+            return error = "\"x\" and \"y\" must be numbers", false;
         point = {static_cast<float>(x), static_cast<float>(y)};
         return true;
     }

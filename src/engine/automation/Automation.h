@@ -22,7 +22,7 @@ using Json = nlohmann::ordered_json;
 /// event system's injection calls, exactly as the window's mouse does. A bad command answers
 /// {"ok": false, "error": ...} and changes nothing.
 class Automation {
-public:
+  public:
     using StepFrame = std::function<void()>;
     /// Renders the current UI into a 720 x 1280 PNG; returns an error text, empty on success.
     using Screenshot = std::function<std::string(const std::string& file)>;
@@ -47,7 +47,7 @@ public:
     /// The object found by a '/'-separated path from a scene root (active objects only).
     static GameObject* FindByPath(const std::string& path);
 
-private:
+  private:
     Json Frames(const Json& c);
     Json Advance(const Json& c);
     Json Tap(const Json& c);

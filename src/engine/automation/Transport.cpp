@@ -45,7 +45,7 @@ namespace {
 
 /// Standard input in, standard output out. Nothing else may write to standard output.
 class StdioTransport final : public Transport {
-public:
+  public:
     StdioTransport() {
         // The reader owns a share of the queue, so it may outlive this object: it blocks in a
         // read that cannot be interrupted and is detached at exit.
@@ -71,7 +71,7 @@ public:
 };
 
 class TcpTransport final : public Transport {
-public:
+  public:
     TcpTransport(int listenFd, int port) : port_(port) {
         listen_ = listenFd;
         thread_ = std::thread([this, shared = shared_] { Serve(shared); });
@@ -101,7 +101,7 @@ public:
     }
     int port() const { return port_; }
 
-private:
+  private:
     void Serve(const std::shared_ptr<Shared>& shared) {
         std::string buffer;
         bool overflow = false;
@@ -178,7 +178,8 @@ std::unique_ptr<Transport> Transport::Open(const std::string& spec, std::string&
     if (spec == "stdio") return std::make_unique<StdioTransport>();
     int port = -1;
     auto [p, ec] = std::from_chars(spec.data(), spec.data() + spec.size(), port);
-    if (spec.empty() || ec != std::errc() || p != spec.data() + spec.size() || port < 0 || port > 65535) {
+    if (spec.empty() || ec != std::errc() || p != spec.data() + spec.size() || port < 0 ||
+        port > 65535) {
         error = "--automation takes stdio or a port number, not '" + spec + "'";
         return nullptr;
     }

@@ -14,7 +14,7 @@ namespace engine::automation {
 /// time on 127.0.0.1. Lines are read on a thread of their own and handed to the main thread;
 /// answers are written from the main thread.
 class Transport {
-public:
+  public:
     virtual ~Transport() = default;
 
     /// The next command line, waiting up to `timeoutSeconds` (0: do not wait).
@@ -28,7 +28,7 @@ public:
     /// `error` set, when the spec is malformed or the port cannot be bound.
     static std::unique_ptr<Transport> Open(const std::string& spec, std::string& error);
 
-protected:
+  protected:
     struct Shared {
         std::mutex mutex;
         std::condition_variable ready;

@@ -27,19 +27,31 @@ constexpr Color kBackground{0.08f, 0.08f, 0.1f, 1};
 input::Key MapKey(SDL_Keycode k) {
     switch (k) {
         case SDLK_ESCAPE:
-        case SDLK_AC_BACK: return input::Key::Escape;
+        case SDLK_AC_BACK:
+            return input::Key::Escape;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return input::Key::Return;
-        case SDLK_BACKSPACE: return input::Key::Backspace;
-        case SDLK_DELETE: return input::Key::Delete;
-        case SDLK_TAB: return input::Key::Tab;
-        case SDLK_LEFT: return input::Key::Left;
-        case SDLK_RIGHT: return input::Key::Right;
-        case SDLK_UP: return input::Key::Up;
-        case SDLK_DOWN: return input::Key::Down;
-        case SDLK_HOME: return input::Key::Home;
-        case SDLK_END: return input::Key::End;
-        default: return input::Key::Unknown;
+        case SDLK_KP_ENTER:
+            return input::Key::Return;
+        case SDLK_BACKSPACE:
+            return input::Key::Backspace;
+        case SDLK_DELETE:
+            return input::Key::Delete;
+        case SDLK_TAB:
+            return input::Key::Tab;
+        case SDLK_LEFT:
+            return input::Key::Left;
+        case SDLK_RIGHT:
+            return input::Key::Right;
+        case SDLK_UP:
+            return input::Key::Up;
+        case SDLK_DOWN:
+            return input::Key::Down;
+        case SDLK_HOME:
+            return input::Key::Home;
+        case SDLK_END:
+            return input::Key::End;
+        default:
+            return input::Key::Unknown;
     }
 }
 
@@ -51,7 +63,7 @@ input::PointerButton MapButton(Uint8 b) {
 
 /// The window, its renderer and the SDL event pump.
 class Window {
-public:
+  public:
     ~Window() {
         renderer_.reset();
         if (window_) SDL_DestroyWindow(window_);
@@ -93,8 +105,10 @@ public:
     /// Window coordinates (SDL's mouse space) to design units.
     Vec2 ToDesign(float x, float y) const {
         const Screen& s = Screen::Current();
-        const float sx = windowW_ > 0 ? static_cast<float>(s.windowWidth) / static_cast<float>(windowW_) : 1;
-        const float sy = windowH_ > 0 ? static_cast<float>(s.windowHeight) / static_cast<float>(windowH_) : 1;
+        const float sx =
+            windowW_ > 0 ? static_cast<float>(s.windowWidth) / static_cast<float>(windowW_) : 1;
+        const float sy =
+            windowH_ > 0 ? static_cast<float>(s.windowHeight) / static_cast<float>(windowH_) : 1;
         return s.WindowToDesign({x * sx, y * sy});
     }
 
@@ -103,25 +117,38 @@ public:
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
-                case SDL_QUIT: app.Quit(); break;
+                case SDL_QUIT:
+                    app.Quit();
+                    break;
                 case SDL_WINDOWEVENT:
                     switch (e.window.event) {
-                        case SDL_WINDOWEVENT_SIZE_CHANGED: Resize(); break;
-                        case SDL_WINDOWEVENT_MINIMIZED: app.SetPaused(true); break;
+                        case SDL_WINDOWEVENT_SIZE_CHANGED:
+                            Resize();
+                            break;
+                        case SDL_WINDOWEVENT_MINIMIZED:
+                            app.SetPaused(true);
+                            break;
                         case SDL_WINDOWEVENT_RESTORED:
-                        case SDL_WINDOWEVENT_MAXIMIZED: app.SetPaused(false); break;
-                        case SDL_WINDOWEVENT_LEAVE: events.InjectPointerLeave(); break;
-                        default: break;
+                        case SDL_WINDOWEVENT_MAXIMIZED:
+                            app.SetPaused(false);
+                            break;
+                        case SDL_WINDOWEVENT_LEAVE:
+                            events.InjectPointerLeave();
+                            break;
+                        default:
+                            break;
                     }
                     break;
                 case SDL_MOUSEMOTION:
                     if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-                    events.InjectPointerMove(ToDesign(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                    events.InjectPointerMove(
+                        ToDesign(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
                     break;
                 case SDL_MOUSEBUTTONDOWN:
                 case SDL_MOUSEBUTTONUP: {
                     if (e.button.which == SDL_TOUCH_MOUSEID) break;
-                    const Vec2 p = ToDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                    const Vec2 p =
+                        ToDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                     if (e.type == SDL_MOUSEBUTTONDOWN) {
                         events.InjectPointerMove(p);
                         events.InjectPointerDown(p, MapButton(e.button.button));
@@ -136,14 +163,16 @@ public:
                     SDL_GetMouseState(&mx, &my);
                     float dx = e.wheel.preciseX, dy = e.wheel.preciseY;
                     if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;
-                    events.InjectScroll(ToDesign(static_cast<float>(mx), static_cast<float>(my)), {dx, dy});
+                    events.InjectScroll(ToDesign(static_cast<float>(mx), static_cast<float>(my)),
+                                        {dx, dy});
                     break;
                 }
                 case SDL_FINGERDOWN:
                 case SDL_FINGERMOTION:
                 case SDL_FINGERUP: {
                     // One pointer: the first finger down until it lifts.
-                    if (e.type == SDL_FINGERDOWN && finger_ == kNoFinger) finger_ = e.tfinger.fingerId;
+                    if (e.type == SDL_FINGERDOWN && finger_ == kNoFinger)
+                        finger_ = e.tfinger.fingerId;
                     if (e.tfinger.fingerId != finger_) break;
                     const Vec2 p = ToDesign(e.tfinger.x * static_cast<float>(windowW_),
                                             e.tfinger.y * static_cast<float>(windowH_));
@@ -166,9 +195,14 @@ public:
                     events.InjectKey(key, e.type == SDL_KEYDOWN);
                     break;
                 }
-                case SDL_TEXTINPUT: events.InjectText(e.text.text); break;
-                case SDL_TEXTEDITING: events.InjectComposition(e.edit.text, e.edit.start); break;
-                default: break;
+                case SDL_TEXTINPUT:
+                    events.InjectText(e.text.text);
+                    break;
+                case SDL_TEXTEDITING:
+                    events.InjectComposition(e.edit.text, e.edit.start);
+                    break;
+                default:
+                    break;
             }
         }
         SyncTextInput(events);
@@ -181,7 +215,8 @@ public:
             const ui::Rect r = events.textInputRect();
             const Screen& s = Screen::Current();
             const Vec2 tl = s.DesignToWindow({r.xMin(), r.yMax()});
-            SDL_Rect rect{static_cast<int>(tl.x), static_cast<int>(tl.y), static_cast<int>(r.width * s.scale),
+            SDL_Rect rect{static_cast<int>(tl.x), static_cast<int>(tl.y),
+                          static_cast<int>(r.width * s.scale),
                           static_cast<int>(r.height * s.scale)};
             SDL_SetTextInputRect(&rect);
             SDL_StartTextInput();
@@ -197,7 +232,7 @@ public:
         renderer_->Present();
     }
 
-private:
+  private:
     static constexpr SDL_FingerID kNoFinger = -1;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<render::Renderer> renderer_;
@@ -209,7 +244,7 @@ private:
 
 /// Holds frames to the cap where vsync does not (software GL under Xvfb ignores it).
 class FrameCap {
-public:
+  public:
     explicit FrameCap(int fps) : period_(fps > 0 ? 1.0 / fps : 0) {}
     void Wait() {
         if (period_ <= 0) return;
@@ -224,7 +259,7 @@ public:
         }
     }
 
-private:
+  private:
     double period_;
     double next_ = 0;
 };
@@ -309,7 +344,8 @@ int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
 
     const uint64_t firstFrame = app.frameCount();
     auto limitReached = [&] {
-        if (o.frames > 0 && app.frameCount() - firstFrame >= static_cast<uint64_t>(o.frames)) return true;
+        if (o.frames > 0 && app.frameCount() - firstFrame >= static_cast<uint64_t>(o.frames))
+            return true;
         if (o.runSeconds > 0 && app.clock().unscaledTime() >= o.runSeconds - 1e-9) return true;
         return false;
     };
