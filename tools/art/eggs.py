@@ -42,13 +42,13 @@ def egg_points(cx, cy, rx, ry, k=0.13, n=240):
 class Egg:
     """Geometry of one egg inside a CELL x CELL picture (all in SS units)."""
 
-    def __init__(self, height, crown=0.0):
+    def __init__(self, height, crown=0.0, bottom=CELL - 9):
         s = CELL * SS
         self.size = (s, s)
         top_room = crown * height
         self.ry = height * SS / 2.0
         self.rx = self.ry * 0.78
-        bottom = (CELL - 9) * SS
+        bottom = bottom * SS
         self.cx = s / 2.0
         self.cy = bottom - self.ry
         if top_room > 0:

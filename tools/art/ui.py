@@ -460,8 +460,9 @@ def title_ribbon(w, h):
     line = P.hexc("c04a74")
     # the folded ends sit lower, behind the main band, with a notch cut in
     ew = fold * 1.6
-    left_end = [(0, H * 0.28), (ew, H * 0.28), (ew, H * 0.98), (0, H * 0.98), (fold * 0.45, H * 0.63)]
-    right_end = [(W - 1 - ew, H * 0.28), (W - 1, H * 0.28), (W - 1 - fold * 0.45, H * 0.63), (W - 1, H * 0.98), (W - 1 - ew, H * 0.98)]
+    o = 3 * SS  # room for the outline inside the picture
+    left_end = [(o, H * 0.26), (ew, H * 0.26), (ew, H - o), (o, H - o), (o + fold * 0.45, H * 0.6)]
+    right_end = [(W - 1 - ew, H * 0.26), (W - 1 - o, H * 0.26), (W - 1 - o - fold * 0.45, H * 0.6), (W - 1 - o, H - o), (W - 1 - ew, H - o)]
     for pts in (left_end, right_end):
         m = P.polygon_mask(img.size, pts)
         P.over(img, P.shaded_shape(m, P.hexc("e8628c"), outline=line, outline_w=2.5 * SS, rim=0.2, highlight=0.0))
@@ -550,7 +551,7 @@ def puff(d):
 
 def fly_egg(d):
     """The flying egg: a sky-blue egg with a diamond emblem, a glow and wings."""
-    e = eggs.Egg(96)
+    e = eggs.Egg(96, bottom=eggs.CELL / 2 + 48)  # centred, so the glow has room all round
     img = Image.new("RGBA", e.size, (0, 0, 0, 0))
     P.over(img, P.tinted(P.blur(P.grow(e.mask, 8 * SS), 10 * SS), P.hexc("bff0ff"), 0.9))
     span = e.rx * 1.25
@@ -857,7 +858,7 @@ def sprites():
     add("white", white(8))
     # flying egg and effects
     add("fly_egg", fly_egg(120))
-    add("fly_wing", reduce(eggs.wing((96 * SS, 96 * SS), 80 * SS, 52 * SS, 64 * SS), 96, 96))
+    add("fly_wing", reduce(eggs.wing((96 * SS, 96 * SS), 70 * SS, 58 * SS, 58 * SS), 96, 96))
     add("fly_glow", glow(128, P.hexc("bff0ff")))
     add("fx_glow", glow(128, P.hexc("fff3b0")))
     add("fx_rays", rays(256))
