@@ -41,15 +41,15 @@ TEST(Crypto, AesCbcAgreesWithTheOpensslToolBothWays) {
         SCOPED_TRACE(plain.size());
         // Encrypt here, decrypt there.
         WriteFile(dir / "ours.bin", ToText((*aes)->Encrypt(ToBytes(plain))));
-        ASSERT_EQ(
-            0, Shell("openssl enc -d -aes-128-cbc -K " + Hex(kKey16) + " -iv " + Hex(kIv16) +
-                   " -in " + (dir / "ours.bin").string() + " -out " + (dir / "back.txt").string()));
+        ASSERT_EQ(0, Shell("openssl enc -d -aes-128-cbc -K " + Hex(kKey16) + " -iv " + Hex(kIv16) +
+                           " -in " + (dir / "ours.bin").string() + " -out " +
+                           (dir / "back.txt").string()));
         EXPECT_EQ(ReadFile(dir / "back.txt"), plain);
         // Encrypt there, decrypt here.
         WriteFile(dir / "plain.txt", plain);
         ASSERT_EQ(
             0, Shell("openssl enc -aes-128-cbc -K " + Hex(kKey16) + " -iv " + Hex(kIv16) + " -in " +
-                   (dir / "plain.txt").string() + " -out " + (dir / "theirs.bin").string()));
+                     (dir / "plain.txt").string() + " -out " + (dir / "theirs.bin").string()));
         auto back = (*aes)->Decrypt(ToBytes(ReadFile(dir / "theirs.bin")));
         ASSERT_TRUE(back) << back.error();
         EXPECT_EQ(ToText(*back), plain);
@@ -64,11 +64,12 @@ TEST(Crypto, AesEcb256AgreesWithTheOpensslToolBothWays) {
         ASSERT_TRUE(ours);
         WriteFile(dir / "ours.bin", ToText(*ours));
         ASSERT_EQ(0, Shell("openssl enc -d -aes-256-ecb -K " + Hex(kKey32) + " -in " +
-                         (dir / "ours.bin").string() + " -out " + (dir / "back.txt").string()));
+                           (dir / "ours.bin").string() + " -out " + (dir / "back.txt").string()));
         EXPECT_EQ(ReadFile(dir / "back.txt"), plain);
         WriteFile(dir / "plain.txt", plain);
-        ASSERT_EQ(0, Shell("openssl enc -aes-256-ecb -K " + Hex(kKey32) + " -in " +
-                         (dir / "plain.txt").string() + " -out " + (dir / "theirs.bin").string()));
+        ASSERT_EQ(0,
+                  Shell("openssl enc -aes-256-ecb -K " + Hex(kKey32) + " -in " +
+                        (dir / "plain.txt").string() + " -out " + (dir / "theirs.bin").string()));
         auto back = AesEcbDecrypt(ToBytes(kKey32), ToBytes(ReadFile(dir / "theirs.bin")));
         ASSERT_TRUE(back) << back.error();
         EXPECT_EQ(ToText(*back), plain);
@@ -80,16 +81,16 @@ TEST(Crypto, Md5AndBase64AgreeWithTheOpensslTool) {
     std::string plain = "data=abc中文\n\x01\xff";
     WriteFile(dir / "in.bin", plain);
     ASSERT_EQ(0, Shell("openssl dgst -md5 -r " + (dir / "in.bin").string() + " > " +
-                     (dir / "md5.txt").string()));
+                       (dir / "md5.txt").string()));
     std::string theirs = ReadFile(dir / "md5.txt").substr(0, 32);
     for (auto& c : theirs) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(Md5Hex(plain), theirs);
 
     ASSERT_EQ(0, Shell("openssl base64 -A -in " + (dir / "in.bin").string() + " -out " +
-                     (dir / "b64.txt").string()));
+                       (dir / "b64.txt").string()));
     EXPECT_EQ(Base64Encode(plain), ReadFile(dir / "b64.txt"));
     ASSERT_EQ(0, Shell("openssl base64 -in " + (dir / "in.bin").string() + " -out " +
-                     (dir / "b64wrapped.txt").string()));
+                       (dir / "b64wrapped.txt").string()));
     auto decoded = Base64Decode(ReadFile(dir / "b64wrapped.txt"));  // line breaks are skipped
     ASSERT_TRUE(decoded);
     EXPECT_EQ(ToText(*decoded), plain);

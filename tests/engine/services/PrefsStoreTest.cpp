@@ -67,8 +67,8 @@ TEST(PrefsStore, FileIsReadableWithTheSqliteTool) {
         prefs.SetFloat("f", 1.5f);
     }
     ASSERT_EQ(0, Shell("sqlite3 " + (dir / "prefs.db").string() +
-                     " \"SELECT key, kind, value FROM prefs ORDER BY key\" > " +
-                     (dir / "dump.txt").string()));
+                       " \"SELECT key, kind, value FROM prefs ORDER BY key\" > " +
+                       (dir / "dump.txt").string()));
     EXPECT_EQ(ReadFile(dir / "dump.txt"), "UserInfo|string|{\"coin\":1.0}\nf|float|1.5\nn|int|3\n");
 }
 
@@ -126,9 +126,9 @@ TEST(PrefsStore, RowsOfTheWrongShapeAreSkippedAndKept) {
     TempDir dir;
     auto file = dir / "prefs.db";
     ASSERT_EQ(0, Shell("sqlite3 " + file.string() +
-                     " \"CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
-                     " INSERT INTO prefs VALUES('good','int',5),('big','int',99999999999),"
-                     "('odd','blob','x'),('wrong','int','text');\""));
+                       " \"CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
+                       " INSERT INTO prefs VALUES('good','int',5),('big','int',99999999999),"
+                       "('odd','blob','x'),('wrong','int','text');\""));
     PrefsStore prefs(file);
     EXPECT_EQ(prefs.Keys(), (std::vector<std::string>{"good"}));
     EXPECT_FALSE(prefs.movedAside());
