@@ -1,5 +1,6 @@
 #include "_Base/dialogs/DialogTypes.h"
 
+#include "_Base/ScreenFit/ScreenFit.h"
 #include "_Base/dialogs/CloseButton.h"
 #include "_Base/dialogs/MessageBoxManager.h"
 #include "_Base/dialogs/SampleDialog.h"
@@ -24,6 +25,8 @@ void RegisterPresentationTypes() {
         .ComponentRef<Button>("btn", "Button", &CloseButton::btn)
         .ComponentRef<Image>("timeDownImg", "Image", &CloseButton::timeDownImg)
         .ComponentRef<Text>("timeText", "Text", &CloseButton::timeText);
+
+    RegisterScreenFitTypes();
 }
 
 }  // namespace BaseFramework
