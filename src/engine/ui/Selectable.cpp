@@ -91,6 +91,11 @@ void Toggle::OnEnable() {
     ShowGraphic();
 }
 
+void Toggle::Update() {
+    Selectable::Update();
+    ShowGraphic();  // the check mark may be bound after the toggle woke
+}
+
 void Toggle::OnDestroy() {
     if (ToggleGroup* g = group_.Get()) g->Unregister(this);
 }

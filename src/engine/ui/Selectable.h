@@ -121,6 +121,7 @@ class Toggle : public Selectable, public input::IPointerClickHandler {
   protected:
     void Awake() override;
     void OnEnable() override;
+    void Update() override;
     void OnDestroy() override;
 
   private:
