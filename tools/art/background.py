@@ -183,7 +183,7 @@ def nest_eggs():
     # back of the nest: the inside of the bowl, darker
     back = P.ellipse_mask((W, H), (W * 0.08, H * 0.44, W * 0.92, H * 0.78))
     img = Image.new("RGBA", (W, H), (0, 0, 0, 0))
-    sh = P.ellipse_mask((W, H), (W * 0.1, H * 0.8, W * 0.9, H * 0.98))
+    sh = P.ellipse_mask((W, H), (W * 0.1, H * 0.8, W * 0.9, H * 0.93))
     P.over(img, P.tinted(P.blur(sh, 8 * ss), (70, 50, 90), 0.3))
     P.over(img, P.tinted(P.grow(back, 3 * ss), line))
     P.over(img, P.tinted(back, P.hexc("b8783e")))

@@ -42,7 +42,7 @@ def egg_points(cx, cy, rx, ry, k=0.13, n=240):
 class Egg:
     """Geometry of one egg inside a CELL x CELL picture (all in SS units)."""
 
-    def __init__(self, height, crown=0.0, bottom=CELL - 9):
+    def __init__(self, height, crown=0.0, bottom=CELL - 12):
         s = CELL * SS
         self.size = (s, s)
         top_room = crown * height
@@ -546,7 +546,8 @@ def make_egg(level):
     idx = (level - 1) - fam * 8
     rng = random.Random(1000 + level)
     crowned = fam >= 5
-    crown_room = 0.55 if crowned else 0.0
+    # the crown and its balls rise about a third of the egg's height above its top
+    crown_room = 0.36 if crowned else 0.0
     e = Egg(egg_height(level, crowned), crown_room)
     base, pattern, extra = FAMILIES[fam](e, idx, rng)
 
@@ -564,7 +565,7 @@ def make_egg(level):
         fade = P.radial(e.size, (cx, cy), CELL * SS * 0.5, (255, 255, 255, 255), (0, 0, 0, 0)).getchannel("A")
         P.over(img, P.tinted(P.ImageChops.multiply(rays, fade), P.hexc("ffe9a0"), 0.8))
     if fam == 6:
-        glow = P.blur(P.grow(e.mask, 6 * SS), 9 * SS)
+        glow = P.blur(P.grow(e.mask, 4 * SS), 6 * SS)
         P.over(img, P.tinted(glow, P.hexc("fff3b0") if idx != 1 else P.hexc("c9b8ff"), 0.9))
     # soft ground shadow
     sh = P.ellipse_mask(e.size, (e.cx - e.rx * 0.85, e.bottom - 7 * SS, e.cx + e.rx * 0.85, e.bottom + 7 * SS))

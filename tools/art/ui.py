@@ -589,7 +589,11 @@ def hand(d):
         dr2.line([(S * x0, S * (y0 + 0.05)), (S * x0, S * 0.6)], fill=crease, width=w)
     dr2.line([(S * 0.46, S * 0.44), (S * 0.46, S * 0.6)], fill=crease, width=w)
     dr2.arc((S * 0.14, S * 0.52, S * 0.44, S * 0.72), 300, 420, fill=crease, width=w)
-    return reduce(img, d, d)
+    # drawn edge to edge; shrink it a little so the outline stays inside the picture
+    inner = int(d * 0.9)
+    out = Image.new("RGBA", (d, d), (0, 0, 0, 0))
+    out.alpha_composite(reduce(img, inner, inner), ((d - inner) // 2, (d - inner) // 2))
+    return out
 
 
 def g_clock(s):
@@ -648,7 +652,7 @@ def hit(d):
     n = 12
     for i in range(n * 2):
         a = math.pi * i / n
-        r = S * (0.48 if i % 2 == 0 else 0.22) * (0.85 if i % 4 == 2 else 1.0)
+        r = S * (0.44 if i % 2 == 0 else 0.2) * (0.85 if i % 4 == 2 else 1.0)
         pts.append((S / 2 + r * math.cos(a), S / 2 + r * math.sin(a)))
     m = P.polygon_mask(img.size, pts)
     P.over(img, P.tinted(P.blur(P.grow(m, 3 * SS), 4 * SS), P.hexc("ffe066"), 0.8))
@@ -756,7 +760,7 @@ def pay_wallet(d):
     P.over(img, P.shaded_shape(back, P.hexc("a8dcff"), outline=P.hexc("2c6cb0"), outline_w=2.5 * SS, rim=0.2, highlight=0.0))
     body = P.rrect_mask(img.size, (S * 0.08, S * 0.28, S * 0.92, S * 0.88), S * 0.12)
     P.over(img, P.shaded_shape(body, P.hexc("4aa8ff"), outline=P.hexc("2c6cb0"), outline_w=2.5 * SS, rim=0.3, highlight=0.4))
-    clasp = P.rrect_mask(img.size, (S * 0.62, S * 0.46, S * 0.96, S * 0.7), S * 0.08)
+    clasp = P.rrect_mask(img.size, (S * 0.6, S * 0.46, S * 0.92, S * 0.7), S * 0.08)
     P.over(img, P.shaded_shape(clasp, P.hexc("d8efff"), outline=P.hexc("2c6cb0"), outline_w=2.2 * SS, rim=0.2, highlight=0.3))
     r = S * 0.045
     dot = P.ellipse_mask(img.size, (S * 0.74 - r, S * 0.58 - r, S * 0.74 + r, S * 0.58 + r))
