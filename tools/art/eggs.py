@@ -566,6 +566,9 @@ def make_egg(level):
         P.over(img, P.tinted(P.ImageChops.multiply(rays, fade), P.hexc("ffe9a0"), 0.8))
     if fam == 6:
         glow = P.blur(P.grow(e.mask, 4 * SS), 6 * SS)
+        # fade it out towards the picture's bottom edge, where the egg stands
+        fade = P.gradient(e.size, [(0.0, (255, 255, 255, 255)), (0.86, (255, 255, 255, 255)), (1.0, (255, 255, 255, 0))]).getchannel("A")
+        glow = P.ImageChops.multiply(glow, fade)
         P.over(img, P.tinted(glow, P.hexc("fff3b0") if idx != 1 else P.hexc("c9b8ff"), 0.9))
     # soft ground shadow
     sh = P.ellipse_mask(e.size, (e.cx - e.rx * 0.85, e.bottom - 7 * SS, e.cx + e.rx * 0.85, e.bottom + 7 * SS))
