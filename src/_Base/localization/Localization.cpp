@@ -5,6 +5,7 @@
 
 #include "_Base/log/Log.h"
 #include "engine/core/App.h"
+#include "engine/ui/Text.h"
 
 namespace BaseFramework {
 
@@ -195,6 +196,15 @@ int Localization::LanguageIndex(std::string_view language) {
 size_t Localization::keyCount() {
     const Table* table = CurrentTable();
     return table ? table->_localizationText.size() : 0;
+}
+
+void LocalizotionText::Awake() {
+    if (key.empty()) return;
+    if (auto* text = GetComponent<engine::ui::Text>()) {
+        text->SetText(Localization::GetText(key));
+    } else {
+        Log::W("Localization", "{0} has a text key but no text widget", name());
+    }
 }
 
 }  // namespace BaseFramework

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/GameObject.h"
+
 namespace BaseFramework {
 
 /// Raised by Localization::Init for a table it cannot read (after the line has been logged).
@@ -52,6 +54,18 @@ class Localization {
         std::unordered_map<std::string, std::vector<std::string>> _localizationText;
         std::string _localLanguage;
     };
+};
+
+/// A label that shows the table's text of `key` when it is created. A key the table lacks leaves
+/// the label's text empty.
+class LocalizotionText : public engine::Component {
+  public:
+    std::string key;
+
+    std::string TypeName() const override { return "LocalizotionText"; }
+
+  protected:
+    void Awake() override;
 };
 
 }  // namespace BaseFramework

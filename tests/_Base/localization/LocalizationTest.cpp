@@ -77,12 +77,13 @@ TEST(Localization, PicksTheCurrentLanguageFromTheHint) {
 
 TEST(Localization, EntriesAreTrimmedAndBreakLines) {
     engine::App app;
-    Localization::Init("key,en,cn\n"
-                       "lines,Line1\\nLine2\n"
-                       "shift,,only\n"
-                       "padded,  \"x\"  \n"
-                       "short,a\n",
-                       "en");
+    Localization::Init(
+        "key,en,cn\n"
+        "lines,Line1\\nLine2\n"
+        "shift,,only\n"
+        "padded,  \"x\"  \n"
+        "short,a\n",
+        "en");
     EXPECT_EQ(Localization::GetText("lines"), "Line1\nLine2");
     // The empty cell is dropped: "only" lands in column 0.
     EXPECT_EQ(Localization::GetText("shift", "en"), "only");
