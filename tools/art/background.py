@@ -1,4 +1,5 @@
-"""The "Background" atlas: the main screen's 720 x 1280 backdrop.
+"""The "Background" atlas (the main screen's 720 x 1280 backdrop) and the
+"Loading" atlas (the start screens' nest of eggs).
 
 A pastel sky with clouds at the top (where the balance bars sit), soft hills
 and a little fence on the horizon, and a mown meadow below that stays calm in
@@ -210,4 +211,9 @@ def nest_eggs():
 
 
 def sprites():
-    return [("bg_main", backdrop(), {}), ("nest_eggs", nest_eggs(), {})]
+    return [("bg_main", backdrop(), {})]
+
+
+def loading_sprites():
+    # its own atlas, so the main screen does not hold the start screens' picture in memory
+    return [("nest_eggs", nest_eggs(), {})]

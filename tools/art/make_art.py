@@ -37,6 +37,7 @@ def atlases():
         "MergeItem": eggs.sprites,
         "UI": ui.sprites,
         "Background": background.sprites,
+        "Loading": background.loading_sprites,
     }
 
 

@@ -32,7 +32,7 @@ class ShippedArtTest : public ::testing::Test {
 };
 
 TEST_F(ShippedArtTest, AtlasesLoadCleanlyAndKeepTheirNineSliceBorders) {
-    for (const char* name : {"MergeItem", "UI", "Background"}) {
+    for (const char* name : {"MergeItem", "UI", "Background", "Loading"}) {
         SCOPED_TRACE(name);
         testkit::LogCapture log;
         auto atlas = res.LoadAtlas(std::string("SpriteAtlas/") + name);
