@@ -1,16 +1,11 @@
 #include "session/AccountInfo.h"
 
+#include "engine/services/Services.h"
 #include "engine/services/keystore/KeyStore.h"
-#include "session/PlayerStorage.h"
 
 std::optional<std::string> AccountInfo::OpenText(const std::string& stored, std::string& error) {
     if (!engine::KeyStore::IsSealed(stored)) return stored;  // written before sealing
-    engine::KeyStore* keys = PlayerStorage::keys();
-    if (!keys) {
-        error = "the text is sealed and no key store is open";
-        return std::nullopt;
-    }
-    auto opened = keys->Open(stored);
+    auto opened = engine::Services::Keys().Open(stored);
     if (!opened) {
         error = "the sealed text does not open: " + opened.error();
         return std::nullopt;
@@ -19,10 +14,9 @@ std::optional<std::string> AccountInfo::OpenText(const std::string& stored, std:
 }
 
 std::optional<std::string> AccountInfo::SealText(std::string json) const {
-    engine::KeyStore* keys = PlayerStorage::keys();
-    // A store without a data directory lives in memory only: nothing reaches the disk.
-    if (!keys) return json;
-    auto sealed = keys->Seal(json);
+    // Without a data directory the store lives in memory only: nothing reaches the disk.
+    if (engine::Services::DataDir().empty()) return json;
+    auto sealed = engine::Services::Keys().Seal(json);
     if (!sealed) {
         gamelog::Error(kKey, "cannot seal the account record (" + sealed.error() +
                                  "); the stored copy is left as it was");

@@ -1,10 +1,10 @@
 #include "session/PlayerPrefsUtil.h"
 
+#include "engine/services/Services.h"
 #include "engine/services/prefs/PrefsStore.h"
-#include "session/PlayerStorage.h"
 
 engine::PrefsStore& PlayerPrefsUtil::store() {
-    return PlayerStorage::prefs();
+    return engine::Services::Prefs();
 }
 
 int32_t PlayerPrefsUtil::Load(std::string_view key, int32_t def) {

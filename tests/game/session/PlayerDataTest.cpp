@@ -6,9 +6,9 @@
 
 #include "_Base/events/EventManager.h"
 #include "engine/core/App.h"
+#include "engine/services/Services.h"
 #include "engine/services/keystore/KeyStore.h"
 #include "engine/services/prefs/PrefsStore.h"
-#include "session/PlayerStorage.h"
 #include "session/SessionHooks.h"
 #include "support/TempDir.h"
 
@@ -24,9 +24,15 @@ class PlayerDataTest : public ::testing::Test {
     void Reopen() {
         app.reset();
         app = std::make_unique<engine::App>();
-        PlayerStorage::SetDataDirectory(dir.path());
+        StartServices();
     }
-    engine::PrefsStore& store() { return PlayerStorage::prefs(); }
+    void StartServices() {
+        engine::ServicesOptions options;
+        options.dataDir = dir.str();
+        options.settingsFile = EGGIDLE_SOURCE_DIR "/assets/settings.json";
+        ASSERT_TRUE(engine::Services::Start(options).ok());
+    }
+    engine::PrefsStore& store() { return engine::Services::Prefs(); }
     std::string Stored(const std::string& key) { return store().GetString(key, "<missing>"); }
 };
 
@@ -242,7 +248,7 @@ TEST_F(PlayerDataTest, AnAccountSealedWithAnotherKeyIsKeptAside) {
     app.reset();
     std::filesystem::remove(dir.path() / "keystore");  // a new install key
     app = std::make_unique<engine::App>();
-    PlayerStorage::SetDataDirectory(dir.path());
+    StartServices();
     EXPECT_EQ(PlayerData::accountInfo().user_id, 0);
     EXPECT_EQ(Stored("AccountInfo.corrupt"), sealed);
 }
