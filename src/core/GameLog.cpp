@@ -1,30 +1,19 @@
 #include "core/GameLog.h"
 
-#include <cstdio>
 #include <string>
 
+#include "_Base/log/Log.h"
+
 namespace gamelog {
-namespace {
-void Write(char level, std::string_view tag, std::string_view message) {
-    std::string line;
-    line.reserve(tag.size() + message.size() + 16);
-    line += level;
-    line += "/[Vexor-";
-    line += tag;
-    line += "] ";
-    line += message;
-    line += '\n';
-    std::fputs(line.c_str(), stderr);
-}
-}  // namespace
+using BaseFramework::Log;
 
 void Info(std::string_view tag, std::string_view message) {
-    Write('I', tag, message);
+    Log::I(std::string(tag), std::string(message));
 }
 void Warn(std::string_view tag, std::string_view message) {
-    Write('W', tag, message);
+    Log::W(std::string(tag), std::string(message));
 }
 void Error(std::string_view tag, std::string_view message) {
-    Write('E', tag, message);
+    Log::E(std::string(tag), std::string(message));
 }
 }  // namespace gamelog

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-/// The one place where economy and records code writes log lines, so the sink can follow the
-/// framework's leveled log. `tag` is the source name ("CsvUtil", "ConfigManager", ...).
+/// Log lines of the economy and records code, through the framework's leveled log with the
+/// source name `tag` ("CsvUtil", "ConfigManager", "UserInfo", ...).
 namespace gamelog {
 void Info(std::string_view tag, std::string_view message);
 void Warn(std::string_view tag, std::string_view message);
