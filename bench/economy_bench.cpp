@@ -6,6 +6,9 @@
 #include "core/ConfigManager.h"
 #include "core/NumFormatUtil.h"
 #include "engine/core/App.h"
+#include "engine/services/Services.h"
+#include "session/PlayerData.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -33,5 +36,38 @@ void BM_LoadShippedTables(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadShippedTables)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The auto-save's main-thread work: every record but the device record written into the store
+// (the account record sealed), without the flush.
+void BM_PlayerDataSaveAll(benchmark::State& state) {
+    testsupport::TempDir dir("eggidle-bench");
+    engine::AppConfig config;
+    config.echoConsole = false;
+    engine::App app(config);
+    engine::ServicesOptions options;
+    options.dataDir = dir.str();
+    options.settingsFile = "/nonexistent";  // no settings needed here
+    if (!engine::Services::Start(options).ok()) state.SkipWithError("no data directory");
+    PlayerData::LoadAll();
+    // A played board and a bound account, so the texts have their usual size.
+    UserInfo& user = PlayerData::userInfo();
+    user.coin = 1.234e15;
+    for (int i = 0; i < 12; ++i) user.stationLv[i] = 20 + i;
+    for (int i = 0; i < 30; ++i) user.eggBuyCount[i] = 40 - i;
+    TaskInfo& tasks = PlayerData::taskInfo();
+    for (int t = 1; t <= 6; ++t) tasks.GetDailyTask(static_cast<TaskType>(t)).currentTime = t;
+    AccountInfo& account = PlayerData::accountInfo();
+    account.authorization = std::string(64, 'a');
+    account.wxToken.access_token = std::string(88, 'b');
+    account.wxUnionID.nickname = "玩家";
+    account.wxUnionID.headimgurl = "http://127.0.0.1/head/" + std::string(100, 'c');
+    for (auto _ : state) PlayerData::SaveAll();
+    engine::Services::Shutdown();
+}
+BENCHMARK(BM_PlayerDataSaveAll)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

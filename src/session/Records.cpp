@@ -60,8 +60,12 @@ const char* TaskTypeName(TaskType t) {
 
 std::string TaskInfo::TaskRecord::ToString() const {
     const char* name = TaskTypeName(type);
-    return "[" + (name ? std::string(name) : std::to_string(static_cast<int32_t>(type))) + "," +
-           std::to_string(currentTime) + "," + (isReceived ? "True" : "False") + "]";
+    std::string out = "[";
+    out += name ? std::string(name) : std::to_string(static_cast<int32_t>(type));
+    out += ',';
+    out += std::to_string(currentTime);
+    out += isReceived ? ",True]" : ",False]";
+    return out;
 }
 
 TaskInfo::TaskRecord& TaskInfo::GetDailyTask(TaskType type) {
