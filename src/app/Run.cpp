@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "app/PlayerSession.h"
+#include "engine/core/App.h"
 #include "engine/platform/Platform.h"
 
 namespace app {
@@ -27,7 +29,14 @@ int Run(const Options& options) {
     p.scene = options.scene;
     p.assets = options.assetsDir;
     p.automation = options.automation;
-    return engine::platform::RunGame(p);
+    bool sessionFailed = false;
+    int code = engine::platform::RunGame(p, [&](engine::App& app) {
+        if (!StartPlayerSession(options)) {
+            sessionFailed = true;
+            app.Quit();
+        }
+    });
+    return sessionFailed ? 2 : code;
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/Options.h"
+#include "app/RecordsCommand.h"
 #include "app/Run.h"
 #include "app/TablesCommand.h"
 
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
     }
     if (!options->positional.empty() && options->positional[0] == "tables") {
         return app::RunTablesCommand(*options);
+    }
+    if (!options->positional.empty() && options->positional[0] == "records") {
+        return app::RunRecordsCommand(*options);
     }
     return app::Run(*options);
 }

@@ -5,10 +5,21 @@ void PlayerData::SaveAll() {
     taskInfo().Save();
     settingInfo().Save();
     accountInfo().Save();
+    timeInfo().Save();
     counterInfo().Save();
 }
 
 void PlayerData::SaveAllAndFlush() {
     SaveAll();
     PlayerPrefsUtil::Flush();
+}
+
+void PlayerData::LoadAll() {
+    userInfo();
+    taskInfo();
+    settingInfo();
+    accountInfo();
+    timeInfo();
+    counterInfo();
+    deviceInfo();
 }

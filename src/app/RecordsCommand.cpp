@@ -1,0 +1,34 @@
+#include "app/RecordsCommand.h"
+
+#include <cstdio>
+
+#include "engine/core/App.h"
+#include "engine/services/Services.h"
+#include "engine/services/json/Json.h"
+#include "session/RecordsView.h"
+
+namespace app {
+
+int RunRecordsCommand(const Options& options) {
+    if (options.positional.size() > 1) {
+        std::fputs("eggidle records: no arguments besides --data-dir DIR\n", stderr);
+        return 2;
+    }
+    engine::AppConfig config;
+    config.echoConsole = false;
+    engine::App app(config);
+    engine::ServicesOptions services;
+    services.dataDir = options.dataDir;
+    services.settingsFile = options.settingsFile;
+    if (!options.assetsDir.empty()) services.assetsDir = options.assetsDir;
+    if (auto status = engine::Services::Start(services); !status.ok()) {
+        std::fprintf(stderr, "eggidle records: %s\n", status.error().c_str());
+        return 2;
+    }
+    std::string text = engine::json::DumpPretty(recordsview::StoredRecords());
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,17 @@
+#include "session/SessionSettings.h"
+
+#include "core/GameLog.h"
+#include "engine/services/settings/Settings.h"
+#include "session/RijndaelCryptUtil.h"
+
+void ApplySessionSettings() {
+    const engine::Settings& settings = engine::Settings::Current();
+    std::string key = settings.GetString("crypto.rijndaelDefaultKey");
+    if (key.size() != 32) {
+        // The value itself is a secret: only its length is told.
+        gamelog::Error(
+            "RijndaelCryptUtil",
+            "crypto.rijndaelDefaultKey must be 32 characters, not " + std::to_string(key.size()));
+    }
+    RijndaelCryptUtil::SetDefaultKey(std::move(key));
+}
