@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace engine::ui {
 
@@ -26,7 +27,22 @@ Rect RectOf(Vec2 size, Vec2 pivot) {
 RectTransform* RectTransform::Ensure(GameObject* o) {
     if (!o) return nullptr;
     if (auto* r = o->GetComponent<RectTransform>()) return r;
-    return o->AddComponent<RectTransform>();
+    // Children placed while this object had no rectangle measured their anchors against a
+    // zero-sized rectangle at its origin; they keep their anchored positions.
+    struct Kept {
+        RectTransform* rt;
+        Vec2 anchored;
+        Rect rect;
+    };
+    std::vector<Kept> kept;
+    for (auto& child : o->children())
+        if (auto* cr = Of(child.get())) kept.push_back({cr, cr->anchoredPosition(), cr->rect()});
+    auto* added = o->AddComponent<RectTransform>();
+    for (auto& k : kept) {
+        k.rt->SetAnchoredPosition(k.anchored);
+        k.rt->ReplaceChildren(k.rect);  // stretched children changed size with the new parent
+    }
+    return added;
 }
 
 void RectTransform::Awake() {}
