@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "_Base/log/Log.h"
+#include "engine/services/device/Device.h"
 
 namespace BaseFramework {
 
@@ -19,6 +20,11 @@ bool ParseWhole(std::string_view text, long long& out) {
 }
 
 }  // namespace
+
+bool SystemInfoUtil::IsGpuSupportBlur() {
+    return IsGpuSupportBlur(engine::Device::GraphicsDeviceName(),
+                            engine::Device::GraphicsMemoryMB());
+}
 
 bool SystemInfoUtil::IsGpuSupportBlur(std::string_view name, int memoryMb) {
     Log::I("SystemInfoUtil", "graphicsDeviceName:" + std::string(name));

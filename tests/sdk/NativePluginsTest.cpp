@@ -1,0 +1,66 @@
+#include "sdk/native/NativePlugins.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "engine/core/App.h"
+#include "engine/resources/Resources.h"
+#include "engine/services/native/JavaBridge.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class StreamingAssets : public ::testing::Test {
+  protected:
+    engine::App app{[] {
+        engine::AppConfig c;
+        c.echoConsole = false;
+        return c;
+    }()};
+    fs::path root;
+
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("eggidle-streaming-" + std::to_string(std::random_device{}()));
+        fs::create_directories(root / sdk::kStreamingFolder / "ui");
+        Write(root / sdk::kStreamingFolder / "ui" / "main.pkg", std::string("\x01\x02\0\xff", 4));
+        Write(root / sdk::kStreamingFolder / "empty.pkg", "");
+        Write(root / "secret.txt", "not for packages");
+        engine::resources::Resources::Current().SetRoot(root);
+        sdk::RegisterNativePlugins();
+    }
+    void TearDown() override { fs::remove_all(root); }
+    static void Write(const fs::path& p, const std::string& bytes) {
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    engine::JavaValue Load(const std::string& name) {
+        return engine::JavaClass(sdk::kAssetBundleUtil)
+            .CallStatic<engine::JavaValue>("loadBytes", name);
+    }
+};
+
+}  // namespace
+
+TEST_F(StreamingAssets, ReadsPackageFilesOfTheStreamingFolderOnly) {
+    EXPECT_EQ(Load("ui/main.pkg").As<engine::JavaBytes>(),
+              (engine::JavaBytes{0x01, 0x02, 0x00, 0xff}));
+    engine::JavaValue empty = Load("empty.pkg");
+    EXPECT_FALSE(empty.isNull());
+    EXPECT_TRUE(empty.As<engine::JavaBytes>().empty());
+    for (const char* name :
+         {"missing.pkg", "../secret.txt", "/etc/passwd", "ui/../../secret.txt", "", "ui"})
+        EXPECT_TRUE(Load(name).isNull()) << name;
+}
+
+TEST_F(StreamingAssets, NotificationsNeedTheirTypedArguments) {
+    engine::JavaClass util(sdk::kNotificationUtil);
+    // A text where the trigger time goes is refused like a wrong signature on a phone.
+    EXPECT_THROW(util.CallStatic("setNotification", std::string("soon"), int32_t{1},
+                                 std::string("t"), std::string("x")),
+                 engine::JavaException);
+    EXPECT_TRUE(sdk::NotificationSchedule::Current().entries.empty());
+}
