@@ -3,6 +3,7 @@
 
     python3 tools/art/make_art.py            # all atlases
     python3 tools/art/make_art.py MergeItem  # only the named ones
+    python3 tools/art/make_art.py --out DIR  # somewhere else than assets/SpriteAtlas
 
 The output is deterministic (fixed seeds, no time stamps), so regenerating
 without changes to the code gives byte-identical files.
@@ -42,6 +43,13 @@ def atlases():
 
 
 def main(argv):
+    out = OUT
+    if "--out" in argv:
+        i = argv.index("--out")
+        if i + 1 >= len(argv):
+            raise SystemExit("make_art: --out needs a folder")
+        out = argv[i + 1]
+        argv = argv[:i] + argv[i + 2 :]
     table = atlases()
     wanted = argv or list(table)
     unknown = [n for n in wanted if n not in table]
@@ -57,7 +65,7 @@ def main(argv):
             if sname in seen:
                 raise SystemExit("make_art: sprite %s is in both %s and %s" % (sname, seen[sname], name))
             seen[sname] = name
-        png, w, h = atlas.write(OUT, name, items)
+        png, w, h = atlas.write(out, name, items)
         print("%s: %d sprites, %dx%d -> %s" % (name, len(items), w, h, os.path.relpath(png, ROOT)))
 
 

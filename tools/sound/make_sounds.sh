@@ -3,6 +3,7 @@
 #
 #   tools/sound/make_sounds.sh            # every clip
 #   tools/sound/make_sounds.sh music_bg   # only the named ones
+#   OUT=DIR tools/sound/make_sounds.sh    # somewhere else than assets/Audio
 #
 # File names are the sound names the game plays ("Audio/" + name). Everything
 # runs sox in repeatable mode (-R: fixed seeds for noise, plucks and dither), so
@@ -10,7 +11,7 @@
 set -euo pipefail
 
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-OUT="$(cd "$HERE/../.." && pwd)/assets/Audio"
+OUT="${OUT:-$(cd "$HERE/../.." && pwd)/assets/Audio}"
 RATE=44100
 QUALITY=4 # Vorbis quality: small files, still clean for soft tones
 

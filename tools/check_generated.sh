@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Regenerates the art and the sounds into a scratch folder and compares them with what is
+# committed under assets/, so a generator change that was not regenerated (or a hand edit of a
+# generated file) shows up. Pictures are compared by their pixels and sprite lists, sounds by
+# their bytes (sox runs in repeatable mode). Exit status 1 when anything differs.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+TMP="$(mktemp -d)"
+trap 'rm -rf "$TMP"' EXIT
+
+python3 "$ROOT/tools/art/make_art.py" --out "$TMP/SpriteAtlas" >/dev/null
+OUT="$TMP/Audio" "$ROOT/tools/sound/make_sounds.sh" >/dev/null
+
+status=0
+PY=python3
+python3 -c "import PIL" 2>/dev/null || PY=/usr/bin/python3
+"$PY" - "$ROOT/assets/SpriteAtlas" "$TMP/SpriteAtlas" <<'PYEOF' || status=1
+import json, os, sys
+from PIL import Image
+committed, fresh = sys.argv[1], sys.argv[2]
+bad = 0
+for name in sorted(n for n in os.listdir(fresh) if n.endswith(".json")):
+    a, b = os.path.join(committed, name), os.path.join(fresh, name)
+    if not os.path.exists(a):
+        print("missing from assets:", name); bad += 1; continue
+    if json.load(open(a)) != json.load(open(b)):
+        print("sprite list differs:", name); bad += 1
+    png = name[:-5] + ".png"
+    ia = Image.open(os.path.join(committed, png)).convert("RGBA")
+    ib = Image.open(os.path.join(fresh, png)).convert("RGBA")
+    if ia.size != ib.size or ia.tobytes() != ib.tobytes():
+        print("pixels differ:", png); bad += 1
+sys.exit(1 if bad else 0)
+PYEOF
+for f in "$TMP"/Audio/*.ogg; do
+    n="$(basename "$f")"
+    if ! cmp -s "$f" "$ROOT/assets/Audio/$n"; then
+        echo "sound differs: $n"
+        status=1
+    fi
+done
+if ((status == 0)); then echo "generated assets are up to date"; fi
+exit $status
