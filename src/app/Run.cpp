@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
+#include "_Base/input/TriggerTypes.h"
 #include "app/PlayerSession.h"
 #include "engine/core/App.h"
 #include "engine/platform/Platform.h"
+#include "sdk/native/NativePlugins.h"
 
 namespace app {
 
@@ -31,6 +33,8 @@ int Run(const Options& options) {
     p.automation = options.automation;
     bool sessionFailed = false;
     int code = engine::platform::RunGame(p, [&](engine::App& app) {
+        sdk::RegisterNativePlugins();
+        BaseFramework::RegisterTriggerTypes();
         if (!StartPlayerSession(options)) {
             sessionFailed = true;
             app.Quit();
