@@ -1,0 +1,110 @@
+"""Shared pieces of the end-to-end tests: running the game, talking to its automation, reading
+PNG files without third-party modules."""
+
+import json
+import os
+import struct
+import subprocess
+import sys
+import zlib
+
+SOURCE_DIR = os.environ.get(
+    "EGGIDLE_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
+ASSETS = os.path.join(SOURCE_DIR, "assets")
+
+
+def game_binary():
+    if len(sys.argv) < 2:
+        sys.exit("usage: %s path/to/eggidle" % sys.argv[0])
+    return sys.argv[1]
+
+
+class Game:
+    """The game with --automation stdio: one JSON line per command, one answer line each."""
+
+    def __init__(self, args, env=None):
+        cmd = [game_binary(), "--automation", "stdio", "--assets", ASSETS] + args
+        self.proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, env=env, text=True, bufsize=1)
+        self.stdout_lines = []
+
+    def ask(self, **command):
+        self.proc.stdin.write(json.dumps(command, ensure_ascii=False) + "\n")
+        self.proc.stdin.flush()
+        line = self.proc.stdout.readline()
+        if not line:
+            raise AssertionError("the game closed its output; stderr:\n" + self.proc.stderr.read())
+        self.stdout_lines.append(line)
+        return json.loads(line)  # stdout carries answers only: anything else fails here
+
+    def ok(self, **command):
+        answer = self.ask(**command)
+        if not answer.get("ok"):
+            raise AssertionError("%s -> %s" % (command, answer))
+        return answer
+
+    def obj(self, path):
+        return self.ok(cmd="find", target={"path": path})["object"]
+
+    def dump(self):
+        """Every active object, in tree order (paths repeat where siblings share a name)."""
+        return self.ok(cmd="dump")["objects"]
+
+    def quit(self, timeout=60):
+        self.ok(cmd="quit")
+        rest, err = self.proc.communicate(timeout=timeout)
+        if rest.strip():
+            raise AssertionError("stdout after quit: %r" % rest)
+        return self.proc.returncode, err
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+def read_png(path):
+    """(width, height, rows) with rows[y][x] = (r, g, b, a); 8-bit RGB or RGBA only."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    pos, idat, width, height, ctype = 8, b"", 0, 0, 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, ctype = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and ctype in (2, 6), "unsupported PNG layout"
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    channels = 4 if ctype == 6 else 3
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        filt = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = prev[i]
+            c = prev[i - channels] if i >= channels else 0
+            if filt == 1:
+                line[i] = (line[i] + a) & 255
+            elif filt == 2:
+                line[i] = (line[i] + b) & 255
+            elif filt == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif filt == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * channels:x * channels + channels]) + ((255,) if channels == 3 else ())
+                     for x in range(width)])
+        prev = line
+    return width, height, rows
+
+
+def design_to_png(x, y):
+    """Design units (origin bottom-left, y up) to screenshot pixels (origin top-left)."""
+    return int(x), int(1280 - y)

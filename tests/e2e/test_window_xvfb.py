@@ -1,0 +1,94 @@
+"""A real window under Xvfb: real mouse clicks fire a button, a real drag scrolls the list, and
+the frame rate holds at the cap although software GL ignores vsync."""
+
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+from eggidle_e2e import Game  # noqa: E402
+
+SCALE = 450 / 720  # the default 450 x 800 window shows the 720 x 1280 design canvas
+
+
+def xdo(env, *args):
+    return subprocess.run(["xdotool"] + [str(a) for a in args], env=env, check=True,
+                          capture_output=True, text=True, timeout=30).stdout
+
+
+def to_window(x, y):
+    return int(x * SCALE), int((1280 - y) * SCALE)
+
+
+def centre(game, path):
+    x, y, w, h = game.obj(path)["rect"]
+    return x + w / 2, y + h / 2
+
+
+def main():
+    if not shutil.which("Xvfb") or not shutil.which("xdotool"):
+        print("skipped: Xvfb or xdotool missing (scripts/setup.sh installs them)")
+        return
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "800x1000x24", "-nolisten", "tcp"],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    game = None
+    try:
+        display = ":" + xvfb.stdout.readline().strip()
+        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy",
+                   # The X and GL client libraries keep allocations until exit; they are not ours.
+                   ASAN_OPTIONS="detect_leaks=0")
+        game = Game(["--scene", "Gallery"], env=env)
+        game.ok(cmd="frames", count=5)
+        window = xdo(env, "search", "--sync", "--name", "^eggidle$").split()[0]
+
+        # The cap holds at 60 frames a second.
+        start = game.ok(cmd="frames", count=0)["frame"]
+        time.sleep(1.0)
+        per_second = game.ok(cmd="frames", count=0)["frame"] - start
+        assert 40 <= per_second <= 75, "%d frames in a second" % per_second
+
+        # A real click on the button.
+        bx, by = to_window(*centre(game, "Canvas/Button"))
+        xdo(env, "mousemove", "--window", window, bx, by)
+        time.sleep(0.2)
+        xdo(env, "click", "1")
+        deadline = time.time() + 5
+        while game.obj("Canvas/ClickCount")["text"] != "点击次数：1":
+            assert time.time() < deadline, game.obj("Canvas/ClickCount")["text"]
+            time.sleep(0.05)
+
+        # A real drag on the list scrolls it.
+        def top_row():
+            rows = [o for o in game.dump() if o["path"].endswith("/Row/Label") and o.get("text")]
+            return max(rows, key=lambda o: o["rect"][1])["text"]
+
+        assert top_row() == "第1行"
+        lx, ly = centre(game, "Canvas/List")
+        sx, sy = to_window(lx, ly - 150)
+        xdo(env, "mousemove", "--window", window, sx, sy)
+        time.sleep(0.1)
+        xdo(env, "mousedown", "1")
+        for i in range(1, 13):
+            time.sleep(0.04)
+            wx, wy = to_window(lx, ly - 150 + 25 * i)
+            xdo(env, "mousemove", "--window", window, wx, wy)
+        time.sleep(0.1)
+        xdo(env, "mouseup", "1")
+        time.sleep(0.5)
+        assert top_row() != "第1行", "the list did not scroll"
+        assert game.obj("Canvas/ClickCount")["text"] == "点击次数：1", "the drag clicked"
+
+        code, err = game.quit()
+        assert code == 0, err
+    finally:
+        if game:
+            game.kill()
+        xvfb.terminate()
+        xvfb.wait()
+    print("window under Xvfb: ok")
+
+
+if __name__ == "__main__":
+    main()
