@@ -153,12 +153,15 @@ class EventManager {
         Store(table, it, key, std::move(next));
     }
     /// AddEvent(key, this, &Panel::OnMoneyChange): the payload type comes from the operation.
-    template <class R>
-    static void AddEvent(std::string_view key, R* receiver, void (R::*method)()) {
+    /// The operation may belong to a base class of the receiver.
+    template <class R, class C>
+    requires std::is_base_of_v<C, R>
+    static void AddEvent(std::string_view key, R* receiver, void (C::*method)()) {
         AddEvent<void>(key, EventHandler<void>(receiver, method));
     }
-    template <class R, class P>
-    static void AddEvent(std::string_view key, R* receiver, void (R::*method)(P)) {
+    template <class R, class C, class P>
+    requires std::is_base_of_v<C, R>
+    static void AddEvent(std::string_view key, R* receiver, void (C::*method)(P)) {
         using T = std::remove_cvref_t<P>;
         AddEvent<T>(key, EventHandler<T>(receiver, method));
     }
@@ -184,12 +187,14 @@ class EventManager {
         }
         it->second = std::move(next);
     }
-    template <class R>
-    static void RemoveEvent(std::string_view key, R* receiver, void (R::*method)()) {
+    template <class R, class C>
+    requires std::is_base_of_v<C, R>
+    static void RemoveEvent(std::string_view key, R* receiver, void (C::*method)()) {
         RemoveEvent<void>(key, EventHandler<void>(receiver, method));
     }
-    template <class R, class P>
-    static void RemoveEvent(std::string_view key, R* receiver, void (R::*method)(P)) {
+    template <class R, class C, class P>
+    requires std::is_base_of_v<C, R>
+    static void RemoveEvent(std::string_view key, R* receiver, void (C::*method)(P)) {
         using T = std::remove_cvref_t<P>;
         RemoveEvent<T>(key, EventHandler<T>(receiver, method));
     }

@@ -96,7 +96,9 @@ std::optional<Log::LogLevel> Log::ParseLevel(std::string_view text) {
         {"warn", LogLevel::Warn},       {"warning", LogLevel::Warn}, {"error", LogLevel::Error},
         {"assert", LogLevel::Assert},   {"2", LogLevel::Verbose},    {"3", LogLevel::Debug},
         {"4", LogLevel::Info},          {"5", LogLevel::Warn},       {"6", LogLevel::Error},
-        {"7", LogLevel::Assert}};
+        {"7", LogLevel::Assert},        {"v", LogLevel::Verbose},    {"d", LogLevel::Debug},
+        {"i", LogLevel::Info},          {"w", LogLevel::Warn},       {"e", LogLevel::Error},
+        {"a", LogLevel::Assert}};
     for (auto& [name, level] : kNames)
         if (lower == name) return level;
     return std::nullopt;

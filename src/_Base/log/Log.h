@@ -104,7 +104,8 @@ class Log {
     /// Development switches of the command line: the level and, when not empty, a file that
     /// receives every written line. False when the file cannot be opened (logging goes on).
     static bool Configure(LogLevel level, const std::string& logFile = {});
-    /// "verbose", "debug", "info", "warn", "error", "assert" or a priority number 2 to 7.
+    /// A level by name ("verbose" ... "assert", any case), by letter (V D I W E A) or by priority
+    /// number 2 to 7.
     static std::optional<LogLevel> ParseLevel(std::string_view text);
 
     static bool IsLoggable(LogLevel level) {

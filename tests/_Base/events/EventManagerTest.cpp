@@ -188,6 +188,17 @@ TEST_F(EventManagerTest, DestroyedComponentReceiverIsSkipped) {
     EXPECT_EQ(calls, std::vector<std::string>{"component"});
 }
 
+TEST_F(EventManagerTest, InheritedOperationsOnADerivedReceiver) {
+    struct Shop : Panel {};
+    Shop shop;
+    shop.id = "shop";
+    EventManager::AddEvent("K", &shop, &Panel::OnMoney);
+    EventManager::InvokeEvent<double>("K", 2);
+    EventManager::RemoveEvent("K", &shop, &Panel::OnMoney);
+    EventManager::InvokeEvent<double>("K", 3);
+    EXPECT_EQ(calls, std::vector<std::string>{"shop:money:2"});
+}
+
 TEST_F(EventManagerTest, BoundCallablesAndFreeFunctions) {
     static int freeCalls = 0;
     freeCalls = 0;

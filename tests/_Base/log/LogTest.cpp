@@ -141,6 +141,7 @@ TEST(Log, ParseLevel) {
     EXPECT_EQ(Log::ParseLevel("Debug"), Log::LogLevel::Debug);
     EXPECT_EQ(Log::ParseLevel("warn"), Log::LogLevel::Warn);
     EXPECT_EQ(Log::ParseLevel("7"), Log::LogLevel::Assert);
+    EXPECT_EQ(Log::ParseLevel("W"), Log::LogLevel::Warn);
     EXPECT_EQ(Log::ParseLevel("loud"), std::nullopt);
 }
 
