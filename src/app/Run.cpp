@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "_Base/dialogs/DialogTypes.h"
 #include "_Base/input/TriggerTypes.h"
 #include "app/PlayerSession.h"
 #include "engine/core/App.h"
@@ -35,6 +36,7 @@ int Run(const Options& options) {
     int code = engine::platform::RunGame(p, [&](engine::App& app) {
         sdk::RegisterNativePlugins();
         BaseFramework::RegisterTriggerTypes();
+        BaseFramework::InstallPresentation(app);
         if (!StartPlayerSession(options)) {
             sessionFailed = true;
             app.Quit();

@@ -1,5 +1,7 @@
 #include "_Base/dialogs/BaseDialog.h"
 
+#include "_Base/audio/AudioManager.h"
+
 namespace BaseFramework {
 
 void BaseDialog::OnEnable() {
@@ -17,6 +19,8 @@ void BaseDialog::AfterDisable() {
     }
 }
 
-void BaseDialog::PlayCloseSound() {}
+void BaseDialog::PlayCloseSound() {
+    if (AudioSound* sound = AudioManager::audioSound()) sound->Play(CLOSE_SOUND);
+}
 
 }  // namespace BaseFramework

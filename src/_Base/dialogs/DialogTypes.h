@@ -6,6 +6,7 @@
 #include <string>
 
 #include "_Base/dialogs/Dialog.h"
+#include "engine/core/App.h"
 #include "engine/resources/Template.h"
 
 namespace BaseFramework {
@@ -33,5 +34,14 @@ engine::resources::TypeBuilder<T> RegisterDialogType(const std::string& name) {
 /// its opener, the message box, the close button, the screen-fitting components and the blinds
 /// transition. Safe to call again.
 void RegisterPresentationTypes();
+
+/// Sets the framework's presentation up in an application: the template types above (and bare
+/// registrations of the UI components the framework's templates name, where the UI has not
+/// registered them itself) and the sample scene "DialogSample", whose button opens the sample
+/// dialog. Call once the UI is installed, before the first scene loads.
+void InstallPresentation(engine::App& app);
+
+/// Builds the sample scene: a canvas with the button "OpenSampleDialog".
+void BuildDialogSampleScene(engine::Scene& scene);
 
 }  // namespace BaseFramework

@@ -18,9 +18,17 @@ class SampleDialog : public BaseDialog {
 
     void SetTitle(const std::string& title);
 
+    /// The title the sample shows.
+    static constexpr const char* TITLE = "示例对话框";
+    static constexpr const char* CLOSE_LABEL = "关闭";
+
   protected:
+    void Awake() override;
     void OnEnable() override;
     void Start() override;
+
+  private:
+    void Layout();
 };
 
 /// A button that opens the sample dialog.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DialogTestKit.h"
+#include "_Base/audio/AudioManager.h"
 #include "_Base/dialogs/BaseDialog.h"
 #include "_Base/dialogs/DialogTypes.h"
 #include "engine/input/EventSystem.h"
@@ -261,6 +262,21 @@ TEST_F(DialogManagerTest, LoadFillsTheTemplateCacheWithoutOpening) {
 
     DialogManager::Instance().ExportCurrntMessage();
     EXPECT_EQ(log.Count("dialog name:ShopDialog"), 1);
+}
+
+TEST_F(DialogManagerTest, ClosingPlaysTheButtonClickOnTheSoundChannel) {
+    BaseFramework::AudioManager::instance();
+    auto* sound = BaseFramework::AudioManager::audioSound();
+    ASSERT_NE(sound, nullptr);
+    // The click comes from the shipped sounds: cache it, then go back to the test templates.
+    auto& resources = engine::resources::Resources::Current();
+    resources.SetRoot(EGGIDLE_SOURCE_DIR "/assets");
+    ASSERT_NE(sound->GetAudioClip(BaseDialog::CLOSE_SOUND), nullptr);
+    resources.SetRoot(dir.path());
+
+    DialogManager::Open<PrizeDialog>()->Close();
+    ASSERT_TRUE(sound->_audioSource && sound->_audioSource->clip);
+    EXPECT_EQ(sound->_audioSource->clip->name(), BaseDialog::CLOSE_SOUND);
 }
 
 TEST_F(DialogManagerTest, DestroyingTheManagerTakesItsDialogsAlong) {
