@@ -163,9 +163,15 @@ void ListView::ResizeContent() {
 }
 
 void ListView::UpdateRows() {
+    // Rows measured for the first time can change what is in view: settle within the frame.
+    for (int pass = 0; pass < 4; ++pass)
+        if (!UpdatePass()) break;
+}
+
+bool ListView::UpdatePass() {
     RectTransform* c = Content();
     ScrollRect* sr = scrollRect.Get();
-    if (!c || !sr || !getItem_ || building_) return;
+    if (!c || !sr || !getItem_ || building_) return false;
     ResizeContent();
     Rect view = sr->ViewBounds();
     Rect content = sr->ContentBounds();
@@ -176,10 +182,10 @@ void ListView::UpdateRows() {
     float top = paddingTop;
     for (int i = 0; i < itemCount_; ++i) {
         float h = HeightOf(i);
-        if (top + h >= from && top <= to) {
+        if (top + h > from && top < to) {
             first = std::min(first, i);
             last = i;
-        } else if (top > to) {
+        } else if (top >= to) {
             break;
         }
         top += h + itemSpacing;
@@ -197,13 +203,17 @@ void ListView::UpdateRows() {
             Recycle(s);
     }
     shown_ = std::move(keep);
+    bool remeasured = false;
     for (int i = first; i <= last; ++i) {
         bool have = false;
         for (auto& s : shown_) have = have || s.index == i;
-        if (!have) Build(i);
+        if (have) continue;
+        float assumed = HeightOf(i);
+        if (Build(i) && HeightOf(i) != assumed) remeasured = true;
     }
     ResizeContent();
     for (auto& s : shown_) Place(s);
+    return remeasured;
 }
 
 void ListView::RefreshAllShownItem() {

@@ -80,6 +80,8 @@ class ListView : public Component, public ILateLayout {
         std::string templateName;
     };
     RectTransform* Content() const;
+    /// One pass of UpdateRows; true when a row's height turned out other than assumed.
+    bool UpdatePass();
     float TopOf(int index) const;
     float HeightOf(int index) const;
     void Recycle(const Shown& s);

@@ -253,7 +253,8 @@ void ScrollRect::OnBeginDrag(input::PointerEventData& e) {
     RectTransform* v = View();
     RectTransform* c = content.Get();
     if (!v || !c) return;
-    auto local = v->ScreenPointToLocalPoint(e.position);
+    // From the press point: the content stays under the finger, threshold included.
+    auto local = v->ScreenPointToLocalPoint(e.pressPosition);
     if (!local) return;
     pointerStart_ = *local;
     contentStart_ = c->anchoredPosition();
