@@ -1,7 +1,7 @@
 #pragma once
 
-// Records what the framework log writes while it lives, and puts the log's level and console
-// switch back as they were.
+// Records what the framework log writes while it lives: every level, to the system log (not the
+// console). Puts the log's level and console switch back as they were.
 
 #include <algorithm>
 #include <mutex>
@@ -22,6 +22,8 @@ class LogCapture {
 
     LogCapture()
         : level_(BaseFramework::Log::logLevel()), stack_(BaseFramework::Log::logVexorStack()) {
+        BaseFramework::Log::SetLogLevel(BaseFramework::Log::LogLevel::Verbose);
+        BaseFramework::Log::SetLogVexorStack(false);
         id_ = BaseFramework::Log2Android::AddListener(
             [this](char level, const std::string& tag, const std::string& message) {
                 std::lock_guard lock(mutex_);
