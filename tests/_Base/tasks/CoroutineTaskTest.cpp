@@ -231,10 +231,10 @@ TEST_F(CoroutineTaskTest, NoStepsFinishesOnTheNextFrame) {
 }
 
 engine::Routine Nested(std::vector<std::string>* trace) {
-    trace->push_back("nested-begin");
+    if (trace) trace->push_back("nested-begin");
     co_await engine::NextFrame{};
     co_await engine::NextFrame{};
-    trace->push_back("nested-end");
+    if (trace) trace->push_back("nested-end");
 }
 
 TEST_F(CoroutineTaskTest, WaitsOnRoutinesConditionsAndInstructions) {
@@ -290,6 +290,70 @@ TEST(SimpleTaskTest, RunsSynchronously) {
         .Execute();
     EXPECT_EQ(order, (std::vector<std::string>{"start", "do", "finish"}));
     EXPECT_TRUE(task->isRecycled());
+}
+
+}  // namespace
+
+namespace {
+
+// A seeded mix of hosts dying, going inactive, tasks cancelling themselves, nested waits and
+// scene changes, checked for what must always hold (run under the sanitizers, it also catches
+// any use of a freed task, step or routine).
+TEST(CoroutineTaskChurn, PooledTasksSurviveHostsDyingAndScenesChanging) {
+    engine::AppConfig config;
+    config.echoConsole = false;
+    engine::App app(config);
+    testsupport::LogCapture quiet;
+    Log::SetLogLevel(Log::LogLevel::Assert);
+    app.scenes().Register("A", [](engine::Scene&) {});
+    app.scenes().Register("B", [](engine::Scene&) {});
+    engine::Random rng(7);
+    std::vector<engine::Handle<Host>> hosts;
+    int finished = 0, started = 0;
+    for (int frame = 0; frame < 400; ++frame) {
+        if (hosts.size() < 8)
+            hosts.push_back(engine::GameObject::Create("H")->AddComponent<Host>());
+        for (int k = 0; k < 4; ++k) {
+            engine::Handle<Host> h =
+                hosts[static_cast<size_t>(rng.Range(0, static_cast<int>(hosts.size())))];
+            auto task = rng.Range(0, 4) == 0 ? TaskHelper::Create<CoroutineTask>()
+                                             : CoroutineTaskExtension::CreatCoroutineTask(h.Get());
+            std::weak_ptr<CoroutineTask> weak = task;
+            ++started;
+            task->Delay(rng.Range(0.0f, 0.3f))
+                .Do([weak, &rng] {
+                    if (rng.Range(0, 6) == 0)
+                        if (auto t = weak.lock()) t->Cancel();
+                })
+                .Delay(Nested(nullptr))
+                .OnFinish([&finished] { ++finished; })
+                .Execute();
+        }
+        switch (rng.Range(0, 12)) {
+            case 0:
+                if (Host* h = hosts.back().Get()) engine::GameObject::Destroy(h->gameObject());
+                hosts.pop_back();
+                break;
+            case 1:
+                if (Host* h = hosts.front().Get())
+                    h->gameObject()->SetActive(!h->gameObject()->activeSelf());
+                break;
+            case 2:
+                app.scenes().LoadScene(rng.Range(0, 2) ? "A" : "B");
+                hosts.clear();
+                break;
+            default:
+                break;
+        }
+        std::erase_if(hosts, [](auto& h) { return !h; });
+        app.Step();
+    }
+    app.Advance(2.0);
+    app.scenes().LoadScene("A");
+    EXPECT_GT(finished, 0);
+    EXPECT_LE(finished, started);
+    // Everything left either finished, was cancelled or was recycled with its host.
+    EXPECT_EQ(CoroutineTaskManager::instance().liveCount(), 0u);
 }
 
 }  // namespace
