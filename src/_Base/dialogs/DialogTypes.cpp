@@ -4,6 +4,7 @@
 #include "_Base/dialogs/CloseButton.h"
 #include "_Base/dialogs/MessageBoxManager.h"
 #include "_Base/dialogs/SampleDialog.h"
+#include "_Base/resources/BlindTransition.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -32,6 +33,9 @@ void RegisterPresentationTypes() {
         .ComponentRef<Text>("timeText", "Text", &CloseButton::timeText);
 
     RegisterScreenFitTypes();
+    reg.Register<BlindTransition>("BlindTransition")
+        .Member("cellSize", &BlindTransition::cellSize)
+        .Member("rotation", &BlindTransition::rotation);
 }
 
 void InstallPresentation(engine::App& app) {
