@@ -10,6 +10,7 @@
 
 #include "_Base/pools/MonoSingleton.h"
 #include "_Base/pools/Pool.h"
+#include "engine/resources/Template.h"
 
 namespace BaseFramework {
 
@@ -85,6 +86,33 @@ class MonoPool : public IPool<T> {
         engine::Handle<T> item = pool->Pop();
         if (T* t = item.Get()) t->gameObject()->SetName(templateName);
         return item;
+    }
+
+    /// An instance of the template, whose root carries the T. Items are named, and pooled, by
+    /// the template's last path part ("Prefab/MergeEffect" -> "MergeEffect").
+    engine::Handle<T> Pop(const std::shared_ptr<engine::resources::Template>& tpl,
+                          int initPoolSize = PoolHelper::DEFAULT_INIT_POOL_SIZE,
+                          int maxPoolSize = PoolHelper::DEFAULT_MAX_POOL_SIZE) {
+        if (!tpl) {
+            Log::E(*this, "Pop item: no template");
+            return {};
+        }
+        const std::string& path = tpl->name();
+        size_t slash = path.rfind('/');
+        std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        std::weak_ptr<engine::resources::Template> weak = tpl;
+        return Pop(
+            name,
+            [this, weak, name]() -> T* {
+                auto t = weak.lock();
+                engine::GameObject* go = t ? t->Instantiate() : nullptr;
+                if (!go) return nullptr;
+                if (T* item = go->GetComponent<T>()) return item;
+                Log::E(*this, "template {0} has no {1} on its root", name, ReadableName<T>());
+                engine::GameObject::Destroy(go);
+                return nullptr;
+            },
+            initPoolSize, maxPoolSize);
     }
 
     /// Items are pooled by template: the pool is chosen by the template's name.

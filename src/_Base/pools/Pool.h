@@ -195,6 +195,9 @@ class SimpleRecycleItem : public IRecycleable, public std::enable_shared_from_th
     bool isRecycled_ = false;
 };
 
+template <class T>
+class MonoPool;
+
 struct PoolHelper {
     static constexpr int DEFAULT_INIT_POOL_SIZE = 10;
     static constexpr int DEFAULT_MAX_POOL_SIZE = 50;
@@ -214,6 +217,14 @@ struct PoolHelper {
         auto& pool = SimplePool<T>::instance();
         pool.Init(std::move(createFunc), initPoolSize, maxPoolSize);
         return pool.Pop();
+    }
+    /// An instance of `tpl` from `MonoPool<T>` (include "_Base/pools/MonoPool.h").
+    template <class T, class Tpl>
+    requires std::is_base_of_v<engine::Component, T>
+    static engine::Handle<T> Pop(const std::shared_ptr<Tpl>& tpl,
+                                 int initPoolSize = DEFAULT_INIT_POOL_SIZE,
+                                 int maxPoolSize = DEFAULT_MAX_POOL_SIZE) {
+        return MonoPool<T>::instance().Pop(tpl, initPoolSize, maxPoolSize);
     }
 };
 

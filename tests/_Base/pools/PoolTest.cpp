@@ -9,6 +9,7 @@
 #include "_Base/pools/MonoSingleton.h"
 #include "_Base/pools/Singleton.h"
 #include "engine/core/App.h"
+#include "engine/resources/Template.h"
 #include "support/LogCapture.h"
 
 using namespace BaseFramework;
@@ -215,6 +216,32 @@ TEST(MonoPool, DestroyedItemsAreSkippedAndOverflowIsDestroyed) {
     EXPECT_TRUE(cap.Has("Effect pool have unusefulness data!"));
     EXPECT_FALSE(pool.Pop());
     EXPECT_TRUE(cap.Has("Pop item"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MonoPool, PopsInstancesOfATemplate) {
+    engine::App app(Quiet());
+    engine::resources::TypeRegistry::Current().Register<Effect>("Effect");
+    auto tpl = engine::resources::Template::Parse(
+        "Prefab/MergeEffect", R"({"name": "Fx", "components": [{"type": "Effect"}]})");
+    ASSERT_TRUE(tpl);
+    engine::Handle<Effect> a = PoolHelper::Pop<Effect>(tpl, 2, 2);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->gameObject()->name(), "MergeEffect");
+    EXPECT_TRUE(a->gameObject()->activeInHierarchy());
+    a->ReturnToPool();
+    EXPECT_EQ(MonoPool<Effect>::instance().cachedCount("MergeEffect"), 1u);
+    EXPECT_EQ(PoolHelper::Pop<Effect>(tpl), a);
+
+    // A template whose root lacks the component gives nothing and leaves nothing behind.
+    testsupport::LogCapture cap;
+    auto bare = engine::resources::Template::Parse("Prefab/Bare", R"({"name": "Bare"})");
+    ASSERT_TRUE(bare);
+    EXPECT_FALSE(PoolHelper::Pop<Effect>(bare));
+    EXPECT_TRUE(cap.Has("template Bare has no Effect on its root"));
 }
 
 }  // namespace
