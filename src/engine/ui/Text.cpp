@@ -347,7 +347,10 @@ TextLayout LayOutText(std::string_view utf8, const TextSettings& st) {
         float x = col == 0 ? r.xMin() : col == 1 ? r.center().x - w / 2 : r.xMax() - w;
         char32_t left = 0;
         for (auto& it : line) {
-            if (left) x += fonts.Kerning(left, it.cp, size, it.bold);
+            // Kerning pairs are a Latin affair; asking the font for CJK pairs costs a glyph
+            // load each time for nothing.
+            if (left && left < 0x2E80 && it.cp < 0x2E80)
+                x += fonts.Kerning(left, it.cp, size, it.bold);
             const text::Glyph& g = *it.glyph;
             if (g.texture && g.width > 0 && g.height > 0) {
                 PlacedGlyph pg;
