@@ -4,6 +4,7 @@
 
 #include "_Base/dialogs/DialogTypes.h"
 #include "_Base/input/TriggerTypes.h"
+#include "app/AudioQuitWiring.h"
 #include "app/PlayerSession.h"
 #include "engine/core/App.h"
 #include "engine/platform/Platform.h"
@@ -40,7 +41,9 @@ int Run(const Options& options) {
         if (!StartPlayerSession(options)) {
             sessionFailed = true;
             app.Quit();
+            return;
         }
+        WireAudioAndQuit();
     });
     return sessionFailed ? 2 : code;
 }
