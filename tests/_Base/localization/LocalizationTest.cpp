@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -135,4 +137,19 @@ TEST(Localization, EmptyTextLeavesNoTable) {
     EXPECT_EQ(Localization::currentLanguage(), "en");
     EXPECT_EQ(Localization::keyCount(), 0u);
     EXPECT_EQ(Localization::GetText("a", "", "d"), "d");
+}
+
+TEST(Localization, TheShippedTableReads) {
+    engine::App app;
+    std::ifstream in(EGGIDLE_SOURCE_DIR "/assets/localization/text.csv");
+    ASSERT_TRUE(in);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Localization::Init(text, "cn");
+    EXPECT_GE(Localization::keyCount(), 5u);
+    EXPECT_EQ(Localization::GetText("common_ok"), "确定");
+    // A comma inside a quoted text stays in the text.
+    EXPECT_EQ(Localization::GetText("network_error", "en"),
+              "Network error, please check your connection and try again");
+    EXPECT_EQ(Localization::GetText("notification_offline", "en"),
+              "Your coins are piling up!\nCome back and collect them");
 }

@@ -13,6 +13,7 @@
 
 #include "_Base/localization/LocalUtil.h"
 #include "_Base/native/SystemInfoUtil.h"
+#include "_Base/native/iOSNative.h"
 #include "engine/core/App.h"
 #include "engine/services/device/Device.h"
 #include "sdk/native/NativePlugins.h"
@@ -170,4 +171,10 @@ TEST(NativeBridgeMissing, AMissingPluginClassIsTheCallersError) {
     EXPECT_THROW(AndroidNative::GetVersionCode(), engine::JavaException);
     // An empty name never reaches the native side.
     EXPECT_EQ(Native::AssetBundleUtil::ReadAllBytes(""), std::nullopt);
+}
+
+TEST(IOSNative, NotificationsAreOff) {
+    BaseFramework::iOSNative::Notification::Register();
+    BaseFramework::iOSNative::Notification::Set("x", 1, 20, true, false);
+    EXPECT_FALSE(BaseFramework::iOSNative::Notification::IsEnabled());
 }
