@@ -131,14 +131,16 @@ std::string DoubleToText(double value) {
     return ShortestToText(buf, static_cast<size_t>(r.ptr - buf));
 }
 
-std::string FormatArg::Formatted(std::string_view spec) const {
-    if (spec.empty() || kind_ == Kind::Text) return text_;
-    char letter = spec[0];
+std::string FormatArg::Formatted(std::string_view numberFormat) const {
+    if (numberFormat.empty() || kind_ == Kind::Text) return text_;
+    char letter = numberFormat[0];
     int precision = -1;
-    if (spec.size() > 1) {
+    if (numberFormat.size() > 1) {
         int p = 0;
-        auto r = std::from_chars(spec.data() + 1, spec.data() + spec.size(), p);
-        if (r.ec != std::errc() || r.ptr != spec.data() + spec.size() || p < 0 || p > 99)
+        auto r =
+            std::from_chars(numberFormat.data() + 1, numberFormat.data() + numberFormat.size(), p);
+        if (r.ec != std::errc() || r.ptr != numberFormat.data() + numberFormat.size() || p < 0 ||
+            p > 99)
             return text_;
         precision = p;
     }
@@ -209,9 +211,9 @@ std::optional<std::string> TryFormat(std::string_view pattern, const std::vector
         size_t close = pattern.find('}', i + 1);
         if (close == std::string_view::npos) return std::nullopt;
         std::string_view item = pattern.substr(i + 1, close - i - 1);
-        std::string_view spec;
+        std::string_view numberFormat;
         if (size_t colon = item.find(':'); colon != std::string_view::npos) {
-            spec = item.substr(colon + 1);
+            numberFormat = item.substr(colon + 1);
             item = item.substr(0, colon);
         }
         int width = 0;
@@ -229,7 +231,7 @@ std::optional<std::string> TryFormat(std::string_view pattern, const std::vector
         if (item.empty() || r.ec != std::errc() || r.ptr != item.data() + item.size())
             return std::nullopt;
         if (index >= args.size()) return std::nullopt;
-        std::string text = args[index].Formatted(spec);
+        std::string text = args[index].Formatted(numberFormat);
         size_t pad = static_cast<size_t>(std::abs(width));
         if (text.size() < pad) {
             if (width > 0) {

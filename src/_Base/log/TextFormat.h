@@ -123,9 +123,9 @@ class FormatArg {
 
     Kind kind() const { return kind_; }
     const std::string& text() const { return text_; }
-    /// The argument written with a numeric format spec; the plain text for other kinds or an
-    /// unknown spec.
-    std::string Formatted(std::string_view spec) const;
+    /// The argument written with a numeric format ("F2", "N0", "D3"); the plain text for other
+    /// kinds or an unknown format.
+    std::string Formatted(std::string_view numberFormat) const;
 
   private:
     Kind kind_ = Kind::Text;
