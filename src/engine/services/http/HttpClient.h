@@ -1,0 +1,45 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/services/http/HttpRequest.h"
+
+namespace engine {
+
+class MainThreadQueue;
+
+/// The application's transfer thread: one libcurl multi handle driving every request in
+/// flight. Results go back to the main thread through the main-thread queue. Made on the first
+/// request; destroying it (with the application) stops the thread and drops what is in flight.
+class HttpClient {
+  public:
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    static HttpClient& Current();
+
+    /// Queues a request (main thread).
+    void Start(std::shared_ptr<HttpRequest> request);
+    std::size_t inFlight() const;
+
+  private:
+    struct Job;
+    void Loop();
+
+    MainThreadQueue* queue_;
+    void* multi_ = nullptr;  // CURLM*
+    mutable std::mutex mutex_;
+    std::vector<std::unique_ptr<Job>> incoming_;
+    std::size_t active_ = 0;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace engine

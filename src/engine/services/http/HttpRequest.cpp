@@ -1,0 +1,427 @@
+#include "engine/services/http/HttpRequest.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "engine/core/App.h"
+#include "engine/render/Texture.h"
+#include "engine/services/ServiceLog.h"
+#include "engine/services/http/HttpClient.h"
+#include "engine/services/settings/Settings.h"
+
+namespace engine {
+
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool ValidHeaderName(std::string_view n) {
+    if (n.empty()) return false;
+    for (unsigned char c : n)
+        if (c <= 0x20 || c >= 0x7f || c == ':' || c == ';') return false;
+    return true;
+}
+
+bool ValidHeaderValue(std::string_view v) {
+    for (unsigned char c : v)
+        if (c == '\r' || c == '\n' || c == '\0') return false;
+    return true;
+}
+
+// Whether the URL's scheme is http or https (libcurl checks the rest when it connects).
+bool HttpScheme(const std::string& url) {
+    CURLU* u = curl_url();
+    if (!u) return false;
+    bool ok = false;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        char* scheme = nullptr;
+        if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && scheme) {
+            std::string s = scheme;
+            for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            ok = s == "http" || s == "https";
+        }
+        curl_free(scheme);
+    }
+    curl_url_cleanup(u);
+    return ok;
+}
+
+const char* ReasonOf(long status) {
+    switch (status) {
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 408:
+            return "Request Timeout";
+        case 409:
+            return "Conflict";
+        case 410:
+            return "Gone";
+        case 413:
+            return "Payload Too Large";
+        case 429:
+            return "Too Many Requests";
+        case 500:
+            return "Internal Server Error";
+        case 501:
+            return "Not Implemented";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        case 504:
+            return "Gateway Timeout";
+        default:
+            return status < 500 ? "Client Error" : "Server Error";
+    }
+}
+
+}  // namespace
+
+// ---- the request ---------------------------------------------------------------------------
+
+std::shared_ptr<HttpRequest> HttpRequest::Get(std::string url) {
+    return std::shared_ptr<HttpRequest>(new HttpRequest("GET", std::move(url)));
+}
+
+std::shared_ptr<HttpRequest> HttpRequest::PostForm(std::string url, const Fields& fields) {
+    std::shared_ptr<HttpRequest> r(new HttpRequest("POST", std::move(url)));
+    for (const auto& [k, v] : fields) {
+        if (!r->body_.empty()) r->body_ += '&';
+        r->body_ += Escape(k);
+        r->body_ += '=';
+        r->body_ += Escape(v);
+    }
+    r->contentType_ = "application/x-www-form-urlencoded";
+    return r;
+}
+
+std::shared_ptr<HttpRequest> HttpRequest::Post(std::string url, std::string body,
+                                               std::string contentType) {
+    std::shared_ptr<HttpRequest> r(new HttpRequest("POST", std::move(url)));
+    r->body_ = std::move(body);
+    r->contentType_ = std::move(contentType);
+    return r;
+}
+
+std::shared_ptr<HttpRequest> HttpRequest::GetTexture(std::string url) {
+    auto r = Get(std::move(url));
+    r->wantTexture_ = true;
+    return r;
+}
+
+HttpRequest& HttpRequest::SetHeader(std::string name, std::string value) {
+    for (auto& [n, v] : headers_)
+        if (SameName(n, name)) {
+            v = std::move(value);
+            return *this;
+        }
+    headers_.emplace_back(std::move(name), std::move(value));
+    return *this;
+}
+
+HttpRequest& HttpRequest::SetTimeout(double seconds) {
+    timeout_ = seconds > 0 ? seconds : 0;
+    return *this;
+}
+
+std::shared_ptr<HttpRequest> HttpRequest::Send() {
+    auto self = shared_from_this();
+    if (sent_) return self;
+    sent_ = true;
+    std::string refusal;
+    if (!HttpScheme(url_)) refusal = "unsupported URL (only http and https are accepted)";
+    for (const auto& [n, v] : headers_)
+        if (refusal.empty() && (!ValidHeaderName(n) || !ValidHeaderValue(v)))
+            refusal =
+                "invalid request header '" + (ValidHeaderName(n) ? n : std::string("?")) + "'";
+    if (!refusal.empty()) {
+        // Still asynchronous: callers may rely on the callback never running inside Send.
+        App::Current().mainThread().Post([self, refusal] {
+            self->Finish(Outcome{HttpResult::ConnectionError, 0, refusal, {}, {}});
+        });
+        return self;
+    }
+    HttpClient::Current().Start(self);
+    return self;
+}
+
+void HttpRequest::Abort() {
+    abort_->store(true);
+}
+
+std::optional<std::string> HttpRequest::GetResponseHeader(std::string_view name) const {
+    std::optional<std::string> out;
+    for (const auto& [n, v] : responseHeaders_)
+        if (SameName(n, name)) {
+            if (out)
+                *out += ", " + v;
+            else
+                out = v;
+        }
+    return out;
+}
+
+std::string HttpRequest::Escape(std::string_view text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+void HttpRequest::Finish(Outcome o) {
+    if (isDone()) return;
+    result_ = o.result;
+    status_ = o.status;
+    error_ = std::move(o.error);
+    responseBody_ = std::move(o.body);
+    responseHeaders_ = std::move(o.headers);
+    if (wantTexture_ && result_ == HttpResult::Success) {
+        texture_ = Texture::LoadMemory(responseBody_.data(), responseBody_.size(), url_);
+        if (!texture_)
+            ServiceLog(LogType::Warning, "[Http] the answer of " + url_ + " is not an image");
+    }
+    Complete();
+}
+
+// ---- the transfer thread ---------------------------------------------------------------------
+
+struct HttpClient::Job {
+    std::shared_ptr<HttpRequest> request;  // handed back to the main thread, never read here
+    std::shared_ptr<std::atomic<bool>> abort;
+    std::string url, method, body, userAgent;
+    HttpRequest::Fields headers;
+    double timeout = 0;
+
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    char errbuf[CURL_ERROR_SIZE] = {};
+    HttpRequest::Outcome out;
+    std::string reason;
+
+    ~Job() {
+        if (easy) curl_easy_cleanup(easy);
+        curl_slist_free_all(headerList);
+    }
+
+    static size_t OnBody(char* p, size_t size, size_t n, void* self) {
+        static_cast<Job*>(self)->out.body.append(p, size * n);
+        return size * n;
+    }
+    static size_t OnHeader(char* p, size_t size, size_t n, void* self) {
+        auto* job = static_cast<Job*>(self);
+        std::string_view line(p, size * n);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        if (line.starts_with("HTTP/")) {
+            // A new response (after a redirect or a 100 Continue): its headers replace the last.
+            job->out.headers.clear();
+            auto sp1 = line.find(' ');
+            auto sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
+            job->reason = sp2 == std::string_view::npos ? "" : std::string(line.substr(sp2 + 1));
+        } else if (auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+            std::string_view value = line.substr(colon + 1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+                value.remove_prefix(1);
+            while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+                value.remove_suffix(1);
+            job->out.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+        }
+        return size * n;
+    }
+    static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return static_cast<Job*>(self)->abort->load() ? 1 : 0;
+    }
+
+    bool Prepare() {
+        easy = curl_easy_init();
+        if (!easy) return false;
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 32L);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Job::OnBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Job::OnHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Job::OnProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+        if (!userAgent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str());
+        if (timeout > 0)
+            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout * 1000.0 + 0.5));
+        if (method == "POST") {
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(body.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+        }
+        // "Name;" is libcurl's way to send a header with an empty value; "Name:" would drop it.
+        // Expect: 100-continue only slows small posts down.
+        headerList = curl_slist_append(headerList, "Expect:");
+        for (const auto& [n, v] : headers) {
+            std::string line = v.empty() ? n + ";" : n + ": " + v;
+            headerList = curl_slist_append(headerList, line.c_str());
+        }
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
+        return true;
+    }
+
+    void Conclude(CURLcode code) {
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        out.status = status;
+        if (code != CURLE_OK) {
+            out.result = HttpResult::ConnectionError;
+            if (code == CURLE_ABORTED_BY_CALLBACK) {
+                out.error = "Request aborted";
+            } else {
+                out.error = curl_easy_strerror(code);
+                if (errbuf[0]) out.error += std::string(": ") + errbuf;
+            }
+            if (code == CURLE_WRITE_ERROR || code == CURLE_BAD_CONTENT_ENCODING)
+                out.result = HttpResult::DataProcessingError;
+        } else if (status >= 400) {
+            out.result = HttpResult::ProtocolError;
+            std::string r = reason.empty() ? ReasonOf(status) : reason;
+            out.error = "HTTP/1.1 " + std::to_string(status) + " " + r;
+        } else {
+            out.result = HttpResult::Success;
+        }
+    }
+};
+
+HttpClient::HttpClient() : queue_(&App::Current().mainThread()) {
+    static const bool initialised = [] {
+        return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    }();
+    (void)initialised;
+    multi_ = curl_multi_init();
+    thread_ = std::thread([this] { Loop(); });
+}
+
+HttpClient::~HttpClient() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    thread_.join();
+    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+HttpClient& HttpClient::Current() {
+    return App::Current().State<HttpClient>();
+}
+
+void HttpClient::Start(std::shared_ptr<HttpRequest> request) {
+    auto job = std::make_unique<Job>();
+    job->url = request->url_;
+    job->method = request->method_;
+    job->body = request->body_;
+    job->timeout = request->timeout_;
+    job->abort = request->abort_;
+    job->headers = request->headers_;
+    if (!request->contentType_.empty()) {
+        bool given = false;
+        for (auto& [n, v] : job->headers) given |= SameName(n, "Content-Type");
+        if (!given) job->headers.emplace_back("Content-Type", request->contentType_);
+    }
+    if (auto* v = Settings::Current().Find("http.userAgent"); v && v->is_string())
+        job->userAgent = v->get<std::string>();
+    job->request = std::move(request);
+    {
+        std::lock_guard lock(mutex_);
+        incoming_.push_back(std::move(job));
+        ++active_;
+    }
+    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+}
+
+std::size_t HttpClient::inFlight() const {
+    std::lock_guard lock(mutex_);
+    return active_;
+}
+
+void HttpClient::Loop() {
+    auto* multi = static_cast<CURLM*>(multi_);
+    std::vector<std::unique_ptr<Job>> running;
+    auto deliver = [this](std::unique_ptr<Job> job) {
+        auto request = std::move(job->request);
+        auto outcome = std::move(job->out);
+        job.reset();
+        {
+            std::lock_guard lock(mutex_);
+            --active_;
+        }
+        queue_->Post([request = std::move(request), outcome = std::move(outcome)]() mutable {
+            request->Finish(std::move(outcome));
+        });
+    };
+    for (;;) {
+        std::vector<std::unique_ptr<Job>> fresh;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) break;
+            fresh.swap(incoming_);
+        }
+        for (auto& job : fresh) {
+            if (!job->Prepare() || curl_multi_add_handle(multi, job->easy) != CURLM_OK) {
+                job->out = {HttpResult::ConnectionError, 0, "cannot start the request", {}, {}};
+                deliver(std::move(job));
+                continue;
+            }
+            running.push_back(std::move(job));
+        }
+        int still = 0;
+        curl_multi_perform(multi, &still);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            Job* done = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &done);
+            CURLcode code = msg->data.result;
+            curl_multi_remove_handle(multi, msg->easy_handle);
+            auto it = std::find_if(running.begin(), running.end(),
+                                   [&](const auto& j) { return j.get() == done; });
+            if (it == running.end()) continue;
+            auto job = std::move(*it);
+            running.erase(it);
+            job->Conclude(code);
+            deliver(std::move(job));
+        }
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    // Shutting down with the application: what is in flight is dropped, nobody is left to hear.
+    for (auto& job : running) curl_multi_remove_handle(multi, job->easy);
+}
+
+}  // namespace engine

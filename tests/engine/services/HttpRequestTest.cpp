@@ -1,0 +1,360 @@
+#include "engine/services/http/HttpRequest.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <thread>
+
+#include "ServicesTestKit.h"
+#include "engine/core/App.h"
+#include "engine/core/Routine.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
+
+using namespace engine;
+
+namespace {
+
+// A loopback server started by the test, on a free port.
+class LoopbackServer {
+  public:
+    LoopbackServer() {
+        server_.new_task_queue = [] { return new httplib::ThreadPool(128); };
+        server_.Post("/form", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.body, "text/plain");
+        });
+        server_.Get("/headers", [](const httplib::Request& req, httplib::Response& res) {
+            std::string seen = "auth=" + (req.has_header("Authorization")
+                                              ? "[" + req.get_header_value("Authorization") + "]"
+                                              : std::string("absent"));
+            seen += " test=" + req.get_header_value("X-Test");
+            res.set_header("X-Reply", "yes");
+            res.set_header("Set-Cookie", "a=1");
+            res.set_header("Set-Cookie", "b=2");
+            res.set_content(seen, "text/plain");
+        });
+        server_.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            res.set_content("late", "text/plain");
+        });
+        server_.Get("/fail", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 500;
+            res.set_content("{\"why\":\"broken\"}", "application/json");
+        });
+        server_.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+            std::string body(2 * 1024 * 1024, '\0');
+            for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7 % 251);
+            res.set_content(body, "application/octet-stream");
+        });
+        server_.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("/headers");
+        });
+        server_.Get("/bytes", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(payload, "application/octet-stream");
+        });
+        server_.set_keep_alive_timeout(1);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~LoopbackServer() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+    std::string payload;
+
+  private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// Steps frames until the request completes (or about 20 s of real time pass).
+void StepUntilDone(App& app, const std::shared_ptr<HttpRequest>& r) {
+    for (int i = 0; i < 4000 && !r->isDone(); ++i) {
+        app.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(r->isDone()) << r->url();
+}
+
+// A loopback port with a bound socket; listens when asked. Closing it leaves a port nobody
+// listens on.
+class RawSocket {
+  public:
+    RawSocket() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    ~RawSocket() { Close(); }
+    void Close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    int port() const { return port_; }
+    /// Starts listening (before a client may connect).
+    void Listen() { ::listen(fd_, 256); }
+    // Accepts `count` connections and reads each one's request before answering any: every
+    // answer then proves that all `count` requests were in flight at the same time. Each
+    // answer echoes the request's path.
+    void AnswerTogether(int count) {
+        std::vector<std::pair<int, std::string>> open;
+        for (int i = 0; i < count; ++i) {
+            int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0) break;
+            std::string head;
+            char buf[4096];
+            while (head.find("\r\n\r\n") == std::string::npos) {
+                ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                if (n <= 0) break;
+                head.append(buf, static_cast<std::size_t>(n));
+            }
+            auto sp = head.find(' ');
+            open.emplace_back(c, head.substr(sp + 1, head.find(' ', sp + 1) - sp - 1));
+        }
+        for (auto& [c, path] : open) {
+            std::string reply =
+                "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(path.size()) +
+                "\r\nConnection: close\r\n\r\n" + path;
+            ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+            ::close(c);
+        }
+    }
+    // Answers one request with an empty 200 and returns the request's head as received.
+    std::string CaptureOne() {
+        int c = ::accept(fd_, nullptr, nullptr);
+        std::string head;
+        char buf[4096];
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            ssize_t n = ::recv(c, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            head.append(buf, static_cast<std::size_t>(n));
+        }
+        const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+        ::send(c, reply, sizeof reply - 1, MSG_NOSIGNAL);
+        ::close(c);
+        return head;
+    }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+int ClosedPort() {
+    RawSocket s;
+    return s.port();
+}
+
+class Http : public ::testing::Test {
+  protected:
+    // The server outlives the application, so the client's connections close before the
+    // server stops.
+    LoopbackServer server;
+    App app{AppConfig{.echoConsole = false}};
+};
+
+TEST_F(Http, FormFieldsGoInTheGivenOrderAndEncoded) {
+    auto r = HttpRequest::PostForm(
+        server.Url("/form"),
+        {{"data", "a+b/c=="}, {"signature", "中 &x"}, {"timestamp", "1797000000"}, {"empty", ""}});
+    r->Send();
+    EXPECT_FALSE(r->isDone());
+    StepUntilDone(app, r);
+    EXPECT_EQ(r->result(), HttpResult::Success) << r->error();
+    EXPECT_EQ(r->responseCode(), 200);
+    EXPECT_EQ(r->text(),
+              "data=a%2Bb%2Fc%3D%3D&signature=%E4%B8%AD%20%26x&timestamp=1797000000&empty=");
+    EXPECT_EQ(r->error(), "");
+    httplib::Params decoded;
+    httplib::detail::parse_query_text(r->text(), decoded);
+    EXPECT_EQ(decoded.find("signature")->second, "中 &x");
+}
+
+TEST_F(Http, HeadersBothWaysEmptyValuesIncluded) {
+    RawSocket raw;
+    raw.Listen();
+    std::string head;
+    std::thread capture([&] { head = raw.CaptureOne(); });
+    auto plain = HttpRequest::Get("http://127.0.0.1:" + std::to_string(raw.port()) + "/x");
+    plain->SetHeader("Authorization", "").SetHeader("X-Test", "42").Send();
+    StepUntilDone(app, plain);
+    capture.join();
+    EXPECT_EQ(plain->text(), "ok");
+    EXPECT_NE(head.find("\r\nAuthorization:\r\n"), std::string::npos) << head;  // present, empty
+    EXPECT_NE(head.find("\r\nX-Test: 42\r\n"), std::string::npos) << head;
+
+    auto r = HttpRequest::Get(server.Url("/headers"));
+    r->SetHeader("Authorization", "Bearer t").SetHeader("X-Test", "42").Send();
+    StepUntilDone(app, r);
+    ASSERT_EQ(r->result(), HttpResult::Success) << r->error();
+    EXPECT_EQ(r->text(), "auth=[Bearer t] test=42");
+    EXPECT_EQ(r->GetResponseHeader("x-reply"), "yes");
+    EXPECT_EQ(r->GetResponseHeader("X-REPLY"), "yes");
+    EXPECT_EQ(r->GetResponseHeader("set-cookie"), "a=1, b=2");
+    EXPECT_FALSE(r->GetResponseHeader("X-Missing"));
+    EXPECT_TRUE(r->GetResponseHeader("Content-Length"));
+
+    auto redirected = HttpRequest::Get(server.Url("/redirect"));
+    redirected->SetHeader("Authorization", "Bearer t").Send();
+    StepUntilDone(app, redirected);
+    EXPECT_EQ(redirected->responseCode(), 200);
+    EXPECT_EQ(redirected->GetResponseHeader("X-Reply"), "yes");  // the final answer's headers
+    EXPECT_FALSE(redirected->GetResponseHeader("Location"));
+}
+
+TEST_F(Http, TimeOutRefusedConnectionAndErrorStatus) {
+    auto slow = HttpRequest::Get(server.Url("/slow"));
+    slow->SetTimeout(0.2).Send();
+    auto refused = HttpRequest::Get("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/");
+    refused->Send();
+    auto fail = HttpRequest::Get(server.Url("/fail"));
+    fail->Send();
+    StepUntilDone(app, slow);
+    StepUntilDone(app, refused);
+    StepUntilDone(app, fail);
+
+    EXPECT_EQ(slow->result(), HttpResult::ConnectionError);
+    EXPECT_NE(slow->error().find("Timeout"), std::string::npos) << slow->error();
+    EXPECT_EQ(refused->result(), HttpResult::ConnectionError);
+    EXPECT_EQ(refused->responseCode(), 0);
+    EXPECT_NE(refused->error().find("onnect"), std::string::npos) << refused->error();
+    EXPECT_EQ(fail->result(), HttpResult::ProtocolError);
+    EXPECT_TRUE(fail->isHttpError());
+    EXPECT_EQ(fail->responseCode(), 500);
+    EXPECT_EQ(fail->error(), "HTTP/1.1 500 Internal Server Error");
+    EXPECT_EQ(fail->text(), "{\"why\":\"broken\"}");  // the body of an error answer is kept
+}
+
+TEST_F(Http, OnlyHttpUrlsAndCleanHeadersAreSent) {
+    for (const char* bad : {"file:///etc/passwd", "ftp://127.0.0.1/", "gopher://x", "not a url"}) {
+        auto r = HttpRequest::Get(bad);
+        bool called = false;
+        r->OnCompleted([&] { called = true; });
+        r->Send();
+        EXPECT_FALSE(called);  // never inside Send
+        app.Step();
+        EXPECT_TRUE(called) << bad;
+        EXPECT_EQ(r->result(), HttpResult::ConnectionError) << bad;
+        EXPECT_NE(r->error().find("unsupported URL"), std::string::npos) << r->error();
+    }
+    auto injected = HttpRequest::Get(server.Url("/headers"));
+    injected->SetHeader("X-Test", "1\r\nX-Evil: 1").Send();
+    app.Step();
+    EXPECT_EQ(injected->result(), HttpResult::ConnectionError);
+    EXPECT_NE(injected->error().find("invalid request header"), std::string::npos);
+}
+
+TEST_F(Http, TwoMegabyteBodyArrivesWhole) {
+    auto r = HttpRequest::Get(server.Url("/big"));
+    r->Send();
+    StepUntilDone(app, r);
+    ASSERT_EQ(r->result(), HttpResult::Success) << r->error();
+    ASSERT_EQ(r->bytes().size(), 2u * 1024 * 1024);
+    bool same = true;
+    for (std::size_t i = 0; i < r->bytes().size() && same; ++i)
+        same = r->bytes()[i] == static_cast<std::uint8_t>(static_cast<char>(i * 7 % 251));
+    EXPECT_TRUE(same);
+}
+
+TEST_F(Http, HundredRequestsInFlightCompleteOnlyOnTheMainThread) {
+    const auto mainId = std::this_thread::get_id();
+    std::vector<std::shared_ptr<HttpRequest>> requests;
+    std::atomic<int> offMain{0};
+    int completed = 0;
+    RawSocket gate;
+    gate.Listen();
+    std::thread answer([&] { gate.AnswerTogether(100); });
+    for (int i = 0; i < 100; ++i) {
+        auto r = HttpRequest::Get("http://127.0.0.1:" + std::to_string(gate.port()) + "/n" +
+                                  std::to_string(i));
+        r->OnCompleted([&, mainId] {
+            if (std::this_thread::get_id() != mainId) ++offMain;
+            EXPECT_TRUE(app.inFrame());
+            ++completed;
+        });
+        requests.push_back(r->Send());
+    }
+    for (int i = 0; i < 4000 && completed < 100; ++i) {
+        app.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    answer.join();
+    ASSERT_EQ(completed, 100);
+    EXPECT_EQ(offMain.load(), 0);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(requests[i]->text(), "/n" + std::to_string(i));
+}
+
+Routine FetchInto(std::string url, std::string* out) {
+    auto r = HttpRequest::Get(std::move(url))->Send();
+    co_await r;
+    *out = r->result() == HttpResult::Success ? r->text() : "error: " + r->error();
+}
+
+TEST_F(Http, RoutinesAwaitRequestsAndAbortEndsOne) {
+    std::string got;
+    app.routines().Start(nullptr, FetchInto(server.Url("/headers"), &got));
+    for (int i = 0; i < 2000 && got.empty(); ++i) {
+        app.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(got, "auth=absent test=");
+
+    auto slow = HttpRequest::Get(server.Url("/slow"))->Send();
+    slow->Abort();
+    StepUntilDone(app, slow);
+    EXPECT_EQ(slow->result(), HttpResult::ConnectionError);
+    EXPECT_EQ(slow->error(), "Request aborted");
+}
+
+TEST_F(Http, ImagesDownloadIntoTextures) {
+    servicestest::TempDir dir;
+    Texture picture(3, 2, "p");
+    picture.Fill(Color{1, 0, 0, 1});
+    ASSERT_TRUE(render::SavePng(picture, (dir / "p.png").string()));
+    server.payload = servicestest::ReadFile(dir / "p.png");
+    auto r = HttpRequest::GetTexture(server.Url("/bytes"));
+    r->Send();
+    StepUntilDone(app, r);
+    ASSERT_EQ(r->result(), HttpResult::Success);
+    ASSERT_TRUE(r->texture());
+    EXPECT_EQ(r->texture()->width(), 3);
+    EXPECT_EQ(r->texture()->PixelAt(0, 0), 0xFF0000FFu);
+
+    server.payload = "not an image";
+    auto junk = HttpRequest::GetTexture(server.Url("/bytes"));
+    junk->Send();
+    StepUntilDone(app, junk);
+    EXPECT_EQ(junk->result(), HttpResult::Success);
+    EXPECT_FALSE(junk->texture());
+}
+
+TEST(HttpShutdown, AppEndingWithRequestsInFlightIsClean) {
+    LoopbackServer server;
+    {
+        App app{AppConfig{.echoConsole = false}};
+        auto r = HttpRequest::Get(server.Url("/slow"));
+        r->OnCompleted([] { ADD_FAILURE() << "no completion after the application ended"; });
+        r->Send();
+        app.Step();
+    }
+}
+
+}  // namespace
