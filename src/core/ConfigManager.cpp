@@ -5,6 +5,7 @@
 
 #include "core/GameLog.h"
 #include "engine/core/App.h"
+#include "engine/resources/Resources.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ struct ConfigState {
     std::vector<UnlockLevelCell> unlockLevelCells;
     std::vector<PlayerGradeCell> playerGradeCells;
     std::vector<TaskCell> taskCells;
-    std::string tableDirectory = "assets/config";
+    std::string tableDirectory;  // empty: the engine resources
     ConfigManager::TextSource source;
     std::optional<TableError> error;
     bool loaded = false;
@@ -56,6 +57,7 @@ void ConfigManager::SetTextSource(TextSource source) {
 std::optional<std::string> ConfigManager::FetchTableText(std::string_view name) {
     ConfigState& s = State();
     if (s.source) return s.source(name);
+    if (s.tableDirectory.empty()) return engine::resources::Resources::Current().LoadText(name);
     std::string_view leaf = name;
     if (auto slash = leaf.rfind('/'); slash != std::string_view::npos)
         leaf.remove_prefix(slash + 1);
@@ -63,9 +65,12 @@ std::optional<std::string> ConfigManager::FetchTableText(std::string_view name) 
 }
 
 bool ConfigManager::LoadTable(int which) {
+    return StoreTable(which, FetchTableText(kNames[which]));
+}
+
+bool ConfigManager::StoreTable(int which, const std::optional<std::string>& text) {
     ConfigState& s = State();
     const char* name = kNames[which];
-    auto text = FetchTableText(name);
     TableError error;
     error.table = name;
     if (!text) {
@@ -108,8 +113,16 @@ engine::Routine ConfigManager::LoadConfig() {
     State().error.reset();
     State().loaded = false;
     for (int which = 0; which < 4; ++which) {
-        co_await engine::NextFrame{};
-        if (!LoadTable(which)) co_return;
+        std::optional<std::string> text;
+        if (!State().source && State().tableDirectory.empty()) {
+            auto request = engine::resources::Resources::Current().LoadTextAsync(kNames[which]);
+            co_await request;
+            if (request->asset) text = *request->asset;
+        } else {
+            co_await engine::NextFrame{};
+            text = FetchTableText(kNames[which]);
+        }
+        if (!StoreTable(which, text)) co_return;
     }
     co_await engine::NextFrame{};
     State().loaded = true;

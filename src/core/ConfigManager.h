@@ -19,7 +19,7 @@ class ConfigManager {
     static constexpr const char* TaskItemName = "config/taskItem";
 
     /// Fetches the text of a table resource by name ("config/upgradeItem"); absent when it cannot
-    /// be read. The default reads `<tableDirectory>/<last part of the name>.csv`.
+    /// be read. By default the tables are the engine's text resources of those names.
     using TextSource = std::function<std::optional<std::string>(std::string_view name)>;
 
     /// Loads the four tables, one per frame, as the loading screen waits for it. A table that is
@@ -32,11 +32,11 @@ class ConfigManager {
     static bool isLoaded();
     static const std::optional<TableError>& loadError();
 
-    /// Where the default text source looks for the table files (default "assets/config").
+    /// Reads the tables from `<dir>/<last part of the name>.csv` instead of the resources
+    /// (empty: the resources again).
     static void SetTableDirectory(std::string dir);
     static const std::string& tableDirectory();
-    /// Replaces the text source (the engine's resources, a test's texts); empty restores the
-    /// default.
+    /// Replaces the text source (a test's texts); empty restores the default.
     static void SetTextSource(TextSource source);
     /// The one place the tables' texts come from.
     static std::optional<std::string> FetchTableText(std::string_view name);
@@ -63,4 +63,5 @@ class ConfigManager {
 
   private:
     static bool LoadTable(int which);
+    static bool StoreTable(int which, const std::optional<std::string>& text);
 };

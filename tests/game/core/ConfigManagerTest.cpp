@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/App.h"
+#include "engine/resources/Resources.h"
 
 namespace {
 
@@ -190,6 +191,20 @@ TEST(ShippedTablesTest, LoadAndKeepTheCurvesPromises) {
             EXPECT_LT(row->levelBuyCash, m) << "quick-buy must trail at " << m;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShippedTablesTest, TheLoadingRoutineReadsThemAsEngineResources) {
+    engine::App app;
+    engine::resources::Resources::Current().SetRoot(EGGIDLE_SOURCE_DIR "/assets");
+    engine::RoutineHandle h = app.routines().Start(nullptr, ConfigManager::LoadConfig());
+    for (int i = 0; i < 30 && h.IsRunning(); ++i) app.Step();
+    ASSERT_TRUE(ConfigManager::isLoaded());
+    EXPECT_EQ(ConfigManager::upGradeItemCellCount(), 51);
+    EXPECT_EQ(ConfigManager::GetTaskCell(TaskType::SmashEgg)->needTime, 3);
 }
 
 }  // namespace
