@@ -346,15 +346,28 @@ TEST_F(Http, ImagesDownloadIntoTextures) {
     EXPECT_FALSE(junk->texture());
 }
 
-TEST(HttpShutdown, AppEndingWithRequestsInFlightIsClean) {
+// Records the thread that destroys it.
+struct ReleaseWitness {
+    std::thread::id* releasedOn;
+    ~ReleaseWitness() { *releasedOn = std::this_thread::get_id(); }
+};
+
+TEST(HttpShutdown, AppEndingWithRequestsInFlightIsCleanAndReleasesThemOnTheMainThread) {
     LoopbackServer server;
+    std::thread::id releasedOn;
     {
         App app{AppConfig{.echoConsole = false}};
         auto r = HttpRequest::Get(server.Url("/slow"));
-        r->OnCompleted([] { ADD_FAILURE() << "no completion after the application ended"; });
+        auto witness = std::make_shared<ReleaseWitness>(&releasedOn);
+        r->OnCompleted([witness] { ADD_FAILURE() << "no completion after the application ended"; });
+        witness.reset();
         r->Send();
         app.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the transfer start
     }
+    // The callback (and what it holds) went with the last reference to the request, which the
+    // transfer thread must not be the one to drop.
+    EXPECT_EQ(releasedOn, std::this_thread::get_id());
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ class HttpClient {
     /// Queues a request (main thread).
     void Start(std::shared_ptr<HttpRequest> request);
     std::size_t inFlight() const;
+    /// Makes the transfer thread look at its requests now (after an abort).
+    void Wake();
 
   private:
     struct Job;
@@ -37,6 +39,7 @@ class HttpClient {
     void* multi_ = nullptr;  // CURLM*
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<Job>> incoming_;
+    std::vector<std::shared_ptr<HttpRequest>> dropped_;  // in flight at shutdown
     std::size_t active_ = 0;
     bool stopping_ = false;
     std::thread thread_;

@@ -163,6 +163,9 @@ std::shared_ptr<HttpRequest> HttpRequest::Send() {
 
 void HttpRequest::Abort() {
     abort_->store(true);
+    // Wake the transfer thread so the abort does not wait for the transfer's next activity.
+    if (sent_ && !isDone())
+        if (auto* client = App::Current().FindState<HttpClient>()) client->Wake();
 }
 
 std::optional<std::string> HttpRequest::GetResponseHeader(std::string_view name) const {
@@ -335,6 +338,7 @@ HttpClient::~HttpClient() {
     }
     curl_multi_wakeup(static_cast<CURLM*>(multi_));
     thread_.join();
+    dropped_.clear();
     curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
@@ -418,10 +422,33 @@ void HttpClient::Loop() {
             job->Conclude(code);
             deliver(std::move(job));
         }
+        // Aborted requests end now, not when their transfer next moves (a silent server may
+        // not send anything for a long time).
+        for (auto it = running.begin(); it != running.end();) {
+            if (!(*it)->abort->load()) {
+                ++it;
+                continue;
+            }
+            auto job = std::move(*it);
+            it = running.erase(it);
+            curl_multi_remove_handle(multi, job->easy);
+            job->out = {HttpResult::ConnectionError, 0, "Request aborted", {}, {}};
+            deliver(std::move(job));
+        }
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
     // Shutting down with the application: what is in flight is dropped, nobody is left to hear.
-    for (auto& job : running) curl_multi_remove_handle(multi, job->easy);
+    // The requests themselves go back to the destructor, so their callbacks and whatever those
+    // hold are released on the main thread, never here.
+    std::lock_guard lock(mutex_);
+    for (auto& job : running) {
+        curl_multi_remove_handle(multi, job->easy);
+        dropped_.push_back(std::move(job->request));
+    }
+}
+
+void HttpClient::Wake() {
+    curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
 }  // namespace engine
