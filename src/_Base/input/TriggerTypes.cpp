@@ -1,6 +1,7 @@
 #include "_Base/input/TriggerTypes.h"
 
 #include "_Base/audio/AudioManager.h"
+#include "_Base/audio/SoundManager.h"
 #include "_Base/input/CustomEventTrigger.h"
 #include "_Base/input/TwoStatusButton.h"
 #include "_Base/localization/Localization.h"
@@ -76,6 +77,9 @@ void RegisterTriggerTypes() {
     reg.Register<AudioMusic>("AudioMusic");
     reg.Register<AudioManager>("AudioManager");
     reg.Register<ButtonAudio>("ButtonAudio");
+    reg.Register<Client::SoundManager>("SoundManager")
+        .Member<float>("ThreeD_Vol", &Client::SoundManager::ThreeD_Vol)
+        .Member<float>("Env_Vol", &Client::SoundManager::Env_Vol);
 
     reg.Register<LocalizotionText>("LocalizotionText")
         .Member<std::string>("key", &LocalizotionText::key);
