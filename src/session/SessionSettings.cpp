@@ -3,6 +3,7 @@
 #include "core/GameLog.h"
 #include "engine/services/settings/Settings.h"
 #include "session/RijndaelCryptUtil.h"
+#include "session/TimeUtil.h"
 
 void ApplySessionSettings() {
     const engine::Settings& settings = engine::Settings::Current();
@@ -14,4 +15,12 @@ void ApplySessionSettings() {
             "crypto.rijndaelDefaultKey must be 32 characters, not " + std::to_string(key.size()));
     }
     RijndaelCryptUtil::SetDefaultKey(std::move(key));
+
+    std::string webTime = settings.GetString("time.webTimeUrl");
+    if (webTime.empty()) {
+        gamelog::Error("TimeUtil",
+                       "time.webTimeUrl is not set: network time comes only from the "
+                       "login answer");
+    }
+    TimeUtil::SetWebTimeUrl(std::move(webTime));
 }
