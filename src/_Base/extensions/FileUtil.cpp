@@ -7,10 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "_Base/log/Log.h"
+#include "engine/core/App.h"
+#include "engine/services/settings/Settings.h"
 
 extern char** environ;
 
@@ -122,13 +126,31 @@ CommandUtil::CommandResult CommandUtil::ExecuteCommand(const std::string& comman
 
 namespace {
 
+// A replacement of the system's handler for mail links (tests, automation); per application.
 struct MailOpener {
-    std::mutex mutex;
     std::function<bool(const std::string&)> opener;
 };
-MailOpener& Opener() {
-    static MailOpener o;
-    return o;
+
+// The engine's URL opener takes only web links, so mail links go to the same configured
+// handler program here, started the same way: without a shell, the URL as its one argument
+// (every part of it is escaped, so it holds no space, quote or control character).
+bool SpawnMailOpener(const std::string& url) {
+    std::string command = engine::Settings::Current().GetString("device.urlOpener", "xdg-open");
+    if (command.empty()) command = "xdg-open";
+    std::vector<char*> argv{command.data(), const_cast<char*>(url.c_str()), nullptr};
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, command.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (rc != 0) {
+        Log::W("EmailUtil", "cannot start the URL opener {0}: {1}", command, std::strerror(rc));
+        return false;
+    }
+    // The handler may live as long as the mail program; reap it whenever it ends.
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
 }
 
 std::string Escape(std::string_view text, std::string_view keep) {
@@ -159,19 +181,19 @@ std::string EmailUtil::BuildUrl(std::string_view toEmail, std::string_view subje
 
 bool EmailUtil::Send(std::string_view toEmail, std::string_view subject, std::string_view body) {
     std::string url = BuildUrl(toEmail, subject, body);
-    std::function<bool(const std::string&)> opener;
-    {
-        std::lock_guard lock(Opener().mutex);
-        opener = Opener().opener;
+    engine::App* app = engine::App::TryCurrent();
+    if (!app) {
+        Log::W("EmailUtil", "no application to open mail links; not sent");
+        return false;
     }
+    // A copy: the opener may replace itself.
+    auto opener = app->State<MailOpener>().opener;
     if (opener) return opener(url);
-    Log::W("EmailUtil", "no URL opener handles mail links; not sent: {0}", url);
-    return false;
+    return SpawnMailOpener(url);
 }
 
 void EmailUtil::SetOpener(std::function<bool(const std::string& url)> opener) {
-    std::lock_guard lock(Opener().mutex);
-    Opener().opener = std::move(opener);
+    engine::App::Current().State<MailOpener>().opener = std::move(opener);
 }
 
 }  // namespace BaseFramework

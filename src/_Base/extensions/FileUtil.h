@@ -41,10 +41,12 @@ struct EmailUtil {
     /// spaces, "&", "?", "#" and non-ASCII text survive.
     static std::string BuildUrl(std::string_view toEmail, std::string_view subject,
                                 std::string_view body);
-    /// Opens the mail URL with the installed opener; false (with a warning) when there is none
-    /// or it refused.
+    /// Opens the mail URL with the system's handler of links, the program the engine's URL
+    /// opener uses (setting `device.urlOpener`, default xdg-open), or with the application's
+    /// replacement opener when one is set. False, with a warning, when it cannot be started.
     static bool Send(std::string_view toEmail, std::string_view subject, std::string_view body);
-    /// Installs the opener of mail links (the application wires the platform's URL opener).
+    /// Replaces the system's handler of mail links for the current application (tests,
+    /// automation); empty restores it.
     static void SetOpener(std::function<bool(const std::string& url)> opener);
 };
 

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "_Base/extensions/FileUtil.h"
 #include "_Base/extensions/JsonExtension.h"
+#include "engine/core/App.h"
+#include "engine/services/settings/Settings.h"
 #include "support/LogCapture.h"
 
 using namespace BaseFramework;
@@ -58,6 +62,9 @@ TEST(CommandUtil, RunsThroughBashWithTheCommandAsOneArgument) {
 TEST(EmailUtil, EscapedMailUrlGoesToTheOpener) {
     EXPECT_EQ(EmailUtil::BuildUrl("a+b@x.com", "Hi there", "q&a? 红"),
               "mailto:a+b@x.com?subject=Hi%20there&body=q%26a%3F%20%E7%BA%A2");
+    engine::AppConfig config;
+    config.echoConsole = false;
+    engine::App app(config);
     std::string opened;
     EmailUtil::SetOpener([&](const std::string& url) {
         opened = url;
@@ -65,10 +72,33 @@ TEST(EmailUtil, EscapedMailUrlGoesToTheOpener) {
     });
     EXPECT_TRUE(EmailUtil::Send("me@x.com", "s", "b"));
     EXPECT_EQ(opened, "mailto:me@x.com?subject=s&body=b");
-    EmailUtil::SetOpener(nullptr);
+}
+
+TEST(EmailUtil, WithoutAReplacementTheConfiguredHandlerGetsTheUrlAsOneArgument) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("fw-mail-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::path handler = dir / "opener.sh", seen = dir / "seen";
+    std::ofstream(handler) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > " << seen.string()
+                           << ".tmp && mv " << seen.string() << ".tmp " << seen.string() << "\n";
+    fs::permissions(handler, fs::perms::owner_all);
+    engine::AppConfig config;
+    config.echoConsole = false;
+    engine::App app(config);
+    engine::Settings::Current().Set("device.urlOpener", handler.string());
+    // A shell would split this URL at "&" and run "x"; the handler must get it whole.
+    ASSERT_TRUE(EmailUtil::Send("me@x.com", "a b", "c&x"));
+    for (int i = 0; i < 500 && !fs::exists(seen); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(seen);
+    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, "1|mailto:me@x.com?subject=a%20b&body=c%26x");
+
     testsupport::LogCapture cap;
+    engine::Settings::Current().Set("device.urlOpener", (dir / "missing").string());
     EXPECT_FALSE(EmailUtil::Send("me@x.com", "s", "b"));
-    EXPECT_TRUE(cap.Has("no URL opener"));
+    EXPECT_TRUE(cap.Has("cannot start the URL opener"));
+    fs::remove_all(dir);
 }
 
 TEST(JsonExtension, GettersFallBackToTheirDefaults) {
