@@ -7,6 +7,8 @@
 #include "core/ConfigManager.h"
 #include "core/GameLog.h"
 #include "core/UserInfo.h"
+#include "_Base/dialogs/DataHub.h"
+#include "_Base/resources/TPAtlasManager.h"
 #include "engine/core/App.h"
 
 namespace {
@@ -77,4 +79,13 @@ bool Global::isSpeedUp() {
 }
 void Global::SetSpeedUp(bool on) {
     State().isSpeedUp = on;
+}
+
+BaseFramework::TPAtlasManager& Global::tpMgr() {
+    using BaseFramework::DataHub;
+    using BaseFramework::TPAtlasManager;
+    if (auto* m = DataHub::Get<TPAtlasManager>()) return *m;
+    auto made = std::make_shared<TPAtlasManager>();
+    DataHub::Register(made);
+    return *made;
 }

@@ -16,9 +16,15 @@ class ValueHelper {
     static double BuyMaxLevelEggNeedMoney();
 };
 
-/// Process-wide flags of the running game.
+namespace BaseFramework {
+class TPAtlasManager;
+}
+
+/// Process-wide flags and managers of the running game.
 class Global {
   public:
+    /// The sprite-atlas manager, made and registered in DataHub on first use.
+    static BaseFramework::TPAtlasManager& tpMgr();
     /// While set, stations earn twice as fast. Never stored.
     static bool isSpeedUp();
     static void SetSpeedUp(bool on);

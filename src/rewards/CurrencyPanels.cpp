@@ -1,0 +1,76 @@
+#include "rewards/CurrencyPanels.h"
+
+#include "_Base/dialogs/DataHub.h"
+#include "_Base/events/EventManager.h"
+#include "core/ConfigManager.h"
+#include "core/Const.h"
+#include "core/NumFormatUtil.h"
+#include "core/ValueHelper.h"
+#include "session/PlayerData.h"
+
+using BaseFramework::EventManager;
+
+void MoneyPanel::Start() {
+    UserInfo& user = PlayerData::userInfo();
+    OnNewLevel(user.maxEggLv);
+    OnMoneyChange(user.coin);
+    OnEarnChange(ValueHelper::RefreshAllEarns());
+    EventManager::AddEvent(Const::EventKey::ON_EGG_NEW_LEVEL, this, &MoneyPanel::OnNewLevel);
+    EventManager::AddEvent(Const::EventKey::ON_MONEY_CHANGE, this, &MoneyPanel::OnMoneyChange);
+    EventManager::AddEvent(Const::EventKey::ON_EARN_CHANGE, this, &MoneyPanel::OnEarnChange);
+    EventManager::AddEvent(Const::EventKey::ON_SPEEDUP_CHANGE, this, &MoneyPanel::OnSpeedUpChange);
+}
+
+void MoneyPanel::OnNewLevel(int32_t level) {
+    auto* t = maxLvInfo.Get();
+    if (!t) return;
+    auto row = ConfigManager::GetUpGradeItemCall(level - 1);
+    t->SetText("当前等级: LV." + std::to_string(level) + " " + (row ? row->name : std::string()));
+}
+
+void MoneyPanel::OnMoneyChange(double coin) {
+    if (auto* t = moneyText.Get()) t->SetText(NumFormatUtil::BigNumToString(coin));
+}
+
+void MoneyPanel::OnEarnChange(double earn) {
+    if (auto* t = moneyEarnText.Get())
+        t->SetText(NumFormatUtil::BigNumToString(Global::isSpeedUp() ? earn * 2 : earn) + "/秒");
+}
+
+void MoneyPanel::OnSpeedUpChange() { OnEarnChange(ValueHelper::earnMoneyPerSecond()); }
+
+void DiamondPanel::Start() {
+    BaseFramework::DataHub::Register(this);
+    ApplyRepay();
+    UserInfo& user = PlayerData::userInfo();
+    OnDiamondChange(user.diamond);
+    OnRedEnvelopeChange(user.redEnvelope);
+    EventManager::AddEvent(Const::EventKey::ON_DIAMOND_CHANGE, this, &DiamondPanel::OnDiamondChange);
+    EventManager::AddEvent(Const::EventKey::ON_REDENVELOPE_CHANGE, this,
+                           &DiamondPanel::OnRedEnvelopeChange);
+    EventManager::AddEvent(Const::EventKey::ON_Get_COUNT, this, &DiamondPanel::OnGetCount);
+}
+
+void DiamondPanel::OnDestroy() {
+    EventManager::RemoveEvent(Const::EventKey::ON_DIAMOND_CHANGE, this,
+                              &DiamondPanel::OnDiamondChange);
+    EventManager::RemoveEvent(Const::EventKey::ON_REDENVELOPE_CHANGE, this,
+                              &DiamondPanel::OnRedEnvelopeChange);
+    EventManager::RemoveEvent(Const::EventKey::ON_Get_COUNT, this, &DiamondPanel::OnGetCount);
+    if (BaseFramework::DataHub::Get<DiamondPanel>() == this)
+        BaseFramework::DataHub::Remove<DiamondPanel>();
+}
+
+void DiamondPanel::OnDiamondChange(int64_t diamond) {
+    if (auto* t = diamondText.Get()) t->SetText(std::to_string(diamond));
+}
+
+void DiamondPanel::OnRedEnvelopeChange(int64_t coupons) {
+    if (auto* t = redEnvelopeText.Get()) t->SetText(std::to_string(coupons));
+}
+
+void DiamondPanel::OnGetCount() { ApplyRepay(); }
+
+void DiamondPanel::ApplyRepay() {
+    if (auto* g = goRepay.Get()) g->SetActive(PlayerData::deviceInfo().availiableState);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Tween.h"
+#include "engine/ui/Text.h"
+
+/// The main screen's short message line (the recycle message, for one).
+class GameMainUI : public engine::Component {
+  public:
+    engine::Handle<engine::ui::Text> messageText;
+
+    /// Shows `message`: grows in over 0.2 s, stays 0.8 s, shrinks away over 0.1 s. Nothing when
+    /// the main screen is not there.
+    static void ShowMessage(const std::string& message);
+    static GameMainUI* instance();
+
+    std::string TypeName() const override { return "GameMainUI"; }
+
+  protected:
+    void Awake() override;
+
+  private:
+    engine::TweenRef _showing;
+};

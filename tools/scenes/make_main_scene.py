@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+"""Writes assets/scenes/Main.json, the main screen, from the layout below.
+
+The scene is generated so that the 12 stations, their bindings and the grid stay consistent;
+edit the layout here and run `python3 tools/scenes/make_main_scene.py`.
+
+Positions are given as the top-left corner and size in design units (720 x 1280, y down from
+the top), and converted to rectangles anchored at the parent's top-left corner.
+"""
+import json
+import os
+
+UI = "SpriteAtlas/UI:"
+EGGS = "SpriteAtlas/MergeItem:"
+W, H = 720, 1280
+
+COLS, ROWS = 3, 4
+STATION = 184          # station size
+GAP = 14               # space between stations
+BOARD_PAD = 22         # board panel padding
+BOARD_W = COLS * STATION + (COLS - 1) * GAP + 2 * BOARD_PAD
+BOARD_H = ROWS * STATION + (ROWS - 1) * GAP + 2 * BOARD_PAD
+BOARD_X = (W - BOARD_W) // 2
+BOARD_Y = 250
+
+
+def place(x, y, w, h):
+    """Rectangle by its top-left corner inside the parent, y going down."""
+    return {"anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0.5, 0.5],
+            "sizeDelta": [w, h], "anchoredPosition": [x + w / 2, -(y + h / 2)]}
+
+
+def centred(dx, dy, w, h):
+    """Rectangle by its centre's offset from the parent's centre, y going up."""
+    return {"anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5],
+            "sizeDelta": [w, h], "anchoredPosition": [dx, dy]}
+
+
+def stretch():
+    return {"stretch": True}
+
+
+def node(name, rect, components=(), children=(), active=True):
+    n = {"name": name, "rect": rect, "components": list(components)}
+    if children:
+        n["children"] = list(children)
+    if not active:
+        n["active"] = False
+    return n
+
+
+def image(sprite=None, color=None, sliced=False, raycast=True):
+    c = {"type": "Image"}
+    if sprite:
+        c["sprite"] = sprite
+    if color:
+        c["color"] = color
+    if sliced:
+        c["imageType"] = "Sliced"
+    if not raycast:
+        c["raycastTarget"] = False
+    return c
+
+
+def text(value, size, color="#FFFFFF", align="MiddleCenter", bold=False):
+    c = {"type": "Text", "text": value, "fontSize": size, "color": color, "alignment": align,
+         "raycastTarget": False}
+    if bold:
+        c["bold"] = True
+    return c
+
+
+def ref(path, component=None):
+    r = {"path": path}
+    if component:
+        r["component"] = component
+    return r
+
+
+def station(i):
+    col, row = i % COLS, i // COLS
+    x = BOARD_PAD + col * (STATION + GAP)
+    y = BOARD_PAD + row * (STATION + GAP)
+    egg = 148
+    base = f"Board/Station{i}"
+    return node(
+        f"Station{i}", place(x, y, STATION, STATION),
+        [image(UI + "slot_empty", sliced=True),
+         {"type": "MergeItemStation",
+          "mergeItemImg": ref(f"{base}/Egg", "Image"),
+          "lvUpImgLeft": ref(f"{base}/LvUpLeft", "Image"),
+          "lvUpImgRight": ref(f"{base}/LvUpRight", "Image"),
+          "bubbleBtn": ref(f"{base}/Bubble", "Button"),
+          "bubbleMoneyImg": ref(f"{base}/Bubble/Coin", "Image"),
+          "bubbleDiamondImg": ref(f"{base}/Bubble/Ingot", "Image"),
+          "lvImg": ref(f"{base}/Badge", "Image"),
+          "lvText": ref(f"{base}/Badge/LvText", "Text"),
+          "earnText": ref(f"{base}/EarnText", "Text")}],
+        [node("LvUpLeft", centred(0, 4, egg, egg), [image(raycast=False)], active=False),
+         node("LvUpRight", centred(0, 4, egg, egg), [image(raycast=False)], active=False),
+         node("Egg", centred(0, 4, egg, egg), [image(EGGS + "egg01", raycast=False)]),
+         node("Bubble", centred(0, 0, 160, 160),
+              [image(EGGS + "bubble"), {"type": "Button"}],
+              [node("Coin", centred(0, 0, 84, 84), [image(EGGS + "bubble_coin", raycast=False)]),
+               node("Ingot", centred(0, 0, 84, 84),
+                    [image(EGGS + "bubble_diamond", raycast=False)])],
+              active=False),
+         node("Badge", centred(0, -STATION / 2 + 22, 76, 32),
+              [image(UI + "lv_badge", sliced=True, raycast=False)],
+              [node("LvText", stretch(), [text("LV1", 20, bold=True)])]),
+         node("EarnText", centred(0, 0, 180, 44),
+              [text("+0", 30, color="#FFE45C", bold=True)], active=False)])
+
+
+def balance_bar(name, x, y, icon, text_name, value, extra=()):
+    return node(name, place(x, y, 300, 60), [image(UI + "bar_balance", sliced=True)],
+                [node("Icon", place(-8, -6, 72, 72), [image(UI + icon, raycast=False)]),
+                 node(text_name, place(70, 0, 210, 60),
+                      [text(value, 32, align="MiddleLeft", bold=True)])] + list(extra))
+
+
+def build():
+    board_children = [station(i) for i in range(COLS * ROWS)]
+    board_children += [
+        node("EffectNormal", centred(0, 0, 200, 200),
+             [image(UI + "fx_ring", raycast=False), {"type": "MergeEffect", "showTime": 1.5}],
+             active=False),
+        node("EffectNew", centred(0, 0, 260, 260),
+             [image(UI + "fx_rays", raycast=False), {"type": "MergeEffect", "showTime": 1.5}],
+             active=False),
+        node("DragEgg", centred(0, 0, 160, 160), [image(EGGS + "egg01", raycast=False)],
+             active=False),
+    ]
+    board = node(
+        "Board", place(BOARD_X, BOARD_Y, BOARD_W, BOARD_H),
+        [image(UI + "board_panel", sliced=True, raycast=False),
+         {"type": "MergeContent",
+          "mergeDragMoveImg": ref("Board/DragEgg", "Image"),
+          "effectMergeNormal": ref("Board/EffectNormal", "MergeEffect"),
+          "effectMergeNew": ref("Board/EffectNew", "MergeEffect"),
+          "mergeItemStations": [ref(f"Board/Station{i}", "MergeItemStation")
+                                for i in range(COLS * ROWS)]}],
+        board_children)
+
+    money = node(
+        "MoneyPanel", place(16, 40, 340, 150),
+        [{"type": "MoneyPanel",
+          "maxLvInfo": ref("MoneyPanel/MaxLvInfo", "Text"),
+          "moneyText": ref("MoneyPanel/Coins/MoneyText", "Text"),
+          "moneyEarnText": ref("MoneyPanel/EarnText", "Text")}],
+        [balance_bar("Coins", 20, 0, "icon_coin", "MoneyText", "200"),
+         node("EarnText", place(40, 62, 280, 36),
+              [text("0/秒", 26, color="#FFF6C8", align="MiddleLeft", bold=True)]),
+         node("MaxLvInfo", place(0, 102, 360, 36),
+              [text("当前等级: LV.1", 24, color="#FFFFFF", align="MiddleLeft")])])
+
+    diamonds = node(
+        "DiamondPanel", place(364, 40, 340, 150),
+        [image(color="#00000000"), {"type": "Button"},
+         {"type": "DiamondPanel",
+          "headImg": ref("DiamondPanel/Head", "RawImage"),
+          "diamondText": ref("DiamondPanel/Ingots/DiamondText", "Text"),
+          "redEnvelopeText": ref("DiamondPanel/Coupons/RedEnvelopeText", "Text"),
+          "goRepay": ref("DiamondPanel/GoRepay")}],
+        [balance_bar("Ingots", 30, 0, "icon_diamond", "DiamondText", "0"),
+         balance_bar("Coupons", 30, 70, "icon_coupon", "RedEnvelopeText", "0"),
+         node("Head", place(0, 0, 1, 1), [{"type": "RawImage", "raycastTarget": False}],
+              active=False),
+         node("GoRepay", place(290, 64, 28, 28), [image(UI + "red_dot", raycast=False)],
+              active=False)])
+
+    bottom_y = BOARD_Y + BOARD_H + 24
+    recycle = node("RecycleButton", place(40, bottom_y, 132, 132),
+                   [image(UI + "btn_recycle"), {"type": "RecycleButton"}],
+                   [node("Label", place(0, 112, 132, 34),
+                         [text("回收", 26, bold=True)])])
+
+    message_line = node(
+        "GameMainUI", place(0, 560, W, 80), [{"type": "GameMainUI",
+                                              "messageText": ref("GameMainUI/MessageText", "Text")}],
+        [node("MessageText", centred(0, 0, 600, 64),
+              [text("", 34, color="#FFFFFF", bold=True)])])
+
+    toast = node(
+        "MessageBox", place(110, 640, 500, 80),
+        [image(UI + "panel_toast", sliced=True, raycast=False),
+         {"type": "MessageBoxManager",
+          "messageBg": ref("MessageBox", "Image"),
+          "messageText": ref("MessageBox/Text", "Text")}],
+        [node("Text", stretch(), [text("", 30)])], active=True)
+
+    canvas = node(
+        "MainCanvas", stretch(),
+        [{"type": "Canvas"}, {"type": "GraphicRaycaster"}],
+        [node("Background", stretch(), [image("SpriteAtlas/Background:bg_main", raycast=False)]),
+         money, diamonds, board, recycle, message_line, toast])
+
+    session = [
+        {"name": "GameManager", "components": [{"type": "GameManager"}]},
+        {"name": "GameController", "components": [{"type": "GameController"}]},
+        {"name": "MainCamera", "components": [{"type": "MainCamera"}]},
+    ]
+    scene = {"objects": [canvas] + session}
+    return scene
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    out = os.path.join(root, "assets", "scenes", "Main.json")
+    with open(out, "w", encoding="utf-8") as f:
+        json.dump(build(), f, ensure_ascii=False, indent=1)
+        f.write("\n")
+    print(out)
+
+
+if __name__ == "__main__":
+    main()
