@@ -9,6 +9,7 @@
 #include "engine/core/App.h"
 #include "engine/platform/Platform.h"
 #include "sdk/native/NativePlugins.h"
+#include "session/GameStart.h"
 
 namespace app {
 
@@ -30,7 +31,8 @@ int Run(const Options& options) {
         p.safeRight = (*insets)[2], p.safeBottom = (*insets)[3];
     }
     p.screenshot = options.screenshot;
-    p.scene = options.scene;
+    // Until the boot scenes land, the game starts straight in its main scene.
+    p.scene = options.scene.empty() ? "Main" : options.scene;
     p.assets = options.assetsDir;
     p.automation = options.automation;
     bool sessionFailed = false;
@@ -44,6 +46,10 @@ int Run(const Options& options) {
             return;
         }
         WireAudioAndQuit();
+        if (!StartGame()) {
+            sessionFailed = true;
+            app.Quit();
+        }
     });
     return sessionFailed ? 2 : code;
 }

@@ -1,0 +1,19 @@
+#include "session/GameStart.h"
+
+#include "_Base/log/Log.h"
+#include "core/ConfigManager.h"
+#include "core/board/GameTypes.h"
+#include "engine/resources/Resources.h"
+
+bool StartGame() {
+    RegisterBoardTypes();
+    // Tables are text resources ("config/upgradeItem" and so on) under the asset root.
+    ConfigManager::SetTextSource([](std::string_view name) {
+        return engine::resources::Resources::Current().LoadText(name);
+    });
+    if (!ConfigManager::LoadConfigNow()) {
+        BaseFramework::Log::E("GameStart", "the game tables could not be loaded");
+        return false;
+    }
+    return true;
+}
