@@ -1,5 +1,8 @@
 #include "app/Options.h"
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <charconv>
 #include <cstdio>
 #include <functional>
@@ -159,7 +162,17 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             return std::nullopt;
         }
     }
+    if (o.assetsDir.empty()) o.assetsDir = DefaultAssetsDir();
     return o;
+}
+
+std::string DefaultAssetsDir() {
+    // $EGGIDLE_ASSETS, then ./assets of a checkout, then the assets of the tree the program was
+    // built from, so the game starts from any working directory.
+    if (const char* env = std::getenv("EGGIDLE_ASSETS"); env && *env) return env;
+    std::error_code ec;
+    if (std::filesystem::is_directory("assets/scenes", ec)) return "assets";
+    return EGGIDLE_BUILT_ASSETS;
 }
 
 std::string HelpText() {

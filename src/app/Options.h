@@ -39,6 +39,9 @@ struct Options {
     std::vector<std::string> positional;
 };
 
+/// Where the assets are when --assets is not given.
+std::string DefaultAssetsDir();
+
 /// Parses argv; on a bad flag returns nullopt and fills `error`.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 std::string HelpText();

@@ -181,13 +181,17 @@ def build():
         [node("MessageText", centred(0, 0, 600, 64),
               [text("", 34, color="#FFFFFF", bold=True)])])
 
+    # The toast starts shrunk to nothing; the manager scales its panel up for each message.
+    toast_panel = node("Panel", place(110, 0, 500, 80),
+                       [image(UI + "panel_toast", sliced=True, raycast=False)],
+                       [node("Text", stretch(), [text("", 30)])])
+    toast_panel["scale"] = [0, 0, 1]
     toast = node(
-        "MessageBox", place(110, 640, 500, 80),
-        [image(UI + "panel_toast", sliced=True, raycast=False),
-         {"type": "MessageBoxManager",
-          "messageBg": ref("MessageBox", "Image"),
-          "messageText": ref("MessageBox/Text", "Text")}],
-        [node("Text", stretch(), [text("", 30)])], active=True)
+        "MessageBox", place(0, 640, W, 80),
+        [{"type": "MessageBoxManager",
+          "messageBg": ref("MessageBox/Panel", "Image"),
+          "messageText": ref("MessageBox/Panel/Text", "Text")}],
+        [toast_panel])
 
     canvas = node(
         "MainCanvas", stretch(),

@@ -2,4 +2,6 @@
 
 #include "engine/core/App.h"
 
-BoardHooks& BoardHooks::Current() { return engine::App::Current().State<BoardHooks>(); }
+BoardHooks& BoardHooks::Current() {
+    return engine::App::Current().State<BoardHooks>();
+}

@@ -6,6 +6,7 @@
 #include "_Base/audio/AudioManager.h"
 #include "_Base/dialogs/DataHub.h"
 #include "_Base/events/EventManager.h"
+#include "_Base/log/Log.h"
 #include "_Base/resources/TPAtlasManager.h"
 #include "_Base/tasks/CoroutineTask.h"
 #include "core/ConfigManager.h"
@@ -52,7 +53,15 @@ void MergeContent::Awake() {
 }
 
 void MergeContent::Start() {
-    const auto& stored = PlayerData::userInfo().stationLv;
+    auto& stored = PlayerData::userInfo().stationLv;
+    // A stored record with fewer places than the board would silently drop every egg put on
+    // the missing ones at the next save; the missing places are empty.
+    if (stored.size() < mergeItemStations.size()) {
+        BaseFramework::Log::W("MergeContent",
+                              "stored board has {0} places, the board {1}: the rest start empty",
+                              stored.size(), mergeItemStations.size());
+        stored.resize(mergeItemStations.size(), 0);
+    }
     for (size_t i = 0; i < stored.size() && i < mergeItemStations.size(); ++i)
         if (auto* s = mergeItemStations[i].Get()) s->SetLv(stored[i]);
     App::Current().routines().Start(this, AutoBubbleProduct());
@@ -101,8 +110,9 @@ void MergeContent::OnMergeItemDragEnd(MergeItemStation* dragged, GameObject* tar
 
     dragged->SetLv(0);
     target->ShowLevelUp(nextLv);
-    user.stationLv[static_cast<size_t>(dragged->index())] = 0;
-    user.stationLv[static_cast<size_t>(target->index())] = nextLv;
+    store(dragged);
+    size_t ti = static_cast<size_t>(target->index());
+    if (ti < user.stationLv.size()) user.stationLv[ti] = nextLv;  // shown once the animation ends
 
     BoardHooks& hooks = BoardHooks::Current();
     bool newLevel = nextLv > user.maxEggLv;
@@ -136,7 +146,9 @@ void MergeContent::OnMergeItemDragEnd(MergeItemStation* dragged, GameObject* tar
     }
 }
 
-bool MergeContent::HasEmptyStation() const { return GetEmptyStation() != nullptr; }
+bool MergeContent::HasEmptyStation() const {
+    return GetEmptyStation() != nullptr;
+}
 
 MergeItemStation* MergeContent::GetEmptyStation() const {
     for (auto& h : mergeItemStations)
@@ -161,7 +173,8 @@ void MergeContent::OnMergeItemBuy(int lv) {
     if (!s) return;
     s->SetLv(lv);
     UserInfo& user = PlayerData::userInfo();
-    user.stationLv[static_cast<size_t>(s->index())] = lv;
+    if (static_cast<size_t>(s->index()) < user.stationLv.size())
+        user.stationLv[static_cast<size_t>(s->index())] = lv;
     RaiseEarnChange();
     PlaySound(Const::Audio::SOUND_EGG_BUY);
     BaseFramework::CoroutineTaskExtension::Delay(this, 0.0f)
@@ -224,7 +237,8 @@ Routine MergeContent::AutoBubbleProduct() {
         bool anyBubble = std::any_of(mergeItemStations.begin(), mergeItemStations.end(),
                                      [](auto& h) { return h && h->lv() == -1; });
         if (anyBubble || !PlayerData::counterInfo().isUserGuideFinish()) continue;
-        if (PlayerData::counterInfo().bubbleProductToday >= Const::Value::BUBBLE_PRODUCT_MAX_DIAMOND)
+        if (PlayerData::counterInfo().bubbleProductToday >=
+            Const::Value::BUBBLE_PRODUCT_MAX_DIAMOND)
             co_return;  // the daily cap ends production until the board is made again
         BubbleProduct(Const::Value::BUBBLE_PRODUCT_MAXCOUNT);
     }

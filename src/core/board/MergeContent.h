@@ -23,7 +23,8 @@ class MergeContent : public engine::Component {
     /// The egg picture of a level: "egg" + the level in at least two digits, atlas "MergeItem".
     static std::shared_ptr<engine::Sprite> GetMergeSprite(int lv);
 
-    void OnMergeItemDragEnd(MergeItemStation* dragMergeItem, engine::GameObject* triggerMergeItemGo);
+    void OnMergeItemDragEnd(MergeItemStation* dragMergeItem,
+                            engine::GameObject* triggerMergeItemGo);
     bool HasEmptyStation() const;
     MergeItemStation* GetEmptyStation() const;
     MergeItemStation* GetRandomEmptyStation();

@@ -36,7 +36,8 @@ void MergeItemStation::Awake() {
     _rectTransform = ui::RectTransform::Ensure(gameObject());
     _index = static_cast<int>(transform().GetSiblingIndex());
     _eventTrigger = GetComponent<BaseFramework::CustomEventTrigger>();
-    if (!_eventTrigger) _eventTrigger = gameObject()->AddComponent<BaseFramework::CustomEventTrigger>();
+    if (!_eventTrigger)
+        _eventTrigger = gameObject()->AddComponent<BaseFramework::CustomEventTrigger>();
     _mergeContent = gameObject()->GetComponentInParent<MergeContent>();
     SetShown(bubbleBtn.Get(), false);
     SetShown(lvUpImgLeft.Get(), false);
@@ -44,12 +45,11 @@ void MergeItemStation::Awake() {
     SetShown(earnText.Get(), false);
     // Only the station's own slot takes the pointer: the egg, badge and texts must not hide it
     // from the drop search under the finger.
-    for (ui::Graphic* g : {static_cast<ui::Graphic*>(mergeItemImg.Get()),
-                           static_cast<ui::Graphic*>(lvImg.Get()),
-                           static_cast<ui::Graphic*>(lvText.Get()),
-                           static_cast<ui::Graphic*>(earnText.Get()),
-                           static_cast<ui::Graphic*>(lvUpImgLeft.Get()),
-                           static_cast<ui::Graphic*>(lvUpImgRight.Get())})
+    for (ui::Graphic* g :
+         {static_cast<ui::Graphic*>(mergeItemImg.Get()), static_cast<ui::Graphic*>(lvImg.Get()),
+          static_cast<ui::Graphic*>(lvText.Get()), static_cast<ui::Graphic*>(earnText.Get()),
+          static_cast<ui::Graphic*>(lvUpImgLeft.Get()),
+          static_cast<ui::Graphic*>(lvUpImgRight.Get())})
         if (g) g->raycastTarget = false;
     gameObject()->SetTag(Const::Tag::MergeItem);
 }
@@ -140,8 +140,12 @@ void MergeItemStation::PulseEgg(float to, float duration) {
     DoScale(img->gameObject(), {to, to, 1}, duration);
 }
 
-void MergeItemStation::OnPointerEnter(const BaseFramework::PointerEventData&) { PulseEgg(1.1f, 0.2f); }
-void MergeItemStation::OnPointerExit(const BaseFramework::PointerEventData&) { PulseEgg(1.0f, 0.2f); }
+void MergeItemStation::OnPointerEnter(const BaseFramework::PointerEventData&) {
+    PulseEgg(1.1f, 0.2f);
+}
+void MergeItemStation::OnPointerExit(const BaseFramework::PointerEventData&) {
+    PulseEgg(1.0f, 0.2f);
+}
 
 void MergeItemStation::OnBubbleClick() {
     SetShown(bubbleBtn.Get(), false);
@@ -164,7 +168,8 @@ void MergeItemStation::OnBeginDrag(const BaseFramework::PointerEventData& e) {
     floating->transform().SetPosition(img->transform().position());
     floating->gameObject()->SetActive(true);
     floating->transform().SetAsLastSibling();
-    auto point = _rectTransform ? _rectTransform->ScreenPointToWorldPoint(e.position) : std::nullopt;
+    auto point =
+        _rectTransform ? _rectTransform->ScreenPointToWorldPoint(e.position) : std::nullopt;
     if (!point) return;
     _dragOffset = *point - floating->transform().position();
 }
@@ -181,7 +186,8 @@ void MergeItemStation::OnDrag(const BaseFramework::PointerEventData& e) {
 void MergeItemStation::OnEndDrag(const BaseFramework::PointerEventData& e) {
     if (_lv < 1) return;
     auto* content = _mergeContent.Get();
-    if (content && content->mergeDragMoveImg) content->mergeDragMoveImg->gameObject()->SetActive(false);
+    if (content && content->mergeDragMoveImg)
+        content->mergeDragMoveImg->gameObject()->SetActive(false);
     if (auto* img = mergeItemImg.Get()) img->SetColor(Color::White());
 
     auto* events = input::EventSystem::TryCurrent();
@@ -251,10 +257,13 @@ void MergeItemStation::ShowLevelUp(int level) {
 
 // ---------------------------------------------------------------------------------------------
 
-void RecycleButton::Awake() { BaseFramework::DataHub::Register(this); }
+void RecycleButton::Awake() {
+    BaseFramework::DataHub::Register(this);
+}
 
 void RecycleButton::OnDestroy() {
-    if (BaseFramework::DataHub::Get<RecycleButton>() == this) BaseFramework::DataHub::Remove<RecycleButton>();
+    if (BaseFramework::DataHub::Get<RecycleButton>() == this)
+        BaseFramework::DataHub::Remove<RecycleButton>();
 }
 
 void MergeEffect::ShowAt(ui::RectTransform* target) {

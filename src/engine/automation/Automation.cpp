@@ -6,6 +6,8 @@
 #include "engine/core/App.h"
 #include "engine/input/EventSystem.h"
 #include "engine/resources/Template.h"
+#include "engine/services/Services.h"
+#include "engine/services/prefs/PrefsStore.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -88,6 +90,8 @@ Json Automation::Execute(const Json& c) {
             answer = Key(c);
         else if (cmd == "screenshot")
             answer = TakeScreenshot(c);
+        else if (cmd == "prefs")
+            answer = ReadPref(c);
         else if (cmd == "quit") {
             App::Current().Quit();
             answer = Ok();
@@ -243,6 +247,24 @@ Json Automation::TakeScreenshot(const Json& c) {
     return Json{{"ok", true}, {"file", file}, {"width", 720}, {"height", 1280}};
 }
 
+Json Automation::ReadPref(const Json& c) {
+    if (!c.contains("key") || !c["key"].is_string()) return Error("missing \"key\"");
+    const std::string key = c["key"].get<std::string>();
+    auto value = Services::Prefs().Get(key);
+    if (!value) return Json{{"ok", true}, {"key", key}, {"value", nullptr}};
+    // The stored text of every kind, as the sqlite3 tool would show it.
+    std::string text;
+    if (auto* s = std::get_if<std::string>(&*value)) {
+        text = *s;
+    } else if (auto* i = std::get_if<std::int32_t>(&*value)) {
+        text = std::to_string(*i);
+    } else {
+        Json f = std::get<float>(*value);
+        text = f.dump();
+    }
+    return Json{{"ok", true}, {"key", key}, {"value", text}};
+}
+
 // ---------------------------------------------------------------------------------------------
 
 std::string Automation::PathOf(const GameObject& object) {
@@ -262,6 +284,23 @@ GameObject* Automation::FindByPath(const std::string& path) {
             if (slash == std::string::npos) return root;
             Transform* t = root->transform().Find(path.substr(slash + 1));
             if (t && t->gameObject()->activeInHierarchy()) return t->gameObject();
+        }
+    }
+    return nullptr;
+}
+
+GameObject* Automation::FindByComponentType(const std::string& typeName) {
+    const resources::ComponentType* type = resources::TypeRegistry::Current().Find(typeName);
+    if (!type || !type->find) return nullptr;
+    GameObject* found = nullptr;
+    for (Scene* scene : App::Current().scenes().loadedScenes()) {
+        for (GameObject* root : scene->GetRootGameObjects()) {
+            root->VisitSubtree(false, [&](const GameObject& o) {
+                if (!found && !o.IsDestroying() && type->find(o))
+                    found = const_cast<GameObject*>(&o);
+                return !found;
+            });
+            if (found) return found;
         }
     }
     return nullptr;
@@ -287,7 +326,9 @@ bool Automation::ResolveTarget(const Json& t, GameObject*& object, Vec2& point,
         object = GameObject::Find(label);
     } else if (t.contains("ref") && t["ref"].is_string()) {
         label = t["ref"].get<std::string>();
-        object = resources::BindingTable::Current().Find(label);
+        object = label.find('.') == std::string::npos
+                     ? FindByComponentType(label)
+                     : resources::BindingTable::Current().Find(label);
     } else {
         return error = "a target has \"path\", \"name\", \"ref\" or \"x\" and \"y\"", false;
     }

@@ -40,12 +40,16 @@ class Automation {
     /// "Root/Child/Leaf" from the scene root.
     static std::string PathOf(const GameObject& object);
 
-    /// Resolves a target: {"path"}, {"name"}, {"ref": "Type.field"} or {"x", "y"} (design units).
+    /// Resolves a target: {"path"}, {"name"}, {"ref": "Type.field"} (chains and indices as in
+    /// "Type.list[2].field"), {"ref": "Type"} (the object of the first live component of that
+    /// registered type) or {"x", "y"} (design units).
     /// `object` is null for a point target. False with `error` set when nothing matches.
     static bool ResolveTarget(const Json& target, GameObject*& object, Vec2& point,
                               std::string& error);
     /// The object found by a '/'-separated path from a scene root (active objects only).
     static GameObject* FindByPath(const std::string& path);
+    /// The first active object of the loaded scenes carrying a component of a registered type.
+    static GameObject* FindByComponentType(const std::string& typeName);
 
   private:
     Json Frames(const Json& c);
@@ -56,6 +60,8 @@ class Automation {
     Json Key(const Json& c);
     Json Find(const Json& c);
     Json TakeScreenshot(const Json& c);
+    /// {"cmd": "prefs", "key": K}: the stored preference's text, null when absent.
+    Json ReadPref(const Json& c);
 
     StepFrame stepFrame_;
     Screenshot screenshot_;

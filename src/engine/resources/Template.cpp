@@ -341,15 +341,33 @@ void BindingTable::Add(Binding b) {
 GameObject* BindingTable::Find(std::string_view typeDotField) {
     const size_t dot = typeDotField.find('.');
     if (dot == std::string_view::npos) return nullptr;
-    const std::string_view type = typeDotField.substr(0, dot), field = typeDotField.substr(dot + 1);
-    for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
-        if (it->typeName != type || it->field != field) continue;
-        if (!it->owner) continue;
-        if (GameObject* target = it->target.Get()) {
-            if (target->activeInHierarchy() && !target->IsDestroying()) return target;
-        }
+    auto live = [](const Binding& b) -> GameObject* {
+        GameObject* target = b.target.Get();
+        if (!b.owner || !target || !target->activeInHierarchy() || target->IsDestroying())
+            return nullptr;
+        return target;
+    };
+    const std::string_view type = typeDotField.substr(0, dot);
+    std::string_view rest = typeDotField.substr(dot + 1);
+    auto nextField = [&rest]() {
+        const size_t d = rest.find('.');
+        std::string_view field = rest.substr(0, d);
+        rest = d == std::string_view::npos ? std::string_view{} : rest.substr(d + 1);
+        return field;
+    };
+    const std::string_view first = nextField();
+    if (first.empty()) return nullptr;
+    GameObject* at = nullptr;
+    for (auto it = bindings_.rbegin(); it != bindings_.rend() && !at; ++it)
+        if (it->typeName == type && it->field == first) at = live(*it);
+    while (at && !rest.empty()) {
+        const std::string_view field = nextField();
+        GameObject* next = nullptr;
+        for (auto it = bindings_.rbegin(); it != bindings_.rend() && !next; ++it)
+            if (it->field == field && it->owner && it->owner->gameObject() == at) next = live(*it);
+        at = next;
     }
-    return nullptr;
+    return at;
 }
 
 void BindingTable::Compact() {

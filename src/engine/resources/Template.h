@@ -214,6 +214,9 @@ class BindingTable {
     static BindingTable& Current();
     void Add(Binding b);
     /// The live target of "Type.field" (the most recent instantiation first); null when none.
+    /// Chains go on from the object reached: "Type.field.other" is the binding "other" of a
+    /// component on the target of "Type.field"; an array element is bound as "field[i]", so
+    /// "MergeContent.mergeItemStations[2].lvText" reaches one station's level text.
     GameObject* Find(std::string_view typeDotField);
     /// Drops bindings whose owner or target is gone.
     void Compact();
