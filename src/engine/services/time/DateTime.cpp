@@ -354,10 +354,24 @@ std::string DateTime::ToIso8601() const {
     return out;
 }
 
+namespace {
+
+/// The start of a text in quotes, for error messages. Built by appending: GCC 12 at -O3 reports
+/// a false overlap (-Wrestrict) for "'" + std::string(...).
+std::string QuotedStart(std::string_view text) {
+    std::string out;
+    out.reserve(66);
+    out.push_back('\'');
+    out.append(text.substr(0, 64));
+    out.push_back('\'');
+    return out;
+}
+
+}  // namespace
+
 Result<DateTime> DateTime::ParseIso8601(std::string_view text) {
     auto bad = [&](const char* why) {
-        return Error{"'" + std::string(text.substr(0, 64)) + "' is not an ISO 8601 date (" + why +
-                     ")"};
+        return Error{QuotedStart(text) + " is not an ISO 8601 date (" + why + ")"};
     };
     Cursor c{text};
     int y, mo, d, h = 0, mi = 0, s = 0;
@@ -399,8 +413,7 @@ std::string DateTime::ToRfc1123() const {
 
 Result<DateTime> DateTime::ParseRfc1123(std::string_view text) {
     auto bad = [&](const char* why) {
-        return Error{"'" + std::string(text.substr(0, 64)) + "' is not an RFC 1123 date (" + why +
-                     ")"};
+        return Error{QuotedStart(text) + " is not an RFC 1123 date (" + why + ")"};
     };
     Cursor c{text};
     c.spaces();
@@ -449,7 +462,7 @@ Result<DateTime> DateTime::Parse(std::string_view text) {
         if (c.i && c.done())
             if (auto v = FromParts(y, mo, d, h, mi, s, 0)) return *v;
     }
-    return Error{"'" + std::string(text.substr(0, 64)) + "' is not a date and time"};
+    return Error{QuotedStart(text) + " is not a date and time"};
 }
 
 // ---- custom formats ----------------------------------------------------------------------
