@@ -148,14 +148,23 @@ class Pool : public IPool<T> {
     int maxPoolSize = 0;
 };
 
+template <class T>
+class SimpleRecycleItem;
+
 /// The application's one pool of T, created on first use.
 template <class T>
 class SimplePool : public Pool<T> {
   public:
-    static SimplePool& instance() {
+    static SimplePool& instance() { return *Shared(); }
+    /// The pool, shared: a weak reference to it reads as empty once the pool is destroyed or
+    /// its application is gone, so an item can keep one instead of looking the pool up again.
+    static const std::shared_ptr<SimplePool>& Shared() {
         auto& holder = engine::App::Current().State<Holder>();
-        if (!holder.pool) holder.pool.reset(new SimplePool());
-        return *holder.pool;
+        if (!holder.pool) {
+            holder.pool.reset(new SimplePool());
+            holder.pool->self_ = holder.pool;
+        }
+        return holder.pool;
     }
     /// The pool if it exists, without creating it.
     static SimplePool* TryInstance() {
@@ -171,11 +180,17 @@ class SimplePool : public Pool<T> {
         auto self = std::move(holder.pool);  // `this` dies at the end of this call
     }
 
+  protected:
+    void OnItemCreate(const std::shared_ptr<T>& item) override {
+        if constexpr (std::is_base_of_v<SimpleRecycleItem<T>, T>) item->home_ = self_;
+    }
+
   private:
     SimplePool() = default;
     struct Holder {
-        std::unique_ptr<SimplePool> pool;
+        std::shared_ptr<SimplePool> pool;
     };
+    std::weak_ptr<SimplePool> self_;
 };
 
 /// A pooled plain object that returns itself to `SimplePool<T>`.
@@ -188,11 +203,20 @@ class SimpleRecycleItem : public IRecycleable, public std::enable_shared_from_th
     void OnRecycle() override {}
     void Destory() override {}
     void ReturnToPool() override {
-        if (auto self = this->weak_from_this().lock()) SimplePool<T>::instance().Push(self);
+        auto self = this->weak_from_this().lock();
+        if (!self) return;
+        // The pool that last handed this item out, while it lives; else the current one.
+        if (auto home = home_.lock()) {
+            home->Push(std::move(self));
+        } else {
+            SimplePool<T>::instance().Push(std::move(self));
+        }
     }
 
   private:
+    friend class SimplePool<T>;
     bool isRecycled_ = false;
+    std::weak_ptr<SimplePool<T>> home_;
 };
 
 template <class T>

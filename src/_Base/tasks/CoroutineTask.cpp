@@ -8,11 +8,6 @@ namespace BaseFramework {
 
 namespace {
 
-std::shared_ptr<CoroutineTaskStream> NewStream() {
-    return PoolHelper::Pop<CoroutineTaskStream>(PoolHelper::DEFAULT_INIT_POOL_SIZE,
-                                                PoolHelper::DEFAULT_MAX_POOL_SIZE);
-}
-
 double RealNow() {
     return engine::App::Current().clock().realtimeSinceStartup();
 }
@@ -21,6 +16,17 @@ double RealNow() {
 
 // ---------------------------------------------------------------------------------------------
 // Building
+
+std::shared_ptr<CoroutineTaskStream> CoroutineTask::NewStream() {
+    // The step pool is looked up once per task, not once per step.
+    auto pool = streamPool_.lock();
+    if (!pool) {
+        pool = SimplePool<CoroutineTaskStream>::Shared();
+        pool->Init(PoolHelper::DEFAULT_INIT_POOL_SIZE, PoolHelper::DEFAULT_MAX_POOL_SIZE);
+        streamPool_ = pool;
+    }
+    return pool->Pop();
+}
 
 CoroutineTaskStream::Wait& CoroutineTask::NewWait(CoroutineTaskStream::Wait::Kind kind) {
     auto stream = NewStream();

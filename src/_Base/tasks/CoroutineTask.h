@@ -135,6 +135,7 @@ class CoroutineTask : public Task<CoroutineTask> {
     friend class CoroutineTaskManager;
 
     CoroutineTaskStream::Wait& NewWait(CoroutineTaskStream::Wait::Kind kind);
+    std::shared_ptr<CoroutineTaskStream> NewStream();
     static engine::Routine Run(std::shared_ptr<CoroutineTask> task, uint64_t use);
     bool IsUse(uint64_t use) const {
         return useId() == use && status_ == TaskStatus::Executing && !isRecycled();
@@ -145,6 +146,7 @@ class CoroutineTask : public Task<CoroutineTask> {
     std::vector<std::shared_ptr<CoroutineTaskStream>> streams_;
     float min_ = 0;
     uint64_t registeredUse_ = 0;
+    std::weak_ptr<SimplePool<CoroutineTaskStream>> streamPool_;
 };
 
 /// The registry of executed tasks; recycles tasks whose host died or went inactive at every

@@ -93,12 +93,17 @@ TEST(Pool, UnboundedWithoutInitAndCustomCreator) {
 TEST(Pool, DestoryDropsCachedItemsAndTheInstance) {
     engine::App app(Quiet());
     auto item = PoolHelper::Pop<Item>(1, 1);
+    auto out = PoolHelper::Pop<Item>(1, 1);
     item->ReturnToPool();
     SimplePool<Item>* before = &SimplePool<Item>::instance();
     before->Destory();
     EXPECT_EQ(SimplePool<Item>::TryInstance(), nullptr);
     EXPECT_EQ(SimplePool<Item>::instance().cachedCount(), 0u);
     EXPECT_FALSE(SimplePool<Item>::instance().initialised());
+    // An item handed out by the destroyed pool goes back to the one that replaced it.
+    out->ReturnToPool();
+    EXPECT_TRUE(out->isRecycled());
+    EXPECT_EQ(SimplePool<Item>::instance().cachedCount(), 1u);
 }
 
 // ---------------------------------------------------------------------------------------------
