@@ -24,6 +24,12 @@ endfunction()
 function(eggidle_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
                            -Wno-missing-field-initializers)
+    # GCC 12 at -O3 reports overlaps that cannot happen inside std::string's own concatenation
+    # ("'" + std::string(...)), in the library's headers rather than in our code; the check
+    # stays on for every other compiler and version.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
 endfunction()
 
 # eggidle_layer(NAME root ROOT include-root FOLDERS f1 f2 ... DEPS lower-targets...)
