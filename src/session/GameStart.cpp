@@ -3,10 +3,13 @@
 #include "_Base/log/Log.h"
 #include "core/ConfigManager.h"
 #include "core/board/GameTypes.h"
+#include "core/shop/ShopTypes.h"
 #include "engine/resources/Resources.h"
 
 bool StartGame() {
     RegisterBoardTypes();
+    RegisterShopTypes();
+    InstallShopHooks();
     // Tables are text resources ("config/upgradeItem" and so on) under the asset root.
     ConfigManager::SetTextSource([](std::string_view name) {
         return engine::resources::Resources::Current().LoadText(name);

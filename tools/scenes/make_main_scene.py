@@ -175,6 +175,52 @@ def build():
                    [node("Label", place(0, 112, 132, 34),
                          [text("回收", 26, bold=True)])])
 
+    # The purchase row under the board: recycle (left), quick-buy (centre), shop (right).
+    quick_buy = node(
+        "QuickBuyButton", place((W - 300) // 2, bottom_y + 10, 300, 112),
+        [image(UI + "btn_yellow", sliced=True), {"type": "CustomEventTrigger"},
+         {"type": "QuickBuyButton",
+          "buyPanel": ref("QuickBuyButton/BuyPanel"),
+          "buyItemText": ref("QuickBuyButton/BuyPanel/BuyItemText", "Text"),
+          "videoPanel": ref("QuickBuyButton/VideoPanel", "Button")}],
+        [node("BuyPanel", stretch(), [],
+              [node("Egg", place(14, 14, 76, 76), [image(EGGS + "egg01", raycast=False)]),
+               node("Title", place(96, 12, 190, 40), [text("一键购买", 28, bold=True)]),
+               node("BuyItemText", place(96, 54, 190, 44),
+                    [text("", 30, color="#7A3A00", bold=True)])]),
+         node("VideoPanel", stretch(),
+              [image(UI + "btn_green", sliced=True), {"type": "Button"}],
+              [node("Icon", place(22, 28, 56, 56), [image(UI + "icon_video", raycast=False)]),
+               node("Label", place(84, 0, 206, 112), [text("看视频领金币", 28, bold=True)])],
+              active=False)])
+    shop = node("ShopButton", place(W - 40 - 132, bottom_y, 132, 132),
+                [image(UI + "btn_shop"), {"type": "Button"}, {"type": "ShopButton"}],
+                [node("Label", place(0, 112, 132, 34), [text("商店", 26, bold=True)])])
+
+    # The strip between the balance bars and the board keeps its left part for the later side
+    # buttons (tasks, settings, smash egg); the speed-up sits at its right end.
+    speed_up = node(
+        "SpeedUpButton", place(W - 16 - 96, 164, 96, 96),
+        [image(UI + "btn_speedup"), {"type": "Button"},
+         {"type": "SpeedUpButton",
+          "normalPanel": ref("SpeedUpButton/NormalPanel"),
+          "upingPanel": ref("SpeedUpButton/UpingPanel"),
+          "upImage": ref("SpeedUpButton/UpingPanel/UpImage", "Image"),
+          "leftTimeText": ref("SpeedUpButton/UpingPanel/LeftTimeText", "Text")}],
+        [node("NormalPanel", stretch(), [],
+              [node("Label", place(-12, 74, 120, 30), [text("加速", 24, bold=True)])]),
+         node("UpingPanel", stretch(), [],
+              [node("UpImage", centred(0, 8, 72, 72),
+                    [image(UI + "icon_speedup", raycast=False)]),
+               node("LeftTimeText", place(-12, 74, 120, 30),
+                    [text("0", 24, color="#FFE45C", bold=True)])],
+              active=False)])
+
+    # The flying egg waits off the left edge and crosses to the mirror point off the right edge.
+    fly_egg = node("FlyEgg", centred(-W / 2 - 70, H / 2 - 212, 110, 110),
+                   [image(UI + "fly_egg"), {"type": "Button"}, {"type": "FlyEgg"}],
+                   [node("Wing", centred(0, 10, 96, 96), [image(UI + "fly_wing", raycast=False)])])
+
     message_line = node(
         "GameMainUI", place(0, 560, W, 80), [{"type": "GameMainUI",
                                               "messageText": ref("GameMainUI/MessageText", "Text")}],
@@ -186,9 +232,11 @@ def build():
                        [image(UI + "panel_toast", sliced=True, raycast=False)],
                        [node("Text", stretch(), [text("", 30)])])
     toast_panel["scale"] = [0, 0, 1]
+    # The toast has its own drawing order so that it shows above open dialogs.
     toast = node(
         "MessageBox", place(0, 640, W, 80),
-        [{"type": "MessageBoxManager",
+        [{"type": "Canvas", "overrideSorting": True, "sortingOrder": 100},
+         {"type": "MessageBoxManager",
           "messageBg": ref("MessageBox/Panel", "Image"),
           "messageText": ref("MessageBox/Panel/Text", "Text")}],
         [toast_panel])
@@ -197,7 +245,8 @@ def build():
         "MainCanvas", stretch(),
         [{"type": "Canvas"}, {"type": "GraphicRaycaster"}],
         [node("Background", stretch(), [image("SpriteAtlas/Background:bg_main", raycast=False)]),
-         money, diamonds, board, recycle, message_line, toast])
+         money, diamonds, board, recycle, quick_buy, shop, speed_up, fly_egg, message_line,
+         toast])
 
     session = [
         {"name": "GameManager", "components": [{"type": "GameManager"}]},

@@ -1,0 +1,127 @@
+#include "core/shop/Offers.h"
+
+#include "_Base/dialogs/DataHub.h"
+#include "_Base/events/EventManager.h"
+#include "_Base/log/Log.h"
+#include "core/ConfigManager.h"
+#include "core/Const.h"
+#include "core/ValueHelper.h"
+#include "core/board/BoardHooks.h"
+#include "core/board/MergeContent.h"
+#include "core/shop/ShopHooks.h"
+#include "session/PlayerData.h"
+
+using BaseFramework::DataHub;
+using BaseFramework::EventManager;
+
+// ---- FreeVideoUpgradeDialog ---------------------------------------------------------------------
+
+void FreeVideoUpgradeDialog::Start() {
+    engine::Handle<FreeVideoUpgradeDialog> self(this);
+    if (auto* b = videoBtn.Get())
+        b->onClick.AddListener([self] {
+            if (self) self->OnVideoClick();
+        });
+    if (auto* b = closeBtn.Get())
+        b->onClick.AddListener([self] {
+            if (self) self->Close();
+        });
+}
+
+void FreeVideoUpgradeDialog::OnEnable() {
+    BaseDialog::OnEnable();
+    CheckRewardADChange();
+    engine::Handle<FreeVideoUpgradeDialog> self(this);
+    _adListener = ShopHooks::Current().onRewardADChange.AddListener([self] {
+        if (self) self->CheckRewardADChange();
+    });
+    BoardHooks::Current().Log("leveluppop_open");
+}
+
+// Every way of hiding the offer counts as a refusal; watching first set the count to -1, so a
+// watch leaves it at 0.
+void FreeVideoUpgradeDialog::AfterDisable() {
+    if (_adListener) ShopHooks::Current().onRewardADChange.RemoveListener(_adListener);
+    _adListener = 0;
+    CounterInfo& counter = PlayerData::counterInfo();
+    counter.SetRefuseRewardTime(counter.refuseRewardTime() + 1);
+    BaseDialog::AfterDisable();
+}
+
+void FreeVideoUpgradeDialog::CheckRewardADChange() {
+    if (auto* b = videoBtn.Get()) b->SetInteractable(ShopHooks::CanShowRewardVideo());
+}
+
+void FreeVideoUpgradeDialog::SetUpgradeItem(int index, int currentLv) {
+    _index = index;
+    auto fill = [](int lv, engine::ui::Image* img, engine::ui::Text* name,
+                   engine::ui::Text* lvText) {
+        auto row = ConfigManager::GetUpGradeItemCall(lv - 1);
+        if (name) name->SetText(row ? row->name : std::string());
+        if (lvText) lvText->SetText("LV" + std::to_string(lv));
+        if (img) img->SetSprite(MergeContent::GetMergeSprite(lv));
+    };
+    fill(currentLv, eggImg1.Get(), eggName1.Get(), eggLV1.Get());
+    fill(currentLv + 1, eggImg2.Get(), eggName2.Get(), eggLV2.Get());
+}
+
+void FreeVideoUpgradeDialog::OnVideoClick() {
+    PlayerData::counterInfo().SetRefuseRewardTime(-1);
+    const int index = _index;
+    RewardVideoNotify notify;
+    // The dialog is gone by the time the video pays; the reward needs only the station.
+    notify.onAdReward = [index] {
+        BoardHooks::Current().Log("leveluppop_ad");
+        if (auto* board = DataHub::Get<MergeContent>()) {
+            board->ShowFreeUpgrade(index);
+        } else {
+            BaseFramework::Log::W("FreeVideoUpgradeDialog", "no board for the free upgrade");
+        }
+        ShopHooks::Current().AdWorth("reward", "bytedance_reward", 6);
+    };
+    ShopHooks::Current().ShowRewardVideo(std::move(notify));
+    Close();
+}
+
+// ---- NewLevelItemDialog -------------------------------------------------------------------------
+
+// Creation, not showing, grants the free try: the template destroys the dialog on close, so
+// every new highest level makes a new one.
+void NewLevelItemDialog::Awake() {
+    BaseDialog::Awake();
+    PlayerData::counterInfo().freeSmashCount += 1;
+    EventManager::InvokeEvent(Const::EventKey::ON_SMASH_FREE_CHANGE);
+    engine::Handle<NewLevelItemDialog> self(this);
+    if (auto* b = claimBtn.Get())
+        b->onClick.AddListener([self] {
+            if (self) self->OnClaimClick();
+        });
+    if (auto* b = closeBtn.Get())
+        b->onClick.AddListener([self] {
+            if (self) self->Close();
+        });
+    const int max = PlayerData::userInfo().maxEggLv;
+    if (auto* t = lvText.Get()) t->SetText("LV" + std::to_string(max));
+    if (auto* img = eggImg.Get()) img->SetSprite(MergeContent::GetMergeSprite(max));
+}
+
+void NewLevelItemDialog::OnEnable() {
+    BaseDialog::OnEnable();
+    ShopHooks& hooks = ShopHooks::Current();
+    if (hooks.showFeedAd)
+        hooks.showFeedAd([] { ShopHooks::Current().AdWorth("feed", "bytedance_feed", 100); });
+}
+
+void NewLevelItemDialog::AfterDisable() {
+    if (auto& close = ShopHooks::Current().closeFeedAd) close();
+    BaseDialog::AfterDisable();
+}
+
+void NewLevelItemDialog::OnClaimClick() {
+    if (auto& open = ShopHooks::Current().openSmashEgg) {
+        open();
+    } else {
+        BaseFramework::Log::W("NewLevelItemDialog", "the smash-egg dialog is not there yet");
+    }
+    Close();
+}

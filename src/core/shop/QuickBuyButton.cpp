@@ -1,0 +1,123 @@
+#include "core/shop/QuickBuyButton.h"
+
+#include "_Base/dialogs/DataHub.h"
+#include "_Base/dialogs/MessageBoxManager.h"
+#include "_Base/events/EventManager.h"
+#include "_Base/input/CustomEventTrigger.h"
+#include "core/Const.h"
+#include "core/NumFormatUtil.h"
+#include "core/ValueHelper.h"
+#include "core/board/BoardHooks.h"
+#include "core/board/MergeContent.h"
+#include "core/shop/ShopHooks.h"
+#include "engine/core/App.h"
+#include "session/PlayerData.h"
+
+using BaseFramework::DataHub;
+using BaseFramework::EventManager;
+
+void QuickBuyButton::Awake() {
+    DataHub::Register(this);
+}
+
+void QuickBuyButton::Start() {
+    auto* trigger = GetComponent<BaseFramework::CustomEventTrigger>();
+    if (!trigger) trigger = gameObject()->AddComponent<BaseFramework::CustomEventTrigger>();
+    engine::Handle<QuickBuyButton> self(this);
+    trigger->onPointerClick.AddListener([self](const BaseFramework::PointerEventData&) {
+        if (self) self->OnClick();
+    });
+    // The video face only shows whether a video is there; the whole button takes the click.
+    if (auto* v = videoPanel.Get())
+        for (auto* g : v->gameObject()->GetComponentsInChildren<engine::ui::Graphic>(true))
+            g->raycastTarget = false;
+    Refresh();
+    CheckRewardADChange();
+    EventManager::AddEvent(Const::EventKey::ON_EGG_NEW_LEVEL, this, &QuickBuyButton::OnNewLevel);
+    EventManager::AddEvent(Const::EventKey::ON_MONEY_CHANGE, this, &QuickBuyButton::OnMoneyChange);
+    _adListener = ShopHooks::Current().onRewardADChange.AddListener([self] {
+        if (self) self->CheckRewardADChange();
+    });
+}
+
+void QuickBuyButton::OnDestroy() {
+    EventManager::RemoveEvent(Const::EventKey::ON_EGG_NEW_LEVEL, this, &QuickBuyButton::OnNewLevel);
+    EventManager::RemoveEvent(Const::EventKey::ON_MONEY_CHANGE, this,
+                              &QuickBuyButton::OnMoneyChange);
+    if (_adListener) ShopHooks::Current().onRewardADChange.RemoveListener(_adListener);
+    if (DataHub::Get<QuickBuyButton>() == this) DataHub::Remove<QuickBuyButton>();
+}
+
+void QuickBuyButton::Refresh() {
+    _aimLv = ValueHelper::MaxCanUseMoneyBuyLevel();
+    _needMoney = ValueHelper::BuyEggNeedMoney(_aimLv);
+    if (PlayerData::userInfo().coin >= _needMoney) {
+        ShowBuyFace();
+    } else {
+        ShowVideoFace();
+    }
+}
+
+void QuickBuyButton::ShowBuyFace() {
+    _state = State::Buy;
+    if (auto* p = buyPanel.Get()) p->SetActive(true);
+    if (auto* v = videoPanel.Get()) v->gameObject()->SetActive(false);
+    if (auto* t = buyItemText.Get())
+        t->SetText(NumFormatUtil::BigNumToString(_needMoney) + " LV." + std::to_string(_aimLv));
+}
+
+void QuickBuyButton::ShowVideoFace() {
+    _state = State::Video;
+    if (auto* p = buyPanel.Get()) p->SetActive(false);
+    if (auto* v = videoPanel.Get()) v->gameObject()->SetActive(true);
+}
+
+void QuickBuyButton::OnNewLevel(int32_t) {
+    Refresh();
+}
+
+// Only the face follows the coins; the offer itself is recomputed by Refresh.
+void QuickBuyButton::OnMoneyChange(double coin) {
+    if (_state == State::Video && coin >= _needMoney) {
+        ShowBuyFace();
+    } else if (_state == State::Buy && coin < _needMoney) {
+        ShowVideoFace();
+    }
+}
+
+void QuickBuyButton::CheckRewardADChange() {
+    if (auto* v = videoPanel.Get()) v->SetInteractable(ShopHooks::CanShowRewardVideo());
+}
+
+void QuickBuyButton::OnClick() {
+    ShopHooks& hooks = ShopHooks::Current();
+    BoardHooks& board = BoardHooks::Current();
+    if (_state == State::Buy) {
+        MergeContent* content = DataHub::Get<MergeContent>();
+        if (!content || !content->HasEmptyStation()) {
+            BaseFramework::MessageBoxManager::ShowMessage(NO_FREE_PLACE, 1.5f);
+            return;
+        }
+        UserInfo& user = PlayerData::userInfo();
+        if (!user.ConsumeCoin(_needMoney, "onekeybuy")) return;
+        const int level = _aimLv;
+        if (level >= 1 && static_cast<size_t>(level - 1) < user.eggBuyCount.size())
+            user.eggBuyCount[static_cast<size_t>(level - 1)] += 1;
+        Refresh();
+        content->OnMergeItemBuy(level);
+        board.Log("recommend_click");
+        if (PlayerData::counterInfo().userGuideStep == 1 && board.showGuideStep)
+            board.showGuideStep(2);
+    } else if (_state == State::Video) {
+        // The reward is paid even when the button is gone by the time the video ends.
+        RewardVideoNotify notify;
+        notify.onAdReward = &QuickBuyButton::OnVideoReward;
+        if (hooks.ShowRewardVideo(std::move(notify))) board.Log("recommend_ad");
+    }
+}
+
+// The video pays the coins of one egg of the offered level, not an egg.
+void QuickBuyButton::OnVideoReward() {
+    PlayerData::userInfo().AddCoin(ValueHelper::BuyMaxLevelEggNeedMoney(), "showvideo");
+    ShopHooks::Current().AdWorth("reward", "bytedance_reward", 7);
+}

@@ -1,0 +1,31 @@
+#include "core/shop/ShopHooks.h"
+
+#include "_Base/dialogs/MessageBoxManager.h"
+#include "_Base/log/Log.h"
+#include "core/board/BoardHooks.h"
+#include "engine/core/App.h"
+
+ShopHooks& ShopHooks::Current() {
+    return engine::App::Current().State<ShopHooks>();
+}
+
+bool ShopHooks::CanShowRewardVideo() {
+    return BoardHooks::Current().CanShowRewardVideo();
+}
+
+bool ShopHooks::ShowRewardVideo(RewardVideoNotify notify) const {
+    if (!CanShowRewardVideo() || !showRewardVideo) return false;
+    showRewardVideo(std::move(notify));
+    return true;
+}
+
+void ShopHooks::ShowNetworkError(std::function<void()> onRetry,
+                                 std::function<void()> onCancel) const {
+    if (showNetworkError) {
+        showNetworkError(std::move(onRetry), std::move(onCancel));
+        return;
+    }
+    BaseFramework::Log::W("ShopHooks", "a server request failed; it is given up");
+    BaseFramework::MessageBoxManager::ShowMessage(NETWORK_ERROR_MESSAGE, 1.5f);
+    if (onCancel) onCancel();
+}

@@ -1,0 +1,101 @@
+#include "core/shop/ShopTypes.h"
+
+#include "_Base/dialogs/DialogManager.h"
+#include "_Base/dialogs/DialogTypes.h"
+#include "core/board/BoardHooks.h"
+#include "core/shop/FlyEgg.h"
+#include "core/shop/Offers.h"
+#include "core/shop/QuickBuyButton.h"
+#include "core/shop/ShopDialog.h"
+#include "core/shop/SpeedUp.h"
+#include "engine/resources/Template.h"
+
+using namespace engine;
+using BaseFramework::RegisterDialogType;
+using engine::resources::Binding;
+using engine::resources::BindingTable;
+using engine::resources::FieldContext;
+using engine::resources::Json;
+
+void RegisterShopTypes() {
+    auto& r = resources::TypeRegistry::Current();
+
+    r.Register<QuickBuyButton>("QuickBuyButton")
+        .ObjectRef("buyPanel", &QuickBuyButton::buyPanel)
+        .ComponentRef<ui::Text>("buyItemText", "Text", &QuickBuyButton::buyItemText)
+        .ComponentRef<ui::Button>("videoPanel", "Button", &QuickBuyButton::videoPanel);
+    r.Register<ShopButton>("ShopButton");
+
+    RegisterDialogType<ShopDialog>("ShopDialog")
+        .ComponentRef<ui::ListView>("loopListView", "ListView", &ShopDialog::loopListView)
+        .ComponentRef<ui::Text>("moneyText", "Text", &ShopDialog::moneyText)
+        .ComponentRef<ui::Button>("closeBtn", "Button", &ShopDialog::closeBtn);
+    r.Register<ShopRowItem>("ShopRowItem")
+        // Each cell is bound as "itemList[i]" so tools can address one cell of a row.
+        .Field("itemList", [](ShopRowItem& row, const Json& v, FieldContext& ctx) {
+            if (!v.is_array()) return ctx.Fail("expected an array of cell references");
+            row.itemList.clear();
+            for (size_t i = 0; i < v.size(); ++i) {
+                auto* cell =
+                    dynamic_cast<ShopCellItem*>(ctx.ResolveComponent(v[i], "ShopCellItem"));
+                if (!cell) return ctx.Fail("element " + std::to_string(i) + " is no shop cell");
+                row.itemList.emplace_back(cell);
+                BindingTable::Current().Add(Binding{Handle<Component>(&row), "ShopRowItem",
+                                                    "itemList[" + std::to_string(i) + "]",
+                                                    Handle<GameObject>(cell->gameObject())});
+            }
+        });
+    r.Register<ShopCellItem>("ShopCellItem")
+        .ComponentRef<ui::Image>("eggImg", "Image", &ShopCellItem::eggImg)
+        .ComponentRef<ui::ColorEffect>("eggImgUIEffect", "ColorEffect",
+                                       &ShopCellItem::eggImgUIEffect)
+        .ComponentRef<ui::Text>("eggNameText", "Text", &ShopCellItem::eggNameText)
+        .ComponentRef<ui::Image>("lvImg", "Image", &ShopCellItem::lvImg)
+        .ComponentRef<ui::Text>("lvText", "Text", &ShopCellItem::lvText)
+        .ComponentRef<ui::Button>("buyBtn", "Button", &ShopCellItem::buyBtn)
+        .ComponentRef<ui::Image>("priceTypeImg", "Image", &ShopCellItem::priceTypeImg)
+        .Member("priceMoneySprite", &ShopCellItem::priceMoneySprite)
+        .Member("priceDiamondSprite", &ShopCellItem::priceDiamondSprite)
+        .ComponentRef<ui::Text>("priceText", "Text", &ShopCellItem::priceText)
+        .ComponentRef<ui::Button>("lockBtn", "Button", &ShopCellItem::lockBtn)
+        .ComponentRef<ui::Image>("moreImg", "Image", &ShopCellItem::moreImg);
+
+    r.Register<FlyEgg>("FlyEgg").Member("_duration", &FlyEgg::_duration);
+    r.Register<EggButton>("EggButton");
+
+    r.Register<SpeedUpButton>("SpeedUpButton")
+        .ObjectRef("normalPanel", &SpeedUpButton::normalPanel)
+        .ObjectRef("upingPanel", &SpeedUpButton::upingPanel)
+        .ComponentRef<ui::Image>("upImage", "Image", &SpeedUpButton::upImage)
+        .ComponentRef<ui::Text>("leftTimeText", "Text", &SpeedUpButton::leftTimeText);
+    RegisterDialogType<SpeedUpDialog>("SpeedUpDialog")
+        .ComponentRef<ui::Button>("closeBtn", "Button", &SpeedUpDialog::closeBtn)
+        .ComponentRef<ui::Button>("buyBtn", "Button", &SpeedUpDialog::buyBtn)
+        .ComponentRef<ui::Button>("videoBtn", "Button", &SpeedUpDialog::videoBtn);
+
+    RegisterDialogType<FreeVideoUpgradeDialog>("FreeVideoUpgradeDialog")
+        .ComponentRef<ui::Text>("titleText", "Text", &FreeVideoUpgradeDialog::titleText)
+        .ComponentRef<ui::Button>("videoBtn", "Button", &FreeVideoUpgradeDialog::videoBtn)
+        .ComponentRef<ui::Image>("eggImg1", "Image", &FreeVideoUpgradeDialog::eggImg1)
+        .ComponentRef<ui::Text>("eggName1", "Text", &FreeVideoUpgradeDialog::eggName1)
+        .ComponentRef<ui::Text>("eggLV1", "Text", &FreeVideoUpgradeDialog::eggLV1)
+        .ComponentRef<ui::Image>("eggImg2", "Image", &FreeVideoUpgradeDialog::eggImg2)
+        .ComponentRef<ui::Text>("eggName2", "Text", &FreeVideoUpgradeDialog::eggName2)
+        .ComponentRef<ui::Text>("eggLV2", "Text", &FreeVideoUpgradeDialog::eggLV2)
+        .ComponentRef<ui::Button>("closeBtn", "Button", &FreeVideoUpgradeDialog::closeBtn);
+    RegisterDialogType<NewLevelItemDialog>("NewLevelItemDialog")
+        .ComponentRef<ui::Button>("claimBtn", "Button", &NewLevelItemDialog::claimBtn)
+        .ComponentRef<ui::Text>("lvText", "Text", &NewLevelItemDialog::lvText)
+        .ComponentRef<ui::Image>("eggImg", "Image", &NewLevelItemDialog::eggImg)
+        .ComponentRef<ui::Button>("closeBtn", "Button", &NewLevelItemDialog::closeBtn);
+}
+
+void InstallShopHooks() {
+    using BaseFramework::DialogManager;
+    BoardHooks& hooks = BoardHooks::Current();
+    hooks.openNewLevelDialog = [] { DialogManager::Open<NewLevelItemDialog>(); };
+    hooks.openFreeUpgrade = [](int index, int level) {
+        DialogManager::Open<FreeVideoUpgradeDialog>(
+            [index, level](FreeVideoUpgradeDialog* d) { d->SetUpgradeItem(index, level); });
+    };
+}

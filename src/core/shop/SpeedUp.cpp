@@ -1,0 +1,200 @@
+#include "core/shop/SpeedUp.h"
+
+#include "_Base/dialogs/DataHub.h"
+#include "_Base/dialogs/DialogManager.h"
+#include "_Base/events/EventManager.h"
+#include "cash/CashServerHelper.h"
+#include "core/Const.h"
+#include "core/ValueHelper.h"
+#include "core/board/BoardHooks.h"
+#include "core/shop/ShopHooks.h"
+#include "engine/core/App.h"
+#include "engine/core/Tween.h"
+#include "session/PlayerData.h"
+
+using BaseFramework::DataHub;
+using BaseFramework::EventManager;
+
+namespace {
+
+void ShowCoinEffect(bool shown) {
+    if (auto& fx = ShopHooks::Current().showCoinEffect) fx(shown);
+}
+
+void StartSpeedUpOnButton(int upTime) {
+    if (auto* button = DataHub::Get<SpeedUpButton>()) {
+        button->StartSpeedUp(upTime);
+    } else {
+        BaseFramework::Log::W("SpeedUpDialog", "no speed-up button to start the speed-up on");
+    }
+}
+
+}  // namespace
+
+// ---- SpeedUpButton ------------------------------------------------------------------------------
+
+void SpeedUpButton::Awake() {
+    DataHub::Register(this);
+}
+
+void SpeedUpButton::Start() {
+    engine::Handle<SpeedUpButton> self(this);
+    if (auto* b = GetComponent<engine::ui::Button>())
+        b->onClick.AddListener([self] {
+            if (self) self->OnClick();
+        });
+    if (!isRunning()) {
+        if (auto* p = normalPanel.Get()) p->SetActive(true);
+        if (auto* p = upingPanel.Get()) p->SetActive(false);
+    }
+}
+
+void SpeedUpButton::OnClick() {
+    if (Global::isSpeedUp()) return;
+    BaseFramework::DialogManager::Open<SpeedUpDialog>();
+}
+
+void SpeedUpButton::StartSpeedUp(int upTime) {
+    _countdown.Stop();
+    if (auto* p = normalPanel.Get()) p->SetActive(false);
+    if (auto* p = upingPanel.Get()) p->SetActive(true);
+    if (auto* img = upImage.Get()) {
+        engine::KillTweensOf(img->gameObject());
+        img->transform().SetLocalScale({1, 1, 1});
+        engine::DoScale(img->gameObject(), {1.1f, 1.1f, 1}, 0.5f)
+            .SetLoops(-1, engine::LoopType::Yoyo);
+    }
+    if (auto* t = leftTimeText.Get()) t->SetText(std::to_string(upTime));
+    Global::SetSpeedUp(true);
+    _running = true;
+    EventManager::InvokeEvent(Const::EventKey::ON_SPEEDUP_CHANGE);
+    ShowCoinEffect(true);
+    _countdown = engine::App::Current().routines().Start(this, Countdown(upTime));
+}
+
+engine::Routine SpeedUpButton::Countdown(int count) {
+    for (;;) {
+        --count;
+        if (count <= 0) break;
+        if (auto* t = leftTimeText.Get()) t->SetText(std::to_string(count));
+        co_await engine::WaitSeconds{1.0f};
+    }
+    if (auto* t = leftTimeText.Get()) t->SetText("0");
+    EndSpeedUp();
+}
+
+void SpeedUpButton::EndSpeedUp() {
+    if (auto* p = normalPanel.Get()) p->SetActive(true);
+    if (auto* p = upingPanel.Get()) p->SetActive(false);
+    if (auto* img = upImage.Get()) engine::KillTweensOf(img->gameObject());
+    Global::SetSpeedUp(false);
+    _running = false;
+    EventManager::InvokeEvent(Const::EventKey::ON_SPEEDUP_CHANGE);
+    ShowCoinEffect(false);
+}
+
+// The countdown stops with the button; the speed-up must not outlive it, or stations would earn
+// double for ever.
+void SpeedUpButton::OnDisable() {
+    if (_running) {
+        _countdown.Stop();
+        EndSpeedUp();
+    }
+}
+
+void SpeedUpButton::OnDestroy() {
+    if (DataHub::Get<SpeedUpButton>() == this) DataHub::Remove<SpeedUpButton>();
+}
+
+// ---- SpeedUpDialog ------------------------------------------------------------------------------
+
+void SpeedUpDialog::Start() {
+    engine::Handle<SpeedUpDialog> self(this);
+    auto connect = [self](engine::ui::Button* b, void (SpeedUpDialog::*fn)()) {
+        if (b)
+            b->onClick.AddListener([self, fn] {
+                if (SpeedUpDialog* d = self.Get()) (d->*fn)();
+            });
+    };
+    connect(closeBtn.Get(), &SpeedUpDialog::OnCloseClick);
+    connect(buyBtn.Get(), &SpeedUpDialog::OnBuyClick);
+    connect(videoBtn.Get(), &SpeedUpDialog::OnVideoClick);
+}
+
+void SpeedUpDialog::OnEnable() {
+    BaseDialog::OnEnable();
+    _buying = false;
+    Refresh();
+    engine::Handle<SpeedUpDialog> self(this);
+    _adListener = ShopHooks::Current().onRewardADChange.AddListener([self] {
+        if (self) self->CheckRewardADChange();
+    });
+    BoardHooks::Current().Log("speedup_open");
+}
+
+void SpeedUpDialog::AfterDisable() {
+    if (_adListener) ShopHooks::Current().onRewardADChange.RemoveListener(_adListener);
+    _adListener = 0;
+    BaseDialog::AfterDisable();
+}
+
+void SpeedUpDialog::Refresh() {
+    if (auto* b = buyBtn.Get())
+        b->SetInteractable(!_buying &&
+                           PlayerData::userInfo().diamond >= Const::Value::SPEEDUP_COST_DIAMOND);
+    CheckRewardADChange();
+}
+
+void SpeedUpDialog::CheckRewardADChange() {
+    if (auto* b = videoBtn.Get()) b->SetInteractable(ShopHooks::CanShowRewardVideo());
+}
+
+void SpeedUpDialog::OnCloseClick() {
+    Close();
+    CounterInfo& counter = PlayerData::counterInfo();
+    counter.SetRefuseRewardTime(counter.refuseRewardTime() + 1);
+}
+
+void SpeedUpDialog::OnBuyClick() {
+    // One request at a time: a second tap before the answer would pay twice.
+    if (_buying) return;
+    _buying = true;
+    Refresh();
+    engine::Handle<SpeedUpDialog> self(this);
+    CashServerHelper::ConsumeDiamond(Const::Value::SPEEDUP_COST_DIAMOND,
+                                     CashServerHelper::CONSUME_SPEEDUP,
+                                     [self](const ResponseData<BalanceResult>& resp) {
+                                         if (SpeedUpDialog* d = self.Get()) {
+                                             d->_buying = false;
+                                             d->Refresh();
+                                         }
+                                         if (resp.code == CashServerHelper::CODE_SUCCESS) {
+                                             if (SpeedUpDialog* d = self.Get()) d->Close();
+                                             StartSpeedUpOnButton(Const::Value::SPEEDUP_BUY_TIME);
+                                             BoardHooks::Current().Log("speedup_gem");
+                                             UserInfo& user = PlayerData::userInfo();
+                                             user.SetDiamond(resp.data.balance.coins, "");
+                                             user.SetRedEnvelope(resp.data.balance.chips, "");
+                                         } else {
+                                             ShopHooks::Current().ShowNetworkError({}, [self] {
+                                                 if (SpeedUpDialog* d = self.Get()) d->Close();
+                                             });
+                                         }
+                                     });
+}
+
+void SpeedUpDialog::OnVideoClick() {
+    PlayerData::counterInfo().SetRefuseRewardTime(0);
+    engine::Handle<SpeedUpDialog> self(this);
+    RewardVideoNotify notify;
+    notify.onAdReward = [self] {
+        if (SpeedUpDialog* d = self.Get()) d->Close();
+        StartSpeedUpOnButton(Const::Value::SPEEDUP_VIDEO_TIME);
+        BoardHooks::Current().Log("speedup_ad");
+        ShopHooks::Current().AdWorth("reward", "bytedance_reward", 4);
+    };
+    notify.onAdSkip = [self] {
+        if (SpeedUpDialog* d = self.Get()) d->Close();
+    };
+    ShopHooks::Current().ShowRewardVideo(std::move(notify));
+}

@@ -1,0 +1,312 @@
+// Buying eggs with coins and diamonds: the quick-buy button under the board and the shop's list,
+// played by taps on the main scene.
+
+#include <gtest/gtest.h>
+
+#include "_Base/dialogs/DialogManager.h"
+#include "_Base/events/EventManager.h"
+#include "core/ConfigManager.h"
+#include "core/Const.h"
+#include "core/NumFormatUtil.h"
+#include "core/ValueHelper.h"
+#include "core/board/BoardHooks.h"
+#include "core/shop/ShopHooks.h"
+#include "game/core/shop/ShopFixture.h"
+
+using BaseFramework::DialogManager;
+using BaseFramework::EventManager;
+
+namespace {
+
+const UpGradeItemCell& Row(int level) {
+    return *ConfigManager::FindUpGradeItem(level - 1);
+}
+
+class QuickBuyTest : public shoptest::ShopFixture {};
+
+TEST_F(QuickBuyTest, OffersTheCashLevelAndItsPriceGrowsWithEachPurchase) {
+    auto& user = PlayerData::userInfo();
+    ASSERT_EQ(user.maxEggLv, 1);
+    QuickBuyButton* q = quickBuy();
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->state(), QuickBuyButton::State::Buy);
+    EXPECT_EQ(q->aimLv(), 1);
+    EXPECT_DOUBLE_EQ(q->needMoney(), Row(1).priceInit);
+    EXPECT_EQ(q->buyItemText->text(), NumFormatUtil::BigNumToString(Row(1).priceInit) + " LV.1");
+
+    user.coin = 1000;
+    Tap(q);
+    EXPECT_EQ(Station(1)->lv(), 1);  // the lowest empty place
+    EXPECT_EQ(PlayerData::userInfo().stationLv[1], 1);
+    EXPECT_DOUBLE_EQ(user.coin, 1000 - Row(1).priceInit);
+    EXPECT_EQ(user.eggBuyCount[0], 1);
+    const double next =
+        static_cast<double>(static_cast<float>(Row(1).priceRate)) * Row(1).priceInit;
+    EXPECT_DOUBLE_EQ(q->needMoney(), next);
+    EXPECT_EQ(q->buyItemText->text(), NumFormatUtil::BigNumToString(next) + " LV.1");
+}
+
+TEST_F(QuickBuyTest, TheFaceFollowsTheCoinsWithoutRecomputingTheOffer) {
+    auto& user = PlayerData::userInfo();
+    QuickBuyButton* q = quickBuy();
+    const double price = q->needMoney();
+    user.ConsumeCoin(user.coin - (price - 1), "");
+    EXPECT_EQ(q->state(), QuickBuyButton::State::Video);
+    EXPECT_FALSE(q->buyPanel->activeSelf());
+    EXPECT_TRUE(q->videoPanel->gameObject()->activeSelf());
+    // No reward video can be shown: the video face takes no tap and the tap does nothing.
+    EXPECT_FALSE(q->videoPanel->interactable());
+    const double coin = user.coin;
+    Tap(q);
+    EXPECT_DOUBLE_EQ(user.coin, coin);
+    EXPECT_EQ(Station(1)->lv(), 0);
+
+    // A higher highest level changes the offer only at the next refresh.
+    user.maxEggLv = 10;
+    user.AddCoin(1, "");
+    EXPECT_EQ(q->state(), QuickBuyButton::State::Buy);
+    EXPECT_EQ(q->aimLv(), 1);
+    EventManager::InvokeEvent<int32_t>(Const::EventKey::ON_EGG_NEW_LEVEL, 10);
+    EXPECT_EQ(q->aimLv(), ConfigManager::GetUnlockLevelCell(10)->levelBuyCash);
+    EXPECT_EQ(q->state(), QuickBuyButton::State::Video);
+}
+
+TEST_F(QuickBuyTest, AWatchedVideoPaysThePriceOfOneOfferedEgg) {
+    auto& hooks = ShopHooks::Current();
+    BoardHooks::Current().canShowRewardVideo = [] { return true; };
+    RewardVideoNotify shown;
+    int videos = 0;
+    hooks.showRewardVideo = [&](RewardVideoNotify n) {
+        ++videos;
+        shown = std::move(n);
+    };
+    hooks.onRewardADChange.Invoke();
+    auto& user = PlayerData::userInfo();
+    user.ConsumeCoin(user.coin, "");
+    QuickBuyButton* q = quickBuy();
+    ASSERT_TRUE(q->videoPanel->interactable());
+    Tap(q);
+    ASSERT_EQ(videos, 1);
+    EXPECT_DOUBLE_EQ(user.coin, 0);  // nothing before the reward
+    shown.onAdReward();
+    EXPECT_DOUBLE_EQ(user.coin, Row(1).priceInit);
+    EXPECT_EQ(Station(1)->lv(), 0);  // coins, not an egg
+}
+
+TEST_F(QuickBuyTest, AFullBoardRefusesWithAMessageAndTakesNothing) {
+    SetBoard({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+    auto& user = PlayerData::userInfo();
+    const double coin = user.coin;
+    Tap(quickBuy());
+    EXPECT_DOUBLE_EQ(user.coin, coin);
+    EXPECT_EQ(user.eggBuyCount[0], 0);
+    EXPECT_EQ(Toast(), "无空余位置");
+}
+
+class ShopTest : public shoptest::ShopFixture {};
+
+TEST_F(ShopTest, TheShopButtonOpensTheListWithTheCoinsShown) {
+    auto& user = PlayerData::userInfo();
+    user.coin = 12345;
+    ShopDialog* shop = OpenShop();
+    ASSERT_TRUE(shop);
+    EXPECT_TRUE(DialogManager::IsDialogShowing<ShopDialog>());
+    const int eggs = ConfigManager::upGradeItemCellCount();
+    EXPECT_EQ(shop->rowCount(), (eggs + 1) / 2);
+    EXPECT_EQ(shop->loopListView->itemCount(), shop->rowCount());
+    EXPECT_EQ(shop->moneyText->text(), NumFormatUtil::BigNumToString(12345));
+    user.AddCoin(1000, "");
+    EXPECT_EQ(shop->moneyText->text(), NumFormatUtil::BigNumToString(13345));
+
+    // Closed and opened again, the same instance shows the current coins.
+    Tap(shop->closeBtn.Get());
+    app.Frames(2);
+    EXPECT_FALSE(DialogManager::IsDialogShowing<ShopDialog>());
+    user.AddCoin(5, "");
+    EXPECT_EQ(OpenShop(), shop);
+    EXPECT_EQ(shop->moneyText->text(), NumFormatUtil::BigNumToString(13350));
+}
+
+TEST_F(ShopTest, EachLevelShowsItsStateForTheHighestLevel) {
+    auto& user = PlayerData::userInfo();
+    user.maxEggLv = 10;  // unlock row 10 sells levels up to 7 for coins and up to 9 for diamonds
+    ASSERT_EQ(ConfigManager::GetUnlockLevelCell(10)->levelBuyCash, 7);
+    ASSERT_EQ(ConfigManager::GetUnlockLevelCell(10)->levelBuyStar, 9);
+    user.coin = Row(7).priceInit;  // enough for 7, not for 8's coin price
+    user.diamond = Row(8).priceDiamond;
+    ShopDialog* shop = OpenShop();
+    ASSERT_TRUE(shop);
+    using S = ShopCellItem::State;
+    struct Case {
+        int level;
+        S state;
+        bool clickable;
+    };
+    const int last = ConfigManager::upGradeItemCellCount();  // beyond the unlock rows
+    ASSERT_GT(last, ConfigManager::unLockLevelCellCount());
+    const Case cases[] = {{1, S::MoneyBuy, true},   {7, S::MoneyBuy, true},
+                          {8, S::DiamondBuy, true}, {9, S::DiamondBuy, false},
+                          {10, S::Lock, false},     {last, S::None, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        ShopCellItem* cell = Cell(shop, c.level);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->state(), c.state);
+        const bool buyShown = c.state == S::MoneyBuy || c.state == S::DiamondBuy;
+        EXPECT_EQ(cell->buyBtn->gameObject()->activeSelf(), buyShown);
+        if (buyShown) {
+            EXPECT_EQ(cell->buyBtn->interactable(), c.clickable);
+        }
+        EXPECT_EQ(cell->lockBtn->gameObject()->activeSelf(), c.state == S::Lock);
+        EXPECT_EQ(cell->moreImg->gameObject()->activeSelf(), c.state == S::None);
+        switch (c.state) {
+            case S::MoneyBuy:
+                EXPECT_EQ(cell->priceText->text(),
+                          NumFormatUtil::BigNumToString(Row(c.level).priceInit));
+                EXPECT_EQ(cell->priceTypeImg->sprite(), cell->priceMoneySprite);
+                EXPECT_EQ(cell->eggNameText->text(), Row(c.level).name);
+                EXPECT_FLOAT_EQ(cell->eggImgUIEffect->strength(), 0);
+                break;
+            case S::DiamondBuy:
+                EXPECT_EQ(cell->priceText->text(), std::to_string(Row(c.level).priceDiamond));
+                EXPECT_EQ(cell->priceTypeImg->sprite(), cell->priceDiamondSprite);
+                break;
+            case S::Lock:
+                EXPECT_EQ(cell->eggNameText->text(), "");
+                EXPECT_EQ(cell->priceText->text(), std::to_string(Row(c.level).priceDiamond));
+                EXPECT_FLOAT_EQ(cell->eggImgUIEffect->strength(), 1);  // a silhouette
+                break;
+            default:
+                EXPECT_FALSE(cell->eggImg->gameObject()->activeSelf());
+                break;
+        }
+        if (c.state != S::None) {
+            EXPECT_EQ(cell->lvText->text(), "Lv" + std::to_string(c.level));
+        }
+    }
+
+    // Clickability follows the balances while the shop is open.
+    ShopCellItem* nine = Cell(shop, 9);
+    user.AddDiamond(Row(9).priceDiamond, "");
+    EXPECT_TRUE(nine->buyBtn->interactable());
+    ShopCellItem* seven = Cell(shop, 7);
+    user.ConsumeCoin(1, "");
+    EXPECT_FALSE(seven->buyBtn->interactable());
+}
+
+TEST_F(ShopTest, ACoinPurchasePlacesTheEggAndRaisesBothPrices) {
+    auto& user = PlayerData::userInfo();
+    user.maxEggLv = 10;
+    user.coin = 1e9;
+    ShopDialog* shop = OpenShop();
+    ShopCellItem* cell = Cell(shop, 5);
+    ASSERT_EQ(cell->state(), ShopCellItem::State::MoneyBuy);
+    QuickBuyButton* q = quickBuy();
+    q->Refresh();
+    std::vector<std::pair<std::string, std::string>> logged;
+    BoardHooks::Current().logEvent = [&](const std::string& name,
+                                         const std::map<std::string, std::string>& p) {
+        auto it = p.find("egglevel");
+        logged.emplace_back(name, it == p.end() ? "" : it->second);
+    };
+
+    Tap(cell->buyBtn.Get());
+    EXPECT_EQ(Station(1)->lv(), 5);
+    EXPECT_DOUBLE_EQ(user.coin, 1e9 - Row(5).priceInit);
+    EXPECT_EQ(user.eggBuyCount[4], 1);
+    const double next = ValueHelper::BuyEggNeedMoney(5);
+    EXPECT_GT(next, Row(5).priceInit);
+    EXPECT_EQ(cell->priceText->text(), NumFormatUtil::BigNumToString(next));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0], (std::pair<std::string, std::string>{"eggshop_buy", "5"}));
+
+    // Bought with coins at the level the quick-buy offers: its price rose too.
+    ShopCellItem* seven = Cell(shop, 7);
+    Tap(seven->buyBtn.Get());
+    EXPECT_EQ(q->aimLv(), 7);
+    EXPECT_DOUBLE_EQ(q->needMoney(), ValueHelper::BuyEggNeedMoney(7));
+    EXPECT_GT(q->needMoney(), Row(7).priceInit);
+
+    // A full board refuses with the message.
+    SetBoard({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+    const double coin = user.coin;
+    Tap(seven->buyBtn.Get());
+    EXPECT_DOUBLE_EQ(user.coin, coin);
+    EXPECT_EQ(Toast(), "无空余位置");
+}
+
+TEST_F(ShopTest, DiamondTapsCloserThanHalfASecondSendOneRequest) {
+    auto& user = PlayerData::userInfo();
+    user.maxEggLv = 10;
+    user.diamond = 1000;
+    ShopDialog* shop = OpenShop();
+    ShopCellItem* eight = Cell(shop, 8);
+    ASSERT_EQ(eight->state(), ShopCellItem::State::DiamondBuy);
+    Tap(eight->buyBtn.Get());
+    ShopCellItem* nine = Cell(shop, 9);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].amount, Row(8).priceDiamond);
+    EXPECT_EQ(requests[0].type, CashServerHelper::CONSUME_SHOP_EGG);
+    // The gap is shared by every cell.
+    app.Advance(0.3);
+    Tap(nine->buyBtn.Get());
+    EXPECT_EQ(requests.size(), 1u);
+    app.Advance(0.5);
+    Tap(nine->buyBtn.Get());
+    EXPECT_EQ(requests.size(), 2u);
+
+    // The answer places the egg and sets both balances from the server; no coin price moves.
+    Answer(0, 0, 777, 12);
+    EXPECT_EQ(Station(1)->lv(), 8);
+    EXPECT_EQ(user.diamond, 777);
+    EXPECT_EQ(user.redEnvelope, 12);
+    EXPECT_EQ(user.eggBuyCount[7], 0);
+}
+
+TEST_F(ShopTest, RefusedAndFailedDiamondPurchasesPlaceNothing) {
+    auto& user = PlayerData::userInfo();
+    user.maxEggLv = 10;
+    user.diamond = 1000;
+    ShopDialog* shop = OpenShop();
+    ShopCellItem* eight = Cell(shop, 8);
+
+    Tap(eight->buyBtn.Get());
+    Answer(0, CashServerHelper::CODE_DIAMOND_NOT_ENOUGH);
+    EXPECT_EQ(Toast(), "金币不足购买 LV8 " + Row(8).name + "失败");
+
+    // Other failures go to the network-error dialog, whose retry sends the purchase again.
+    std::function<void()> retry;
+    ShopHooks::Current().showNetworkError = [&](std::function<void()> r, std::function<void()>) {
+        retry = std::move(r);
+    };
+    app.Advance(0.6);
+    Tap(eight->buyBtn.Get());
+    Answer(1, CashServerHelper::CODE_TRANSPORT_FAILURE);
+    ASSERT_TRUE(retry);
+    retry();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2].amount, Row(8).priceDiamond);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(Station(i)->lv(), i == 0 ? 1 : 0);
+    EXPECT_EQ(user.diamond, 1000);
+
+    // Too few diamonds: no request at all.
+    user.diamond = Row(8).priceDiamond - 1;
+    app.Advance(0.6);
+    eight->OnBuyClick();
+    EXPECT_EQ(requests.size(), 3u);
+}
+
+TEST_F(ShopTest, WithoutTheCashServerADiamondPurchaseEndsInTheNetworkMessage) {
+    CashServerHelper::backend().consumeDiamond = nullptr;
+    auto& user = PlayerData::userInfo();
+    user.maxEggLv = 10;
+    user.diamond = 1000;
+    ShopDialog* shop = OpenShop();
+    Tap(Cell(shop, 8)->buyBtn.Get());
+    app.Frames(2);
+    EXPECT_EQ(Toast(), ShopHooks::NETWORK_ERROR_MESSAGE);
+    EXPECT_EQ(Station(1)->lv(), 0);
+    EXPECT_EQ(user.diamond, 1000);
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#pragma once
+
+// The main scene with the purchase buttons, driven by taps through the event system; the cash
+// server is a recording stand-in whose answers the test releases.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "_Base/dialogs/DataHub.h"
+#include "_Base/dialogs/DialogManager.h"
+#include "cash/CashServerHelper.h"
+#include "core/shop/QuickBuyButton.h"
+#include "core/shop/ShopDialog.h"
+#include "engine/ui/Text.h"
+#include "support/MainSceneFixture.h"
+
+namespace shoptest {
+
+class ShopFixture : public gametest::MainSceneFixture {
+  protected:
+    struct Request {
+        int64_t amount;
+        int32_t type;
+        CashServerHelper::BalanceAction answer;
+    };
+    std::vector<Request> requests;
+
+    void SetUp() override {
+        gametest::MainSceneFixture::SetUp();
+        CashServerHelper::backend().consumeDiamond = [this](int64_t amount, int32_t type,
+                                                            CashServerHelper::BalanceAction a) {
+            requests.push_back({amount, type, std::move(a)});
+        };
+    }
+
+    /// Answers request `i` with `code` and, on success, the balances.
+    void Answer(size_t i, int32_t code, int32_t diamonds = 0, int32_t coupons = 0) {
+        ResponseData<BalanceResult> r;
+        r.code = code;
+        if (code == 0) r.data.balance = {diamonds, coupons};
+        ASSERT_LT(i, requests.size());
+        requests[i].answer(r);
+    }
+
+    QuickBuyButton* quickBuy() { return BaseFramework::DataHub::Get<QuickBuyButton>(); }
+    void Tap(engine::Component* c) { MainSceneFixture::Tap(CenterOf(c)); }
+
+    /// The toast's latest text.
+    std::string Toast() {
+        auto* box = engine::GameObject::Find("MessageBox");
+        auto* t = box ? box->transform().Find("Panel/Text") : nullptr;
+        return t ? t->gameObject()->GetComponent<engine::ui::Text>()->text() : "";
+    }
+
+    ShopDialog* OpenShop() {
+        auto* button = engine::GameObject::Find("ShopButton");
+        EXPECT_TRUE(button);
+        if (!button) return nullptr;
+        Tap(button->GetComponent<ShopButton>());
+        app.Frames(2);
+        return BaseFramework::DialogManager::GetDialog<ShopDialog>();
+    }
+
+    /// The shop cell showing `level`, scrolled into view.
+    ShopCellItem* Cell(ShopDialog* shop, int level) {
+        const int index = level - 1;
+        const int row = index / ShopDialog::ITEM_COUNT_PER_ROW;
+        shop->loopListView->MovePanelToItemIndex(row);
+        app.Frames(2);
+        engine::GameObject* go = shop->loopListView->GetShownItemByIndex(row);
+        if (!go) return nullptr;
+        auto* item = go->GetComponent<ShopRowItem>();
+        if (!item) return nullptr;
+        ShopCellItem* cell =
+            item->itemList[static_cast<size_t>(index % ShopDialog::ITEM_COUNT_PER_ROW)].Get();
+        EXPECT_EQ(cell->index(), index);
+        return cell;
+    }
+};
+
+}  // namespace shoptest
