@@ -2,11 +2,12 @@
 
 // Desktop stand-ins of the game's native plug-in classes, registered with the engine's bridge to
 // the platform's Java classes:
-//   com.android4Vexor.util.AssetBundleUtil   loadBytes(name): a file of the streaming-assets folder
-//   com.android4Vexor.util.LocaleUtil        getCountry(), getLanguage(): from the locale
-//   environment com.android4Vexor.util.NotificationUtil  local notifications, kept in a schedule
-//   (no OS side) com.android4Vexor.util.QuitUtil          quit(): ends the application cleanly
-//   com.android.util.AndroidNative           an object: setContext, getVersionCode, getUUID
+// - com.android4Vexor.util.AssetBundleUtil: loadBytes(name), a file of the streaming-assets
+//   folder.
+// - com.android4Vexor.util.LocaleUtil: getCountry(), getLanguage(), from the locale environment.
+// - com.android4Vexor.util.NotificationUtil: local notifications, kept in a schedule (no OS side).
+// - com.android4Vexor.util.QuitUtil: quit(), ends the application cleanly.
+// - com.android.util.AndroidNative: an object with setContext, getVersionCode and getUUID.
 
 #include <cstdint>
 #include <string>
