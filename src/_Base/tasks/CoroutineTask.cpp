@@ -59,7 +59,7 @@ CoroutineTask& CoroutineTask::Delay(std::vector<YieldInstruction> instructions) 
     return *this;
 }
 
-CoroutineTask& CoroutineTask::DoActions(std::vector<TaskAction> actions) {
+CoroutineTask& CoroutineTask::DoActions(std::span<TaskAction> actions) {
     for (auto& a : actions) {
         auto stream = NewStream();
         stream->Set(std::move(a));
@@ -122,13 +122,14 @@ engine::Routine CoroutineTask::Run(std::shared_ptr<CoroutineTask> task, uint64_t
             switch (w.kind) {
                 case Kind::Seconds: {
                     if (w.seconds.empty()) co_await engine::NextFrame{};
-                    std::vector<float> seconds = w.seconds;
-                    for (float s : seconds) {
-                        if (s > 0) {
+                    // By index, checking the task after each wait: recycling clears the list.
+                    for (size_t k = 0; k < w.seconds.size(); ++k) {
+                        if (float s = w.seconds[k]; s > 0) {
                             co_await engine::WaitSeconds{s};
                         } else {
                             co_await engine::NextFrame{};
                         }
+                        if (!task->IsUse(use)) co_return;
                     }
                     break;
                 }

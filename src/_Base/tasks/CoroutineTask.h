@@ -128,7 +128,7 @@ class CoroutineTask : public Task<CoroutineTask> {
 
   protected:
     /// One action step per action, in order (a coroutine task never uses the work chain).
-    CoroutineTask& DoActions(std::vector<TaskAction> actions) override;
+    CoroutineTask& DoActions(std::span<TaskAction> actions) override;
     void ExecuteInternal() override;
 
   private:

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,10 +51,13 @@ class Task : public SimpleRecycleItem<T>, public ITask<T> {
     /// Appends work; what "work" means is up to the kind of task.
     template <class... F>
     T& Do(F&&... actions) {
-        std::vector<TaskAction> list;
-        list.reserve(sizeof...(F));
-        (list.emplace_back(std::forward<F>(actions)), ...);
-        return DoActions(std::move(list));
+        if constexpr (sizeof...(F) == 0) {
+            return Self();
+        } else {
+            // On the stack: building a task allocates nothing it does not keep.
+            TaskAction list[] = {TaskAction(std::forward<F>(actions))...};
+            return DoActions(std::span<TaskAction>(list));
+        }
     }
     template <class... F>
     T& OnFinish(F&&... actions) {
@@ -105,7 +109,8 @@ class Task : public SimpleRecycleItem<T>, public ITask<T> {
     uint64_t useId() const { return useId_; }
 
   protected:
-    virtual T& DoActions(std::vector<TaskAction> actions) {
+    /// Takes the actions (they may be moved from).
+    virtual T& DoActions(std::span<TaskAction> actions) {
         for (auto& a : actions)
             if (a) doAction_.push_back(std::move(a));
         return Self();
