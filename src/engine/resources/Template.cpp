@@ -32,6 +32,26 @@ std::string RefPath(const Json& ref) {
     return "\x01";  // never a valid path
 }
 
+/// The name of the root object of the template at `path` when its root has no name: the last
+/// segment of the path (a name never holds a slash, or paths through it could not be found).
+std::string DefaultRootName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+/// The name a child node's object gets: its own, else its nested template's root name. The
+/// checker's paths and the instantiated objects must agree on it.
+std::string NodeName(const Json& c) {
+    if (c.contains("name") && c["name"].is_string()) return c["name"].get<std::string>();
+    if (c.contains("template") && c["template"].is_string()) {
+        const std::string path = c["template"].get<std::string>();
+        auto nested = Resources::Current().LoadTemplate(path);
+        if (nested && nested->root().contains("name") && nested->root()["name"].is_string())
+            return nested->root()["name"].get<std::string>();
+        return DefaultRootName(path);
+    }
+    return "GameObject";
+}
+
 std::string Join(const std::string& prefix, const std::string& name) {
     return prefix.empty() ? name : prefix + "/" + name;
 }
@@ -79,10 +99,7 @@ class Checker {
         if (!children.is_array()) return Fail("\"children\" of '" + path + "' is not a list");
         for (const Json& c : children) {
             if (!c.is_object()) return Fail("a child of '" + path + "' is not an object");
-            std::string name = c.contains("name") && c["name"].is_string()
-                                   ? c["name"].get<std::string>()
-                                   : "GameObject";
-            if (!CollectPaths(c, Join(path, name), depth + 1)) return false;
+            if (!CollectPaths(c, Join(path, NodeName(c)), depth + 1)) return false;
         }
         return true;
     }
@@ -125,7 +142,7 @@ class Checker {
         }
         if (node.contains("children")) {
             for (const Json& c : node["children"]) {
-                std::string name = c.contains("name") ? c["name"].get<std::string>() : "GameObject";
+                const std::string name = NodeName(c);
                 if (!CheckNode(c, Join(path, name), depth + 1)) return false;
             }
         }
@@ -464,8 +481,7 @@ struct Instantiation {
         }
         if (node.contains("children")) {
             for (const Json& c : node["children"]) {
-                GameObject* child = GameObject::Create(
-                    c.contains("name") ? c["name"].get<std::string>() : "GameObject", &t);
+                GameObject* child = GameObject::Create(NodeName(c), &t);
                 if (!Build(c, child, root)) return false;
                 if (c.contains("active")) child->SetActive(c["active"].get<bool>());
             }
@@ -533,7 +549,8 @@ std::shared_ptr<Template> Template::FromJson(const std::string& name, Json root)
 }
 
 GameObject* Template::Instantiate(Transform* parent) const {
-    const std::string rootName = root_.contains("name") ? root_["name"].get<std::string>() : name_;
+    const std::string rootName =
+        root_.contains("name") ? root_["name"].get<std::string>() : DefaultRootName(name_);
     GameObject* root = GameObject::Create(rootName, parent);
     // Build the whole tree inactive so that no hook runs before every field is set; activating
     // the root at the end runs Awake and OnEnable for the tree in one go.

@@ -160,9 +160,17 @@ TEST_F(TemplateTest, AFieldFailingAtInstantiationLeavesNothingBehind) {
 TEST_F(TemplateTest, TemplatesLoadByPathAndNestWithTheirOwnReferences) {
     dir.Write("Widgets/CloseButton.json", R"({"name": "Close", "children": [{"name": "Icon"}],
         "components": [{"type": "Panel", "label": "icon", "closeButton": {"path": "Icon"}}]})");
+    dir.Write("Widgets/Spacer.json", R"({"children": [{"name": "Dot"}]})");
+    // Nodes without a name of their own take their template's root name, or without that the
+    // last segment of its path; references reach into them by those names.
     dir.Write("Dialog/Outer.json", R"({"name": "Outer",
         "components": [{"type": "Panel", "label": "outer", "closeButton": {"path": "Btn/Icon"}}],
-        "children": [{"name": "Btn", "template": "Widgets/CloseButton"}]})");
+        "children": [{"name": "Btn", "template": "Widgets/CloseButton"},
+                     {"template": "Widgets/CloseButton"}, {"template": "Widgets/Spacer"},
+                     {"name": "A", "components": [
+                         {"type": "Panel", "label": "a", "closeButton": {"path": "Close/Icon"}}]},
+                     {"name": "B", "components": [
+                         {"type": "Panel", "label": "b", "closeButton": {"path": "Spacer/Dot"}}]}]})");
     auto tpl = Resources::Current().LoadTemplate("Dialog/Outer");
     ASSERT_TRUE(tpl);
     EXPECT_EQ(Resources::Current().LoadTemplate("Dialog/Outer"), tpl);
@@ -173,7 +181,20 @@ TEST_F(TemplateTest, TemplatesLoadByPathAndNestWithTheirOwnReferences) {
               btn->transform().Find("Icon")->gameObject());
     EXPECT_EQ(outer->GetComponent<Panel>()->closeButton.Get(),
               btn->transform().Find("Icon")->gameObject());
+    auto refOf = [&](const char* node) {
+        return outer->transform()
+            .Find(node)
+            ->gameObject()
+            ->GetComponent<Panel>()
+            ->closeButton.Get();
+    };
+    EXPECT_EQ(refOf("A"), outer->transform().Find("Close/Icon")->gameObject());
+    EXPECT_EQ(refOf("B"), outer->transform().Find("Spacer/Dot")->gameObject());
     EXPECT_FALSE(Resources::Current().LoadTemplate("Dialog/Missing"));
+    // An unnamed root is named after the last segment of the template's path.
+    auto unnamed = Template::Parse("Dialog/Plain", "{}");
+    ASSERT_TRUE(unnamed);
+    EXPECT_EQ(unnamed->Instantiate()->name(), "Plain");
 }
 
 TEST_F(TemplateTest, SceneFilesBuildThroughTheSceneManager) {
