@@ -4,8 +4,10 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "engine/core/App.h"
 
@@ -19,6 +21,12 @@ void LogError(const std::string& line) {
 
 uint8_t To8(float v) {
     return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+/// Corners bottom-left, top-left, top-right, bottom-right of an unrotated rectangle.
+bool AxisAligned(const ui::DrawQuad& q) {
+    const Vec2* c = q.corners;
+    return c[0].x == c[1].x && c[2].x == c[3].x && c[1].y == c[2].y && c[0].y == c[3].y;
 }
 
 }  // namespace
@@ -124,6 +132,7 @@ void Renderer::Flush(SDL_Texture* texture) {
 }
 
 void Renderer::Draw(const ui::DrawList& list, const Viewport& vp, Color background) {
+    if (surface_) return DrawSoftware(list, vp, background);
     batches_ = 0;
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -181,6 +190,217 @@ void Renderer::Draw(const ui::DrawList& list, const Viewport& vp, Color backgrou
     SDL_RenderSetClipRect(renderer_, nullptr);
     if (surface_) SDL_RenderFlush(renderer_);
     if (++frames_ % 120 == 0) PurgeDead();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Off-screen drawing. SDL's software renderer blends through generic per-call paths that cost
+// tens of milliseconds a frame; upright quads (nearly everything the UI draws) are rasterised
+// here straight into the RGBA surface instead, sampling the textures' own pixels. Rotated quads
+// still go through SDL's triangles.
+
+struct Renderer::Span {
+    int x0, y0, x1, y1;  // pixel columns and rows covered, ends exclusive
+};
+
+namespace {
+
+// RGBA32 is bytes R, G, B, A in memory, whatever the machine's byte order; these are the
+// channels' shifts within a word loaded from such a pixel.
+constexpr bool kLittle = std::endian::native == std::endian::little;
+constexpr int kR = kLittle ? 0 : 24, kG = kLittle ? 8 : 16, kB = kLittle ? 16 : 8,
+              kA = kLittle ? 24 : 0;
+
+inline uint32_t Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    return r << kR | g << kG | b << kB | a << kA;
+}
+
+inline uint32_t Channel(uint32_t px, int shift) {
+    return (px >> shift) & 255;
+}
+
+/// One RGBA32 pixel of a byte buffer (read bytewise: the texture stores bytes, not words).
+inline uint32_t Load(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+/// `v` as an index clamped to [lo, hi]; NaN and values far outside (a quad scaled into
+/// millions of pixels) clamp before the conversion so it never overflows.
+inline int PixelIndex(float v, int lo, int hi) {
+    if (!(v > static_cast<float>(lo))) return lo;
+    if (!(v < static_cast<float>(hi))) return hi;
+    return static_cast<int>(v);
+}
+
+inline uint32_t Mul255(uint32_t x, uint32_t y) {
+    const uint32_t t = x * y + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+/// `src` (straight alpha `a`) over the opaque `dst`. Red and blue, 16 bits apart in the word
+/// whatever the byte order, are mixed together in one multiply; green on its own.
+inline uint32_t Blend(uint32_t dst, uint32_t src, uint32_t a) {
+    constexpr int kRB = kR < kB ? kR : kB;
+    const uint32_t ia = 255 - a;
+    uint32_t rb = ((src >> kRB) & 0xFF00FF) * a + ((dst >> kRB) & 0xFF00FF) * ia + 0x800080;
+    rb = ((rb + ((rb >> 8) & 0xFF00FF)) >> 8) & 0xFF00FF;
+    uint32_t g = Channel(src, kG) * a + Channel(dst, kG) * ia + 128;
+    g = ((g + (g >> 8)) >> 8) & 255;
+    return rb << kRB | g << kG | 255u << kA;
+}
+
+/// A texel times the tint (channels and alpha), still straight alpha.
+inline uint32_t Tint(uint32_t texel, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    return Pack(Mul255(Channel(texel, kR), r), Mul255(Channel(texel, kG), g),
+                Mul255(Channel(texel, kB), b), Mul255(Channel(texel, kA), a));
+}
+
+}  // namespace
+
+void Renderer::DrawSoftware(const ui::DrawList& list, const Viewport& vp, Color background) {
+    batches_ = 0;
+    SDL_RenderFlush(renderer_);
+    auto* pixels = static_cast<uint32_t*>(surface_->pixels);
+    const int W = surface_->w, H = surface_->h;
+    const int stride = surface_->pitch / 4;
+
+    const float vw = vp.designWidth * vp.scale, vh = vp.designHeight * vp.scale;
+    auto cover = [](float a, float b, int lo, int hi) {
+        // Pixels whose centres lie in [a, b), within [lo, hi).
+        return std::pair<int, int>{PixelIndex(std::ceil(std::min(a, b) - 0.5f), lo, hi),
+                                   PixelIndex(std::ceil(std::max(a, b) - 0.5f), lo, hi)};
+    };
+    auto [cx0, cx1] = cover(vp.x, vp.x + vw, 0, W);
+    auto [cy0, cy1] = cover(vp.y, vp.y + vh, 0, H);
+    const Span canvas{cx0, cy0, cx1, cy1};
+    // Bars outside the canvas (none when it fills the target) are black.
+    if (canvas.x0 > 0 || canvas.y0 > 0 || canvas.x1 < W || canvas.y1 < H)
+        SDL_FillRect(surface_, nullptr, Pack(0, 0, 0, 255));
+    const uint32_t bg = Pack(To8(background.r), To8(background.g), To8(background.b), 255);
+    for (int y = canvas.y0; y < canvas.y1; ++y)
+        std::fill(pixels + static_cast<size_t>(y) * stride + canvas.x0,
+                  pixels + static_cast<size_t>(y) * stride + canvas.x1, bg);
+
+    auto toPixel = [&](Vec2 d) -> SDL_FPoint {
+        return {vp.x + d.x * vp.scale, vp.y + (vp.designHeight - d.y) * vp.scale};
+    };
+    std::vector<int> columns;
+    std::vector<uint32_t> tinted;
+    for (const ui::DrawQuad& q : list.quads) {
+        if (q.color.a <= 0) continue;
+        Span clip = canvas;
+        if (q.clipped) {
+            const SDL_FPoint tl = toPixel({q.clip.xMin(), q.clip.yMax()});
+            const SDL_FPoint br = toPixel({q.clip.xMax(), q.clip.yMin()});
+            auto [x0, x1] = cover(tl.x, br.x, canvas.x0, canvas.x1);
+            auto [y0, y1] = cover(tl.y, br.y, canvas.y0, canvas.y1);
+            clip = {x0, y0, x1, y1};
+        }
+        if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) continue;
+        const uint32_t cr = To8(q.color.r), cg = To8(q.color.g), cb = To8(q.color.b),
+                       ca = To8(q.color.a);
+        if (!AxisAligned(q)) {
+            DrawRotated(q, toPixel, clip);
+            continue;
+        }
+        ++batches_;
+        // Corner 1 is the top-left of the quad (design y up), corner 3 the bottom-right.
+        const SDL_FPoint tl = toPixel(q.corners[1]);
+        const SDL_FPoint br = toPixel(q.corners[3]);
+        auto [x0, x1] = cover(tl.x, br.x, clip.x0, clip.x1);
+        auto [y0, y1] = cover(tl.y, br.y, clip.y0, clip.y1);
+        if (x0 >= x1 || y0 >= y1) continue;
+        if (q.texture && (q.texture->width() == 0 || q.texture->height() == 0)) continue;
+        if (!q.texture) {
+            const uint32_t solid = Pack(cr, cg, cb, 255);
+            for (int y = y0; y < y1; ++y) {
+                uint32_t* row = pixels + static_cast<size_t>(y) * stride;
+                if (ca == 255) {
+                    std::fill(row + x0, row + x1, solid);
+                } else {
+                    for (int x = x0; x < x1; ++x) row[x] = Blend(row[x], solid, ca);
+                }
+            }
+            continue;
+        }
+        const Texture& tex = *q.texture;
+        const int tw = tex.width(), th = tex.height();
+        const uint8_t* texels = tex.pixels();
+        // Texture coordinates run from the quad's left edge (u0) to its right (u1), top (v0)
+        // to bottom (v1), whichever way the quad lies on the target.
+        const float left = std::min(tl.x, br.x), width = std::fabs(br.x - tl.x);
+        const float top = std::min(tl.y, br.y), height = std::fabs(br.y - tl.y);
+        const float su0 = (tl.x <= br.x ? q.uv.u0 : q.uv.u1) * static_cast<float>(tw);
+        const float su1 = (tl.x <= br.x ? q.uv.u1 : q.uv.u0) * static_cast<float>(tw);
+        const float sv0 = (tl.y <= br.y ? q.uv.v0 : q.uv.v1) * static_cast<float>(th);
+        const float sv1 = (tl.y <= br.y ? q.uv.v1 : q.uv.v0) * static_cast<float>(th);
+        columns.resize(static_cast<size_t>(x1 - x0));
+        for (int x = x0; x < x1; ++x) {
+            const float t = (static_cast<float>(x) + 0.5f - left) / width;
+            columns[static_cast<size_t>(x - x0)] =
+                PixelIndex(std::floor(su0 + t * (su1 - su0)), 0, tw - 1);
+        }
+        // The source columns sampled, tinted once per source row: stretched sprites (sliced
+        // centres, bars) map many target pixels to one texel.
+        const int c0 = std::min(columns.front(), columns.back());
+        const int c1 = std::max(columns.front(), columns.back());
+        tinted.resize(static_cast<size_t>(c1 - c0 + 1));
+        for (int& c : columns) c -= c0;
+        const bool plainTint = cr == 255 && cg == 255 && cb == 255 && ca == 255;
+        // A stretched sprite repeats source rows; a row that came out fully opaque does not
+        // depend on what was below it, so the next target row from the same source row is a copy.
+        int cachedRow = -1;
+        uint32_t* cachedPixels = nullptr;
+        for (int y = y0; y < y1; ++y) {
+            const float t = (static_cast<float>(y) + 0.5f - top) / height;
+            const int sy = PixelIndex(std::floor(sv0 + t * (sv1 - sv0)), 0, th - 1);
+            uint32_t* row = pixels + static_cast<size_t>(y) * stride;
+            if (sy == cachedRow) {
+                std::copy(cachedPixels + x0, cachedPixels + x1, row + x0);
+                continue;
+            }
+            const uint8_t* src = texels + static_cast<size_t>(sy) * tex.pitch() + 4 * c0;
+            for (size_t i = 0; i < tinted.size(); ++i) {
+                const uint32_t texel = Load(src + 4 * i);
+                tinted[i] = plainTint ? texel : Tint(texel, cr, cg, cb, ca);
+            }
+            bool opaque = true;
+            const int* col = columns.data();
+            for (int x = x0; x < x1; ++x, ++col) {
+                const uint32_t px = tinted[static_cast<size_t>(*col)];
+                const uint32_t a = Channel(px, kA);
+                if (a == 255) {
+                    row[x] = px;
+                } else {
+                    opaque = false;
+                    if (a != 0) row[x] = Blend(row[x], px, a);
+                }
+            }
+            cachedRow = opaque ? sy : -1;
+            cachedPixels = row;
+        }
+    }
+    if (++frames_ % 120 == 0) PurgeDead();
+}
+
+void Renderer::DrawRotated(const ui::DrawQuad& q, const std::function<SDL_FPoint(Vec2)>& toPixel,
+                           const Span& clip) {
+    SDL_Texture* tex = q.texture ? Upload(q.texture) : nullptr;
+    if (q.texture && !tex) return;
+    SDL_Rect rect{clip.x0, clip.y0, clip.x1 - clip.x0, clip.y1 - clip.y0};
+    SDL_RenderSetClipRect(renderer_, &rect);
+    const float us[4] = {q.uv.u0, q.uv.u0, q.uv.u1, q.uv.u1};
+    const float vs[4] = {q.uv.v1, q.uv.v0, q.uv.v0, q.uv.v1};
+    const uint8_t r = To8(q.color.r), g = To8(q.color.g), b = To8(q.color.b), a = To8(q.color.a);
+    for (int i = 0; i < 4; ++i) {
+        const SDL_FPoint p = toPixel(q.corners[i]);
+        vertices_.push_back({p.x, p.y, r, g, b, a, us[i], vs[i]});
+    }
+    for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(i);
+    Flush(tex);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderFlush(renderer_);  // later quads write the surface directly
 }
 
 void Renderer::Present() {

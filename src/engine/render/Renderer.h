@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -9,6 +10,7 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/DrawList.h"
 
+struct SDL_FPoint;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
@@ -25,8 +27,9 @@ struct Viewport {
     float designHeight = 1280;
 };
 
-/// Draws the UI's draw list through SDL2's renderer, into a window or an off-screen surface
-/// (software rasteriser). Uploads textures on first use and whenever their version changes, and
+/// Draws the UI's draw list through SDL2's renderer into a window, or into an off-screen surface
+/// (upright quads rasterised directly, nearest texel; rotated ones through SDL's software
+/// renderer). Uploads textures on first use and whenever their version changes, and
 /// forgets the uploads of textures that died. Main thread only.
 class Renderer {
   public:
@@ -54,7 +57,8 @@ class Renderer {
     int height() const;
     bool offscreen() const { return surface_ != nullptr; }
     size_t cachedTextureCount() const { return cache_.size(); }
-    /// Draw calls issued by the last Draw (batches of quads sharing texture and clip).
+    /// Draw calls issued by the last Draw: in a window, batches of quads sharing texture and
+    /// clip; off-screen, where upright quads are rasterised one by one, the quads drawn.
     int lastBatchCount() const { return batches_; }
 
   private:
@@ -62,6 +66,10 @@ class Renderer {
     SDL_Texture* Upload(const std::shared_ptr<Texture>& texture);
     void Flush(SDL_Texture* texture);
     void PurgeDead();
+    struct Span;
+    void DrawSoftware(const ui::DrawList& list, const Viewport& viewport, Color background);
+    void DrawRotated(const ui::DrawQuad& q, const std::function<SDL_FPoint(Vec2)>& toPixel,
+                     const Span& clip);
 
     struct Cached {
         std::weak_ptr<Texture> texture;

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "engine/core/App.h"
 #include "engine/render/Renderer.h"
@@ -25,9 +30,44 @@ uint32_t Rgb(uint32_t rgba) {
     return rgba >> 8;
 }
 
-TEST(Renderer, FillsQuadsWithDesignYUpAndBackToFront) {
-    App app;
-    auto r = Renderer::Offscreen(72, 128);
+// The same draw lists must look the same in a window (SDL's renderer, batched) and off-screen
+// (rasterised directly): screenshots and tests see the second, players the first. The window
+// here is one of SDL's dummy video driver, drawn by SDL's software renderer.
+enum class Target { Offscreen, Window };
+
+class RendererTest : public ::testing::TestWithParam<Target> {
+  protected:
+    void TearDown() override {
+        renderer_.reset();
+        if (window_) SDL_DestroyWindow(window_);
+        if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    Renderer* Make(int w, int h) {
+        if (GetParam() == Target::Offscreen) {
+            renderer_ = Renderer::Offscreen(w, h);
+        } else {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+            video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+            if (!video_) return nullptr;
+            window_ = SDL_CreateWindow("test", 0, 0, w, h, SDL_WINDOW_HIDDEN);
+            if (window_) renderer_ = Renderer::ForWindow(window_, false);
+        }
+        return renderer_.get();
+    }
+
+    App app_;
+    std::unique_ptr<Renderer> renderer_;
+    SDL_Window* window_ = nullptr;
+    bool video_ = false;
+};
+
+std::string TargetName(const ::testing::TestParamInfo<Target>& info) {
+    return info.param == Target::Offscreen ? "Offscreen" : "Window";
+}
+
+TEST_P(RendererTest, FillsQuadsWithDesignYUpAndBackToFront) {
+    Renderer* r = Make(72, 128);
     ASSERT_TRUE(r);
     ui::DrawList list;
     list.quads.push_back(Quad(0, 0, 360, 640, {1, 0, 0, 1}));      // bottom-left quarter, red
@@ -39,12 +79,14 @@ TEST(Renderer, FillsQuadsWithDesignYUpAndBackToFront) {
     EXPECT_EQ(Rgb(px->PixelAt(1, 1)), 0x000000u);
     EXPECT_EQ(Rgb(px->PixelAt(3, 90)), 0xff0000u);
     EXPECT_EQ(Rgb(px->PixelAt(30, 70)), 0x0000ffu);  // the later quad covers the overlap
-    EXPECT_EQ(r->lastBatchCount(), 1);
+    // Untextured quads under one clip share a draw call in a window.
+    if (GetParam() == Target::Window) {
+        EXPECT_EQ(r->lastBatchCount(), 1);
+    }
 }
 
-TEST(Renderer, TexturesMapUVsAndTintAndAlphaBlend) {
-    App app;
-    auto r = Renderer::Offscreen(100, 100);
+TEST_P(RendererTest, TexturesMapUVsAndTintAndAlphaBlend) {
+    Renderer* r = Make(100, 100);
     ASSERT_TRUE(r);
     // Left half white, right half green.
     auto tex = std::make_shared<Texture>(2, 1, "t");
@@ -65,9 +107,8 @@ TEST(Renderer, TexturesMapUVsAndTintAndAlphaBlend) {
     EXPECT_NEAR(static_cast<int>(mixed & 0xff), 128, 3);
 }
 
-TEST(Renderer, ClipsQuadsAndTheLetterboxBarsStayBlack) {
-    App app;
-    auto r = Renderer::Offscreen(200, 100);
+TEST_P(RendererTest, ClipsQuadsAndTheLetterboxBarsStayBlack) {
+    Renderer* r = Make(200, 100);
     ASSERT_TRUE(r);
     ui::DrawList list;
     ui::DrawQuad q = Quad(-100, -100, 1000, 2000, {0, 1, 0, 1});  // far larger than the canvas
@@ -85,9 +126,8 @@ TEST(Renderer, ClipsQuadsAndTheLetterboxBarsStayBlack) {
     EXPECT_EQ(Rgb(px->PixelAt(190, 10)), 0x000000u);
 }
 
-TEST(Renderer, ReuploadsChangedTexturesAndForgetsDeadOnes) {
-    App app;
-    auto r = Renderer::Offscreen(10, 10);
+TEST_P(RendererTest, DrawsTexturesAsTheyAreNowAndForgetsDeadUploads) {
+    Renderer* r = Make(10, 10);
     ASSERT_TRUE(r);
     auto tex = std::make_shared<Texture>(1, 1, "t");
     tex->Fill({1, 0, 0, 1});
@@ -100,6 +140,7 @@ TEST(Renderer, ReuploadsChangedTexturesAndForgetsDeadOnes) {
     tex->Fill({0, 0, 1, 1});
     r->Draw(list, {0, 0, 1, 10, 10}, {});
     EXPECT_EQ(Rgb(r->ReadPixels()->PixelAt(5, 5)), 0x0000ffu);
+    if (GetParam() == Target::Offscreen) return;  // reads the texture's pixels, uploads nothing
     EXPECT_EQ(r->cachedTextureCount(), 1u);
     list.Clear();
     q.texture.reset();
@@ -107,6 +148,42 @@ TEST(Renderer, ReuploadsChangedTexturesAndForgetsDeadOnes) {
     for (int i = 0; i < 130; ++i) r->Draw(list, {0, 0, 1, 10, 10}, {});
     EXPECT_EQ(r->cachedTextureCount(), 0u);
 }
+
+TEST_P(RendererTest, MirroredAndRotatedQuadsKeepTheirTexturesAndOrder) {
+    Renderer* r = Make(100, 100);
+    ASSERT_TRUE(r);
+    // Left texel red, right texel green.
+    auto tex = std::make_shared<Texture>(2, 1, "t");
+    const uint8_t pixels[8] = {255, 0, 0, 255, 0, 255, 0, 255};
+    std::memcpy(tex->pixels(), pixels, 8);
+    ui::DrawList list;
+    // Mirrored left to right (a negative x scale): green shows on the left.
+    ui::DrawQuad mirrored = Quad(0, 50, 100, 50, Color::White());
+    std::swap(mirrored.corners[0], mirrored.corners[3]);
+    std::swap(mirrored.corners[1], mirrored.corners[2]);
+    mirrored.texture = tex;
+    list.quads.push_back(mirrored);
+    // The lower half: a quad turned a little, then an upright one drawn over its middle.
+    ui::DrawQuad turned;
+    turned.corners[0] = {10, 5};
+    turned.corners[1] = {5, 40};
+    turned.corners[2] = {90, 45};
+    turned.corners[3] = {95, 10};
+    turned.color = {0, 0, 1, 1};
+    list.quads.push_back(turned);
+    list.quads.push_back(Quad(40, 15, 20, 20, {1, 1, 0, 1}));
+    r->Draw(list, {0, 0, 1, 100, 100}, {0, 0, 0, 1});
+    auto px = r->ReadPixels();
+    ASSERT_TRUE(px);
+    EXPECT_EQ(Rgb(px->PixelAt(10, 25)), 0x00ff00u);
+    EXPECT_EQ(Rgb(px->PixelAt(90, 25)), 0xff0000u);
+    EXPECT_EQ(Rgb(px->PixelAt(25, 75)), 0x0000ffu);  // the turned quad
+    EXPECT_EQ(Rgb(px->PixelAt(50, 75)), 0xffff00u);  // the later upright one above it
+    EXPECT_EQ(Rgb(px->PixelAt(2, 97)), 0x000000u);   // outside the turned quad's corner
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, RendererTest,
+                         ::testing::Values(Target::Offscreen, Target::Window), TargetName);
 
 TEST(Renderer, SavesAReadablePng) {
     App app;
