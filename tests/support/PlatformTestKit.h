@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers for tests of the presentation platform: temporary asset folders, generated images and
-// sounds, and a capture of console lines.
+// Helpers for tests of the engine platform and services: temporary folders, files, a shell
+// command, generated images and sounds, and a capture of console lines.
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -9,8 +9,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,22 @@ class TempDir {
   private:
     std::filesystem::path path_;
 };
+
+inline void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+inline std::string ReadFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+/// Runs a shell command line (fixed by the test, never from input); returns its exit status.
+inline int Shell(const std::string& command) {
+    return std::system(command.c_str());
+}
 
 /// Writes a w x h PNG filled with `rgba` (0xRRGGBBAA) to `file`.
 inline bool WritePng(const std::filesystem::path& file, int w, int h, uint32_t rgba) {

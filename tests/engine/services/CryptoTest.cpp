@@ -5,14 +5,14 @@
 #include <regex>
 #include <set>
 
-#include "ServicesTestKit.h"
+#include "support/PlatformTestKit.h"
 
 using namespace engine;
 using namespace engine::crypto;
-using servicestest::ReadFile;
-using servicestest::Shell;
-using servicestest::TempDir;
-using servicestest::WriteFile;
+using testkit::ReadFile;
+using testkit::Shell;
+using testkit::TempDir;
+using testkit::WriteFile;
 
 namespace {
 

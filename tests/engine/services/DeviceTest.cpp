@@ -4,10 +4,10 @@
 
 #include <regex>
 
-#include "ServicesTestKit.h"
 #include "engine/core/App.h"
 #include "engine/services/Services.h"
 #include "engine/services/settings/Settings.h"
+#include "support/PlatformTestKit.h"
 
 using namespace engine;
 
@@ -120,7 +120,7 @@ TEST(Device, LocationFixComesFromSettingsOnceTheServiceRan) {
 }
 
 TEST(Device, AdvertisingIdArrivesLaterAndIsKept) {
-    servicestest::TempDir dir;
+    testkit::TempDir dir;
     std::string first;
     {
         App app{AppConfig{.echoConsole = false}};

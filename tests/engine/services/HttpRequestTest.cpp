@@ -12,11 +12,11 @@
 #include <condition_variable>
 #include <thread>
 
-#include "ServicesTestKit.h"
 #include "engine/core/App.h"
 #include "engine/core/Routine.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "support/PlatformTestKit.h"
 
 using namespace engine;
 
@@ -325,11 +325,11 @@ TEST_F(Http, RoutinesAwaitRequestsAndAbortEndsOne) {
 }
 
 TEST_F(Http, ImagesDownloadIntoTextures) {
-    servicestest::TempDir dir;
+    testkit::TempDir dir;
     Texture picture(3, 2, "p");
     picture.Fill(Color{1, 0, 0, 1});
     ASSERT_TRUE(render::SavePng(picture, (dir / "p.png").string()));
-    server.payload = servicestest::ReadFile(dir / "p.png");
+    server.payload = testkit::ReadFile(dir / "p.png");
     auto r = HttpRequest::GetTexture(server.Url("/bytes"));
     r->Send();
     StepUntilDone(app, r);

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "ServicesTestKit.h"
+#include "support/PlatformTestKit.h"
 
 using namespace engine;
-using servicestest::ReadFile;
-using servicestest::TempDir;
-using servicestest::WriteFile;
+using testkit::ReadFile;
+using testkit::TempDir;
+using testkit::WriteFile;
 
 namespace {
 

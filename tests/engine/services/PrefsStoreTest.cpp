@@ -1,6 +1,7 @@
 #include "engine/services/prefs/PrefsStore.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,15 +9,15 @@
 
 #include <random>
 
-#include "ServicesTestKit.h"
 #include "engine/core/App.h"
 #include "engine/services/Services.h"
+#include "support/PlatformTestKit.h"
 
 using namespace engine;
-using servicestest::ReadFile;
-using servicestest::Shell;
-using servicestest::TempDir;
-using servicestest::WriteFile;
+using testkit::ReadFile;
+using testkit::Shell;
+using testkit::TempDir;
+using testkit::WriteFile;
 
 namespace {
 
@@ -99,7 +100,7 @@ TEST(PrefsStore, BrokenFilesAreMovedAsideAndTheStoreStartsEmpty) {
             {
                 PrefsStore prefs(file);
                 for (int i = 0; i < 200; ++i)
-                    prefs.SetString("k" + std::to_string(i), std::string(500, 'a' + i % 26));
+                    prefs.SetString(std::to_string(i), std::string(500, 'a' + i % 26));
             }
             std::string whole = ReadFile(file);
             ASSERT_GT(whole.size(), 8192u);
@@ -167,28 +168,54 @@ int CheckConsistent(PrefsStore& prefs) {
     return g;
 }
 
+// Waits up to 20 s for one byte from the child; false if none came.
+bool AwaitByte(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    char byte;
+    return ::poll(&p, 1, 20000) == 1 && ::read(fd, &byte, 1) == 1;
+}
+
 TEST(PrefsStore, SurvivesBeingKilledAtRandomMomentsWithExactlyOneFlushedState) {
     TempDir dir;
     auto file = dir / "prefs.db";
     std::mt19937 rng(12345);
     int last = -1;
     for (int run = 0; run < 60; ++run) {
+        int pipeFds[2];
+        ASSERT_EQ(0, ::pipe(pipeFds));
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            // The child: continue from the stored generation and flush new ones for ever.
+            // The child: continue from the stored generation and flush new ones for ever,
+            // telling the parent once the store is open and after every durable flush.
+            ::close(pipeFds[0]);
             PrefsStore prefs(file);
             int g = prefs.GetInt("generation", -1);
+            (void)!::write(pipeFds[1], "o", 1);
             for (;;) {
                 WriteGeneration(prefs, ++g);
                 prefs.Flush();
-                if (g % 3 == 0) prefs.WaitForWrites();
+                if (g % 3 == 0) {
+                    prefs.WaitForWrites();
+                    (void)!::write(pipeFds[1], "f", 1);
+                }
             }
         }
-        ::usleep(std::uniform_int_distribution<useconds_t>(2000, 25000)(rng));
+        ::close(pipeFds[1]);
+        // Every third run is killed at any moment from its start (opening included). The
+        // others first wait for the store to be open, and half of those for a durable flush
+        // too, so a loaded machine cannot turn every run into a kill before the first write.
+        if (run % 3 != 0) {
+            EXPECT_TRUE(AwaitByte(pipeFds[0])) << "run " << run;
+            if (run % 3 == 2) {
+                EXPECT_TRUE(AwaitByte(pipeFds[0])) << "run " << run;
+            }
+        }
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(rng));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
+        ::close(pipeFds[0]);
         PrefsStore prefs(file);
         EXPECT_FALSE(prefs.movedAside()) << "run " << run;
         int g = CheckConsistent(prefs);

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ServicesTestKit.h"
 #include "engine/core/App.h"
 #include "engine/services/Services.h"
+#include "support/PlatformTestKit.h"
 
 using namespace engine;
 
@@ -28,7 +28,7 @@ TEST(Settings, DottedPathsWithFallbacksForMissingAndMistypedValues) {
 }
 
 TEST(Settings, ShippedFileIsValidJsonAndServicesLoadIt) {
-    servicestest::TempDir dir;
+    testkit::TempDir dir;
     App app{AppConfig{.echoConsole = false}};
     ASSERT_TRUE(Services::Start(
         {.dataDir = (dir / "data").string(), .assetsDir = EGGIDLE_SOURCE_DIR "/assets"}));
