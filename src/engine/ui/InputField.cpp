@@ -2,6 +2,7 @@
 
 #include "engine/core/App.h"
 #include "engine/input/EventSystem.h"
+#include "engine/ui/RectTransform.h"
 
 namespace engine::ui {
 
@@ -63,12 +64,66 @@ void InputField::OnDisable() {
 
 void InputField::Update() {
     Selectable::Update();
+    UpdateCaret();
+}
+
+void InputField::UpdateCaret() {
+    Text* t = textComponent.Get();
+    Image* caret = caret_.Get();
+    if (!focused_ || !t) {
+        if (caret && caret->gameObject()->activeSelf()) caret->gameObject()->SetActive(false);
+        return;
+    }
+    if (!caret) {
+        auto* o = GameObject::Create("Caret", &t->transform());
+        caret = o->AddComponent<Image>();
+        caret->raycastTarget = false;
+        caret_ = caret;
+    }
+    // After the last glyph of the last line; where the first glyph would go when empty.
+    const TextLayout& l = t->layout();
+    auto* trt = t->rectTransform();
+    auto* crt = caret->rectTransform();
+    if (!trt || !crt) return;
+    const Rect r = trt->rect();
+    const float h = static_cast<float>(t->fontSize()) * 1.1f;
+    float x = r.xMin() + 2, y = r.center().y;
+    if (!l.glyphs.empty()) {
+        const Rect& last = l.glyphs.back().quad;
+        x = last.xMax() + 2;
+        y = last.center().y;
+    } else {
+        switch (t->alignment()) {
+            case TextAnchor::UpperCenter:
+            case TextAnchor::MiddleCenter:
+            case TextAnchor::LowerCenter:
+                x = r.center().x;
+                break;
+            case TextAnchor::UpperRight:
+            case TextAnchor::MiddleRight:
+            case TextAnchor::LowerRight:
+                x = r.xMax() - 2;
+                break;
+            default:
+                break;
+        }
+    }
+    crt->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    crt->SetSizeDelta({3, h});
+    caret->gameObject()->transform().SetLocalPosition({x, y, 0});
+    Color c = t->color();
+    c.a = 1;
+    caret->SetColor(c);
+    double phase = App::Current().clock().unscaledTime() - blinkStart_;
+    bool on = static_cast<long>(phase / 0.5) % 2 == 0;
+    if (caret->gameObject()->activeSelf() != on) caret->gameObject()->SetActive(on);
 }
 
 void InputField::Refresh() {
     std::string shown = text_;
     if (contentType == ContentType::Password) shown = std::string(DecodeUtf8(text_).size(), '*');
     shown += composition_;
+    blinkStart_ = App::Current().clock().unscaledTime();  // the caret shows at once after a change
     if (Text* t = textComponent.Get()) {
         // Typed text is shown as typed: never as rich text.
         t->SetRichText(false);

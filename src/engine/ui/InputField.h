@@ -12,7 +12,8 @@ namespace engine::ui {
 /// A one-line text entry. A click focuses it (the platform then turns text input and the IME
 /// on); typed text is filtered by `contentType` and `characterLimit`; the IME's composition shows
 /// after the text until it is committed; Backspace deletes, Return or a click elsewhere ends the
-/// edit. The placeholder shows while the field is empty.
+/// edit. The placeholder shows while the field is empty. While focused a blinking caret (a child
+/// object "Caret") follows the text.
 class InputField : public Selectable,
                    public input::IPointerClickHandler,
                    public input::ISelectHandler,
@@ -70,8 +71,11 @@ class InputField : public Selectable,
     std::string Filter(const std::string& incoming, std::u32string current) const;
     void Apply(std::string t, bool notify);
     void Refresh();
+    /// Places and blinks the caret after the shown text while focused.
+    void UpdateCaret();
 
     std::string text_;
+    Handle<Image> caret_;
     std::string composition_;
     bool focused_ = false;
     double blinkStart_ = 0;

@@ -123,6 +123,49 @@ TEST_F(WidgetsTest, InputFieldFiltersTypedTextAndShowsComposition) {
     }
 }
 
+TEST_F(WidgetsTest, InputFieldCaretFollowsTheTextAndBlinksOnlyWhileFocused) {
+    auto* img = MakeImage(root(), "F", {200, 200}, {300, 60});
+    auto* field = img->gameObject()->AddComponent<InputField>();
+    auto* text = MakeRect(img->gameObject(), "Text", {150, 30}, {300, 60})->AddComponent<Text>();
+    text->SetAlignment(TextAnchor::MiddleLeft);
+    field->textComponent = text;
+    app.Step(0.1);
+    EXPECT_FALSE(text->transform().Find("Caret"));  // made only once the field is focused
+
+    uitest::Tap({200, 200});
+    app.Step(0.1);
+    Transform* caretT = text->transform().Find("Caret");
+    ASSERT_TRUE(caretT);
+    GameObject* caret = caretT->gameObject();
+    EXPECT_TRUE(caret->activeSelf());
+    const float emptyX = caret->transform().localPosition().x;
+    EXPECT_LT(emptyX, -140);  // the left edge of the 300-wide text
+
+    es.InjectText("123");
+    es.ProcessPending();
+    app.Step(0.1);
+    const float typedX = caret->transform().localPosition().x;
+    ASSERT_FALSE(text->layout().glyphs.empty());
+    EXPECT_GE(typedX, text->layout().glyphs.back().quad.xMax());
+    EXPECT_GT(typedX, emptyX + 20);
+
+    // Half a second on, half a second off; a change shows it again at once.
+    app.Step(0.5);
+    EXPECT_FALSE(caret->activeSelf());
+    es.InjectText("4");
+    es.ProcessPending();
+    app.Step(0.01);
+    EXPECT_TRUE(caret->activeSelf());
+    EXPECT_GT(caret->transform().localPosition().x, typedX);
+
+    es.InjectKey(input::Key::Return);
+    es.ProcessPending();
+    for (double t = 0; t < 1.2; t += 0.1) {
+        app.Step(0.1);
+        EXPECT_FALSE(caret->activeSelf()) << t;
+    }
+}
+
 TEST_F(WidgetsTest, LayoutGroupsStackChildrenAndRebuildImmediately) {
     auto* panel = MakeRect(root(), "Panel", {200, 600}, {300, 400});
     auto* group = panel->AddComponent<VerticalLayoutGroup>();
