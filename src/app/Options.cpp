@@ -1,11 +1,12 @@
 #include "app/Options.h"
 
-#include <cstdlib>
-#include <filesystem>
-
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+
+#include "_Base/log/Log.h"
 
 namespace app {
 
@@ -114,7 +115,7 @@ const std::vector<Flag>& Flags() {
         {"--log-level", "LEVEL", "lowest log level written (V, D, I, W, E, A or a name)",
          [](Options& o, const std::string& v) {
              o.logLevel = v;
-             return !v.empty();
+             return BaseFramework::Log::ParseLevel(v).has_value();
          }},
         {"--log-file", "FILE", "also write log lines to FILE",
          [](Options& o, const std::string& v) {

@@ -1,17 +1,54 @@
 #include "app/Run.h"
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 #include "_Base/dialogs/DialogTypes.h"
 #include "_Base/input/TriggerTypes.h"
+#include "_Base/log/Log.h"
 #include "app/AudioQuitWiring.h"
 #include "app/PlayerSession.h"
+#include "core/Const.h"
 #include "engine/core/App.h"
 #include "engine/platform/Platform.h"
 #include "sdk/native/NativePlugins.h"
+#include "session/GameManager.h"
 #include "session/GameStart.h"
 
 namespace app {
+
+namespace {
+
+/// --log-level and --log-file: a developer's level outlives the quiet level the game sets.
+void ApplyLogOptions(const Options& options) {
+    using BaseFramework::Log;
+    if (options.logLevel.empty() && options.logFile.empty()) return;
+    auto level = options.logLevel.empty() ? std::optional<Log::LogLevel>(Log::logLevel())
+                                          : Log::ParseLevel(options.logLevel);
+    if (!level) return;  // the options parser has refused it already
+    if (!Log::Configure(*level, options.logFile))
+        std::fprintf(stderr, "eggidle: cannot write the log file %s\n", options.logFile.c_str());
+    if (!options.logLevel.empty()) GameManager::KeepLogLevel(true);
+}
+
+/// Prints "FIRST_FRAME <unix ms>" once, after the first frame of the main scene is presented
+/// (render systems run in the order they were added: the window's present comes first).
+void MarkFirstMainFrame(engine::App& app) {
+    auto done = std::make_shared<bool>(false);
+    app.AddSystem(engine::FramePhase::Render, [&app, done] {
+        if (*done || app.scenes().activeSceneName() != Const::Scene::Main) return;
+        *done = true;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+        std::printf("FIRST_FRAME %lld\n", static_cast<long long>(ms));
+        std::fflush(stdout);
+    });
+}
+
+}  // namespace
 
 int Run(const Options& options) {
     engine::platform::PlatformOptions p;
@@ -46,10 +83,13 @@ int Run(const Options& options) {
             return;
         }
         WireAudioAndQuit();
+        ApplyLogOptions(options);
         if (!StartGame()) {
             sessionFailed = true;
             app.Quit();
+            return;
         }
+        if (options.firstFrameMark) MarkFirstMainFrame(app);
     });
     return sessionFailed ? 2 : code;
 }

@@ -1,56 +1,19 @@
 #pragma once
 
-// The main scene as the game starts it, headless, on the virtual clock, with the shipped tables,
-// templates and pictures, and a player store that lives in memory only.
+// A test with the main scene loaded (see MainScene.h), and gestures as a player makes them.
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <string>
-
-#include "_Base/dialogs/DialogTypes.h"
-#include "_Base/input/TriggerTypes.h"
-#include "core/board/BoardHooks.h"
-#include "core/board/MergeContent.h"
-#include "engine/audio/Audio.h"
-#include "engine/core/App.h"
-#include "engine/input/EventSystem.h"
-#include "engine/platform/PlatformTypes.h"
-#include "engine/resources/Resources.h"
-#include "engine/resources/Template.h"
-#include "engine/ui/Ui.h"
-#include "session/GameStart.h"
-#include "session/PlayerData.h"
+#include "support/MainScene.h"
 
 namespace gametest {
-
-inline const std::filesystem::path kAssets = std::filesystem::path(EGGIDLE_SOURCE_DIR) / "assets";
-
-inline engine::AppConfig HeadlessConfig() {
-    engine::AppConfig c;
-    c.echoConsole = false;
-    c.virtualClock = true;
-    c.fixedDelta = 1.0 / 60.0;
-    return c;
-}
 
 class MainSceneFixture : public ::testing::Test {
   protected:
     engine::App app{HeadlessConfig()};
 
     void SetUp() override {
-        engine::resources::Resources::Current().SetRoot(kAssets);
-        engine::audio::AudioSystem::Current().Open(/*silent=*/true);
-        engine::platform::RegisterPlatformTypes(engine::resources::TypeRegistry::Current());
-        engine::resources::InstallSceneFileLoader();
-        engine::ui::InstallUi(app);
-        BaseFramework::RegisterTriggerTypes();
-        BaseFramework::InstallPresentation(app);
-        PlayerData::LoadAll();
-        ASSERT_TRUE(StartGame());
-        BeforeSceneLoad();
-        app.scenes().LoadScene("Main");
-        app.Frames(2);
+        ASSERT_TRUE(StartMainScene(app, [this] { BeforeSceneLoad(); }));
         board = BaseFramework::DataHub::Get<MergeContent>();
         ASSERT_TRUE(board);
         ASSERT_EQ(board->stationCount(), 12);
