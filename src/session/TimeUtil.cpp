@@ -95,8 +95,9 @@ class ExactHeader {
 
   private:
     engine::Error Fail(const char* what) const {
-        return engine::Error{"'" + std::string(t_.substr(0, 64)) + "' does not match (" + what +
-                             ")"};
+        std::string message(1, '\'');
+        message.append(t_.substr(0, 64)).append("' does not match (").append(what).append(")");
+        return engine::Error{std::move(message)};
     }
     std::string_view Take(size_t n) {
         std::string_view s = t_.substr(i_, n);
@@ -213,7 +214,7 @@ void TimeUtil::FetchNetTime(FetchedCallback onFetched, FailedCallback onFailed, 
 }
 
 DateTime TimeUtil::GMT2Local(std::string_view gmt) {
-    gamelog::Info(kTag, "[GMT2Local] GMT Time : " + std::string(gmt));
+    gamelog::Info(kTag, std::string("[GMT2Local] GMT Time : ").append(gmt));
     std::string text(gmt);
     enum class Pattern { None, Offset, Gmt } pattern = Pattern::None;
     if (text.find("+0") != std::string::npos) {
