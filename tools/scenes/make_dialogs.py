@@ -49,8 +49,8 @@ def dialog(name, component, content_rect, content_children, order=DIALOG_ORDER):
 
 # ---- the shop -------------------------------------------------------------------------------
 
-CELL_W, CELL_H = 290, 320
-ROW_W, ROW_GAP = 600, 20
+CELL_W, CELL_H = 280, 320
+ROW_W, ROW_GAP = 580, 20
 
 
 def shop_cell(i):

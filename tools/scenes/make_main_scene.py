@@ -200,7 +200,7 @@ def build():
     # The strip between the balance bars and the board keeps its left part for the later side
     # buttons (tasks, settings, smash egg); the speed-up sits at its right end.
     speed_up = node(
-        "SpeedUpButton", place(W - 16 - 96, 164, 96, 96),
+        "SpeedUpButton", place(W - 16 - 88, 158, 88, 88),
         [image(UI + "btn_speedup"), {"type": "Button"},
          {"type": "SpeedUpButton",
           "normalPanel": ref("SpeedUpButton/NormalPanel"),
@@ -208,11 +208,11 @@ def build():
           "upImage": ref("SpeedUpButton/UpingPanel/UpImage", "Image"),
           "leftTimeText": ref("SpeedUpButton/UpingPanel/LeftTimeText", "Text")}],
         [node("NormalPanel", stretch(), [],
-              [node("Label", place(-12, 74, 120, 30), [text("加速", 24, bold=True)])]),
+              [node("Label", place(-16, 62, 120, 30), [text("加速", 24, bold=True)])]),
          node("UpingPanel", stretch(), [],
-              [node("UpImage", centred(0, 8, 72, 72),
+              [node("UpImage", centred(0, 8, 64, 64),
                     [image(UI + "icon_speedup", raycast=False)]),
-               node("LeftTimeText", place(-12, 74, 120, 30),
+               node("LeftTimeText", place(-16, 62, 120, 30),
                     [text("0", 24, color="#FFE45C", bold=True)])],
               active=False)])
 

@@ -11,6 +11,7 @@
 #include "core/ValueHelper.h"
 #include "core/board/BoardHooks.h"
 #include "core/shop/ShopHooks.h"
+#include "engine/resources/Resources.h"
 #include "game/core/shop/ShopFixture.h"
 
 using BaseFramework::DialogManager;
@@ -192,6 +193,27 @@ TEST_F(ShopTest, EachLevelShowsItsStateForTheHighestLevel) {
     ShopCellItem* seven = Cell(shop, 7);
     user.ConsumeCoin(1, "");
     EXPECT_FALSE(seven->buyBtn->interactable());
+}
+
+TEST_F(ShopTest, ALevelAboveTheHighestIsLockedEvenWhereDiamondsWouldBuyIt) {
+    // Unlock row 5 lets diamonds buy up to level 8, beyond the highest level reached.
+    ConfigManager::SetTextSource([](std::string_view name) -> std::optional<std::string> {
+        auto text = engine::resources::Resources::Current().LoadText(name);
+        if (text && name == ConfigManager::UnlockLevelName) {
+            const auto at = text->find("\n5,5,3,3,4");
+            if (at == std::string::npos) return std::nullopt;
+            text->replace(at, 10, "\n5,5,3,2,8");
+        }
+        return text;
+    });
+    ASSERT_TRUE(ConfigManager::LoadConfigNow());
+    ASSERT_EQ(ConfigManager::GetUnlockLevelCell(5)->levelBuyStar, 8);
+    PlayerData::userInfo().maxEggLv = 5;
+    ShopDialog* shop = OpenShop();
+    using S = ShopCellItem::State;
+    const std::pair<int, S> cases[] = {
+        {2, S::MoneyBuy}, {3, S::DiamondBuy}, {5, S::DiamondBuy}, {6, S::Lock}, {8, S::Lock}};
+    for (auto [level, state] : cases) EXPECT_EQ(Cell(shop, level)->state(), state) << level;
 }
 
 TEST_F(ShopTest, ACoinPurchasePlacesTheEggAndRaisesBothPrices) {
