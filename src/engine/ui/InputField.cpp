@@ -80,34 +80,12 @@ void InputField::UpdateCaret() {
         caret->raycastTarget = false;
         caret_ = caret;
     }
-    // After the last glyph of the last line; where the first glyph would go when empty.
+    // Where the next character would go.
     const TextLayout& l = t->layout();
-    auto* trt = t->rectTransform();
     auto* crt = caret->rectTransform();
-    if (!trt || !crt) return;
-    const Rect r = trt->rect();
+    if (!crt) return;
     const float h = static_cast<float>(t->fontSize()) * 1.1f;
-    float x = r.xMin() + 2, y = r.center().y;
-    if (!l.glyphs.empty()) {
-        const Rect& last = l.glyphs.back().quad;
-        x = last.xMax() + 2;
-        y = last.center().y;
-    } else {
-        switch (t->alignment()) {
-            case TextAnchor::UpperCenter:
-            case TextAnchor::MiddleCenter:
-            case TextAnchor::LowerCenter:
-                x = r.center().x;
-                break;
-            case TextAnchor::UpperRight:
-            case TextAnchor::MiddleRight:
-            case TextAnchor::LowerRight:
-                x = r.xMax() - 2;
-                break;
-            default:
-                break;
-        }
-    }
+    const float x = l.end.x + 1, y = l.end.y;
     crt->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
     crt->SetSizeDelta({3, h});
     caret->gameObject()->transform().SetLocalPosition({x, y, 0});

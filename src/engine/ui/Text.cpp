@@ -364,6 +364,7 @@ TextLayout LayOutText(std::string_view utf8, const TextSettings& st) {
             x += it.advance;
             left = it.cp;
         }
+        out.end = {x, baseline + (fm.ascent - fm.descent) / 2};
         baseline -= lineHeight;
     }
     return out;

@@ -73,6 +73,9 @@ struct TextLayout {
     int lineCount = 0;
     /// Width of the widest line and the height of all lines.
     Vec2 preferredSize;
+    /// Where the next character would go: the pen after the last character (spaces count) and
+    /// the middle of the last line's font box. Set for an empty text too, by the alignment.
+    Vec2 end;
 };
 
 /// Lays out `utf8` with the fonts of the current application (engine::text::FontLibrary).

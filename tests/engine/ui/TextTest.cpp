@@ -103,6 +103,14 @@ TEST_F(TextLayoutTest, AlignmentPlacesLinesInTheRectangle) {
     auto bottom = LayOutText("你", Settings(600, TextAnchor::LowerLeft));
     EXPECT_GT(top.glyphs[0].quad.yMin(), 250);
     EXPECT_LT(bottom.glyphs[0].quad.yMax(), 50);
+
+    // The end (where a caret goes) follows trailing spaces, sits mid-line, and for an empty
+    // text lies where the alignment would start it.
+    EXPECT_GE(left.end.x, left.glyphs[1].quad.xMax());
+    EXPECT_GT(LayOutText("你好  ", Settings(600, TextAnchor::MiddleLeft)).end.x, left.end.x + 10);
+    EXPECT_NEAR(top.end.y, top.glyphs[0].quad.center().y, 6);
+    EXPECT_NEAR(LayOutText("", Settings(600, TextAnchor::MiddleRight)).end.x, 600, 1);
+    EXPECT_NEAR(LayOutText("", Settings(600, TextAnchor::MiddleCenter)).end.y, 150, 1);
 }
 
 TEST_F(TextLayoutTest, TextWidgetCachesLayoutUntilSomethingChanges) {
