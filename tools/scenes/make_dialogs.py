@@ -139,7 +139,7 @@ def speed_up_dialog():
     w, h = 600, 760
     return dialog(
         "SpeedUpDialog",
-        {"type": "SpeedUpDialog", "destroyOnClose": False, "closeByBack": False,
+        {"type": "SpeedUpDialog", "destroyOnClose": False, "closeByBack": True,
          "closeBtn": ref("Content/CloseBtn", "Button"),
          "buyBtn": ref("Content/BuyBtn", "Button"),
          "videoBtn": ref("Content/VideoBtn", "Button")},

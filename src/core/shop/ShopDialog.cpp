@@ -125,10 +125,6 @@ void ShopCellItem::OnDisable() {
                               &ShopCellItem::OnDiamondChange);
 }
 
-void ShopCellItem::SetShown(engine::Component* c, bool shown) {
-    Show(c, shown);
-}
-
 void ShopCellItem::SetIndex(int index) {
     _index = index;
     const int level = index + 1;

@@ -101,7 +101,6 @@ class ShopCellItem : public engine::Component {
 
   private:
     void ShowPrice(bool diamond);
-    void SetShown(engine::Component* c, bool shown);
     void OnMoneyChange(double coin);
     void OnDiamondChange(int64_t diamond);
 
