@@ -206,7 +206,8 @@ def build():
           "normalPanel": ref("SpeedUpButton/NormalPanel"),
           "upingPanel": ref("SpeedUpButton/UpingPanel"),
           "upImage": ref("SpeedUpButton/UpingPanel/UpImage", "Image"),
-          "leftTimeText": ref("SpeedUpButton/UpingPanel/LeftTimeText", "Text")}],
+          "leftTimeText": ref("SpeedUpButton/UpingPanel/LeftTimeText", "Text"),
+          "coinEffect": ref("CoinEffect")}],
         [node("NormalPanel", stretch(), [],
               [node("Label", place(-16, 62, 120, 30), [text("加速", 24, bold=True)])]),
          node("UpingPanel", stretch(), [],
@@ -215,6 +216,20 @@ def build():
                node("LeftTimeText", place(-16, 62, 120, 30),
                     [text("0", 24, color="#FFE45C", bold=True)])],
               active=False)])
+
+    # Shown while a speed-up runs: sparkles on the board's frame and a "x2" beside the income.
+    sparkles = [(BOARD_X - 18, BOARD_Y - 18), (BOARD_X + BOARD_W - 46, BOARD_Y - 18),
+                (BOARD_X - 18, BOARD_Y + BOARD_H - 46), (BOARD_X + BOARD_W - 46,
+                                                         BOARD_Y + BOARD_H - 46),
+                (BOARD_X + BOARD_W // 2 - 32, BOARD_Y - 26)]
+    coin_effect = node(
+        "CoinEffect", stretch(), [],
+        [node(f"Sparkle{i}", place(x, y, 64, 64), [image(UI + "fx_sparkle", raycast=False)])
+         for i, (x, y) in enumerate(sparkles)] +
+        [node("Double", place(196, 100, 110, 40),
+              [image(UI + "lv_badge", sliced=True, raycast=False)],
+              [node("Text", stretch(), [text("产出x2", 24, bold=True)])])],
+        active=False)
 
     # The flying egg waits off the left edge and crosses to the mirror point off the right edge.
     fly_egg = node("FlyEgg", centred(-W / 2 - 70, H / 2 - 212, 110, 110),
@@ -245,8 +260,8 @@ def build():
         "MainCanvas", stretch(),
         [{"type": "Canvas"}, {"type": "GraphicRaycaster"}],
         [node("Background", stretch(), [image("SpriteAtlas/Background:bg_main", raycast=False)]),
-         money, diamonds, board, recycle, quick_buy, shop, speed_up, fly_egg, message_line,
-         toast])
+         money, diamonds, board, coin_effect, recycle, quick_buy, shop, speed_up, fly_egg,
+         message_line, toast])
 
     session = [
         {"name": "GameManager", "components": [{"type": "GameManager"}]},

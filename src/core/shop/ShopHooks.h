@@ -12,12 +12,11 @@ struct RewardVideoNotify {
 };
 
 /// What the purchase buttons and the offers ask of parts that are built around them: the ad
-/// facade, the maker's analytics service, the prize, smash-egg and network-error dialogs, the main
-/// screen's coin effect. Whether a reward video can be shown, analytics events and the guide go
-/// through BoardHooks, which the board shares. Each hook is set by the part that provides it; an
-/// unset hook means that part is not there, and the offers behave as the game does when it is
-/// unavailable (no video is shown, nothing is reported). Application-scoped: a fresh application
-/// starts with none.
+/// facade, the maker's analytics service, the prize, smash-egg and network-error dialogs. Whether
+/// a reward video can be shown, analytics events and the guide go through BoardHooks, which the
+/// board shares. Each hook is set by the part that provides it; an unset hook means that part is
+/// not there, and the offers behave as the game does when it is unavailable (no video is shown,
+/// nothing is reported). Application-scoped: a fresh application starts with none.
 struct ShopHooks {
     /// Shows a reward video; called only when one can be shown.
     std::function<void(RewardVideoNotify)> showRewardVideo;
@@ -35,8 +34,6 @@ struct ShopHooks {
     /// The dialog after a failed server request; `onRetry` empty means no retry is offered.
     std::function<void(std::function<void()> onRetry, std::function<void()> onCancel)>
         showNetworkError;
-    /// Shows or hides the main screen's coin effect (while a speed-up runs).
-    std::function<void(bool shown)> showCoinEffect;
 
     static ShopHooks& Current();
 

@@ -67,7 +67,8 @@ void RegisterShopTypes() {
         .ObjectRef("normalPanel", &SpeedUpButton::normalPanel)
         .ObjectRef("upingPanel", &SpeedUpButton::upingPanel)
         .ComponentRef<ui::Image>("upImage", "Image", &SpeedUpButton::upImage)
-        .ComponentRef<ui::Text>("leftTimeText", "Text", &SpeedUpButton::leftTimeText);
+        .ComponentRef<ui::Text>("leftTimeText", "Text", &SpeedUpButton::leftTimeText)
+        .ObjectRef("coinEffect", &SpeedUpButton::coinEffect);
     RegisterDialogType<SpeedUpDialog>("SpeedUpDialog")
         .ComponentRef<ui::Button>("closeBtn", "Button", &SpeedUpDialog::closeBtn)
         .ComponentRef<ui::Button>("buyBtn", "Button", &SpeedUpDialog::buyBtn)

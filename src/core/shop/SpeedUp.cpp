@@ -17,10 +17,6 @@ using BaseFramework::EventManager;
 
 namespace {
 
-void ShowCoinEffect(bool shown) {
-    if (auto& fx = ShopHooks::Current().showCoinEffect) fx(shown);
-}
-
 void StartSpeedUpOnButton(int upTime) {
     if (auto* button = DataHub::Get<SpeedUpButton>()) {
         button->StartSpeedUp(upTime);
@@ -68,7 +64,7 @@ void SpeedUpButton::StartSpeedUp(int upTime) {
     Global::SetSpeedUp(true);
     _running = true;
     EventManager::InvokeEvent(Const::EventKey::ON_SPEEDUP_CHANGE);
-    ShowCoinEffect(true);
+    if (auto* fx = coinEffect.Get()) fx->SetActive(true);
     _countdown = engine::App::Current().routines().Start(this, Countdown(upTime));
 }
 
@@ -90,7 +86,7 @@ void SpeedUpButton::EndSpeedUp() {
     Global::SetSpeedUp(false);
     _running = false;
     EventManager::InvokeEvent(Const::EventKey::ON_SPEEDUP_CHANGE);
-    ShowCoinEffect(false);
+    if (auto* fx = coinEffect.Get()) fx->SetActive(false);
 }
 
 // The countdown stops with the button; the speed-up must not outlive it, or stations would earn

@@ -17,6 +17,8 @@ class SpeedUpButton : public engine::Component {
     engine::Handle<engine::GameObject> normalPanel, upingPanel;
     engine::Handle<engine::ui::Image> upImage;
     engine::Handle<engine::ui::Text> leftTimeText;
+    /// The main screen's coin effect, shown while a speed-up runs.
+    engine::Handle<engine::GameObject> coinEffect;
 
     /// Starts a speed-up that shows `upTime` - 1 at once and ends when the count reaches 0, so it
     /// lasts `upTime` - 1 seconds. A speed-up already running is replaced, never stacked.

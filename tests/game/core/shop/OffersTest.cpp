@@ -82,6 +82,8 @@ TEST_F(OffersTest, ABoughtSpeedUpShows59AndEndsAfter59Seconds) {
     EXPECT_TRUE(button->upingPanel->activeSelf());
     EXPECT_FALSE(button->normalPanel->activeSelf());
     EXPECT_EQ(speedUpEvents, 1);
+    ASSERT_TRUE(button->coinEffect);
+    EXPECT_TRUE(button->coinEffect->activeSelf());
     EXPECT_EQ(user.diamond, 0);
     EXPECT_EQ(user.redEnvelope, 7);
 
@@ -100,6 +102,7 @@ TEST_F(OffersTest, ABoughtSpeedUpShows59AndEndsAfter59Seconds) {
     EXPECT_TRUE(button->normalPanel->activeSelf());
     EXPECT_FALSE(button->upingPanel->activeSelf());
     EXPECT_EQ(speedUpEvents, 2);
+    EXPECT_FALSE(button->coinEffect->activeSelf());
     app.Advance(5);
     EXPECT_EQ(speedUpEvents, 2);
 }
