@@ -94,6 +94,18 @@ TEST_F(QuickBuyTest, AWatchedVideoPaysThePriceOfOneOfferedEgg) {
     EXPECT_EQ(Station(1)->lv(), 0);  // coins, not an egg
 }
 
+TEST_F(QuickBuyTest, ABuyAtGuideStepOneMovesTheGuideToStepTwo) {
+    std::vector<int> steps;
+    BoardHooks::Current().showGuideStep = [&](int s) { steps.push_back(s); };
+    PlayerData::userInfo().coin = 1e6;
+    PlayerData::counterInfo().userGuideStep = 1;
+    Tap(quickBuy());
+    PlayerData::counterInfo().userGuideStep = 2;
+    Tap(quickBuy());
+    EXPECT_EQ(steps, std::vector<int>{2});
+    EXPECT_EQ(Station(2)->lv(), 1);
+}
+
 TEST_F(QuickBuyTest, AFullBoardRefusesWithAMessageAndTakesNothing) {
     SetBoard({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
     auto& user = PlayerData::userInfo();
