@@ -82,6 +82,12 @@ const std::vector<Flag>& Flags() {
              o.windowHeight = static_cast<int>(h);
              return true;
          }},
+        {"--renderer", "auto|software|accelerated",
+         "how the window is drawn (default auto: software where there is no GPU)",
+         [](Options& o, const std::string& v) {
+             o.renderer = v;
+             return v == "auto" || v == "software" || v == "accelerated";
+         }},
         {"--safe-area", "L,T,R,B", "simulate a notch: insets of the safe area in design units",
          [](Options& o, const std::string& v) {
              o.safeArea = v;

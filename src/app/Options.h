@@ -32,8 +32,9 @@ struct Options {
     std::string dataDir;       // --data-dir DIR
 
     // Logging
-    std::string logLevel;  // --log-level LEVEL
-    std::string logFile;   // --log-file FILE
+    std::string renderer = "auto";  // --renderer auto|software|accelerated
+    std::string logLevel;           // --log-level LEVEL
+    std::string logFile;            // --log-file FILE
 
     /// Words that are not flags (a subcommand and its arguments).
     std::vector<std::string> positional;

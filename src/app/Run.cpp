@@ -72,6 +72,7 @@ int Run(const Options& options) {
     p.scene = options.scene.empty() ? "Main" : options.scene;
     p.assets = options.assetsDir;
     p.automation = options.automation;
+    p.renderer = options.renderer;
     bool sessionFailed = false;
     int code = engine::platform::RunGame(p, [&](engine::App& app) {
         sdk::RegisterNativePlugins();

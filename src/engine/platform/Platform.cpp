@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <filesystem>
+
 #include <cmath>
 #include <memory>
 
@@ -79,6 +81,11 @@ class Window {
         // Touch is handled as touch; SDL's synthetic mouse events would double every tap.
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        const bool software =
+            o.renderer == "software" || (o.renderer != "accelerated" && PreferSoftwareRenderer());
+        // The software path copies frames into the window's framebuffer; SDL must not build
+        // that framebuffer on OpenGL, or the GPU driver is loaded after all.
+        if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         window_ = SDL_CreateWindow("eggidle", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    o.windowWidth, o.windowHeight, SDL_WINDOW_RESIZABLE);
         if (!window_) {
@@ -86,7 +93,8 @@ class Window {
             return false;
         }
         SDL_SetWindowMinimumSize(window_, 90, 160);
-        renderer_ = render::Renderer::ForWindow(window_, /*vsync=*/true);
+        renderer_ = software ? render::Renderer::ForWindowSoftware(window_)
+                             : render::Renderer::ForWindow(window_, /*vsync=*/true);
         if (!renderer_) {
             error = "no renderer for the window";
             return false;
@@ -97,6 +105,8 @@ class Window {
     }
 
     void Resize() {
+        renderer_->FitWindow();
+        dirty_ = true;
         int w = renderer_->width(), h = renderer_->height();
         SDL_GetWindowSize(window_, &windowW_, &windowH_);
         Screen::Current().Resize(w, h);
@@ -124,6 +134,9 @@ class Window {
                     switch (e.window.event) {
                         case SDL_WINDOWEVENT_SIZE_CHANGED:
                             Resize();
+                            break;
+                        case SDL_WINDOWEVENT_EXPOSED:
+                            dirty_ = true;
                             break;
                         case SDL_WINDOWEVENT_MINIMIZED:
                             app.SetPaused(true);
@@ -226,10 +239,18 @@ class Window {
         textInput_ = want;
     }
 
-    void Render(const ui::DrawList& list) {
+    /// Draws what changed since the frame on screen: nothing when the screen stands still,
+    /// only the changed area on the software path (an idle board then costs next to nothing).
+    void Render(ui::DrawList& list) {
+        const ui::FrameChange change = ui::CompareFrames(shown_, list);
+        if (!dirty_ && change.kind == ui::FrameChange::Kind::None) return;
+        const bool partial = !dirty_ && change.kind == ui::FrameChange::Kind::Area;
         const Screen& s = Screen::Current();
-        renderer_->Draw(list, {s.viewport.x, s.viewport.y, s.scale}, kBackground);
+        renderer_->Draw(list, {s.viewport.x, s.viewport.y, s.scale}, kBackground,
+                        partial ? &change.area : nullptr);
         renderer_->Present();
+        std::swap(shown_, list);
+        dirty_ = false;
     }
 
   private:
@@ -240,6 +261,8 @@ class Window {
     bool textInput_ = false;
     int windowW_ = 0, windowH_ = 0;
     SDL_FingerID finger_ = kNoFinger;
+    bool dirty_ = true;   // the window needs a whole frame whatever the lists say
+    ui::DrawList shown_;  // what is on screen
 };
 
 /// Holds frames to the cap where vsync does not (software GL under Xvfb ignores it).
@@ -265,6 +288,13 @@ class FrameCap {
 };
 
 }  // namespace
+
+bool PreferSoftwareRenderer() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return false;
+    return true;
+}
 
 std::string RenderScreenshot(const std::string& file) {
     auto renderer = render::Renderer::Offscreen(static_cast<int>(Screen::kDesignWidth),

@@ -36,7 +36,14 @@ struct PlatformOptions {
     std::string automation;
     /// Frame-rate cap when vsync does not hold it (0: none).
     int fpsCap = 60;
+    /// "accelerated" (SDL's GPU renderer), "software" (the engine's rasteriser into the
+    /// window's framebuffer) or "auto": software where the machine has no GPU device node, so
+    /// OpenGL could only be a software one anyway.
+    std::string renderer = "auto";
 };
+
+/// Whether "auto" picks the software renderer on this machine.
+bool PreferSoftwareRenderer();
 
 /// Parses "WxH" (both 1..16384). Absent on malformed text.
 std::optional<std::pair<int, int>> ParseWindowSize(const std::string& text);

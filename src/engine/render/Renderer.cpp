@@ -71,6 +71,38 @@ std::unique_ptr<Renderer> Renderer::Offscreen(int width, int height) {
     return std::unique_ptr<Renderer>(new Renderer(r, s, nullptr));
 }
 
+std::unique_ptr<Renderer> Renderer::ForWindowSoftware(SDL_Window* window) {
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(window, &w, &h);
+    auto r = Offscreen(w, h);
+    if (r) r->window_ = window;
+    return r;
+}
+
+bool Renderer::FitWindow() {
+    if (!window_ || !surface_) return true;
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+    w = std::max(w, 1), h = std::max(h, 1);
+    if (w == surface_->w && h == surface_->h) return true;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* r = s ? SDL_CreateSoftwareRenderer(s) : nullptr;
+    if (!r) {
+        LogError(std::string("Window target couldn't be resized: ") + SDL_GetError());
+        if (s) SDL_FreeSurface(s);
+        return false;
+    }
+    // Uploaded textures belong to the old software renderer.
+    for (auto& [id, c] : cache_)
+        if (c.sdl) SDL_DestroyTexture(c.sdl);
+    cache_.clear();
+    SDL_DestroyRenderer(renderer_);
+    SDL_FreeSurface(surface_);
+    renderer_ = r, surface_ = s;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    return true;
+}
+
 int Renderer::width() const {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
@@ -131,8 +163,9 @@ void Renderer::Flush(SDL_Texture* texture) {
     ++batches_;
 }
 
-void Renderer::Draw(const ui::DrawList& list, const Viewport& vp, Color background) {
-    if (surface_) return DrawSoftware(list, vp, background);
+void Renderer::Draw(const ui::DrawList& list, const Viewport& vp, Color background,
+                    const ui::Rect* area) {
+    if (surface_) return DrawSoftware(list, vp, background, area);
     batches_ = 0;
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -258,7 +291,8 @@ inline uint32_t Tint(uint32_t texel, uint32_t r, uint32_t g, uint32_t b, uint32_
 
 }  // namespace
 
-void Renderer::DrawSoftware(const ui::DrawList& list, const Viewport& vp, Color background) {
+void Renderer::DrawSoftware(const ui::DrawList& list, const Viewport& vp, Color background,
+                            const ui::Rect* area) {
     batches_ = 0;
     SDL_RenderFlush(renderer_);
     auto* pixels = static_cast<uint32_t*>(surface_->pixels);
@@ -273,10 +307,24 @@ void Renderer::DrawSoftware(const ui::DrawList& list, const Viewport& vp, Color 
     };
     auto [cx0, cx1] = cover(vp.x, vp.x + vw, 0, W);
     auto [cy0, cy1] = cover(vp.y, vp.y + vh, 0, H);
-    const Span canvas{cx0, cy0, cx1, cy1};
-    // Bars outside the canvas (none when it fills the target) are black.
-    if (canvas.x0 > 0 || canvas.y0 > 0 || canvas.x1 < W || canvas.y1 < H)
-        SDL_FillRect(surface_, nullptr, Pack(0, 0, 0, 255));
+    Span canvas{cx0, cy0, cx1, cy1};
+    if (area) {
+        // Only the pixels of the area are drawn again; every quad is clipped to it below, and
+        // since sampling depends on the quad alone the pixels match a full redraw.
+        auto [ax0, ax1] = cover(vp.x + area->xMin() * vp.scale, vp.x + area->xMax() * vp.scale,
+                                canvas.x0, canvas.x1);
+        auto [ay0, ay1] =
+            cover(vp.y + (vp.designHeight - area->yMax()) * vp.scale,
+                  vp.y + (vp.designHeight - area->yMin()) * vp.scale, canvas.y0, canvas.y1);
+        canvas = {ax0, ay0, ax1, ay1};
+        drawn_ = {canvas.x0, canvas.y0, canvas.x1 - canvas.x0, canvas.y1 - canvas.y0};
+        if (drawn_.w <= 0 || drawn_.h <= 0) return;
+    } else {
+        drawn_ = {0, 0, W, H};
+        // Bars outside the canvas (none when it fills the target) are black.
+        if (canvas.x0 > 0 || canvas.y0 > 0 || canvas.x1 < W || canvas.y1 < H)
+            SDL_FillRect(surface_, nullptr, Pack(0, 0, 0, 255));
+    }
     const uint32_t bg = Pack(To8(background.r), To8(background.g), To8(background.b), 255);
     for (int y = canvas.y0; y < canvas.y1; ++y)
         std::fill(pixels + static_cast<size_t>(y) * stride + canvas.x0,
@@ -404,7 +452,18 @@ void Renderer::DrawRotated(const ui::DrawQuad& q, const std::function<SDL_FPoint
 }
 
 void Renderer::Present() {
-    if (!surface_) SDL_RenderPresent(renderer_);
+    if (!surface_) {
+        SDL_RenderPresent(renderer_);
+        return;
+    }
+    if (!window_) return;
+    // The window's framebuffer may have another pixel layout; the blit converts.
+    if (drawn_.w <= 0 || drawn_.h <= 0) return;
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    SDL_Rect from{drawn_.x, drawn_.y, drawn_.w, drawn_.h}, to = from;
+    if (!target || SDL_BlitSurface(surface_, &from, target, &to) != 0 ||
+        SDL_UpdateWindowSurfaceRects(window_, &from, 1) != 0)
+        LogError(std::string("Frame couldn't be shown: ") + SDL_GetError());
 }
 
 std::shared_ptr<Texture> Renderer::ReadPixels() {

@@ -42,9 +42,16 @@ class Renderer {
     static std::unique_ptr<Renderer> ForWindow(SDL_Window* window, bool vsync);
     /// A software renderer drawing into a w x h RGBA surface of its own.
     static std::unique_ptr<Renderer> Offscreen(int width, int height);
+    /// The window drawn by the software rasteriser: frames are drawn into a surface of the
+    /// window's pixel size and copied to the window's own framebuffer at Present, with no GPU
+    /// driver loaded. Where the only OpenGL is a software one, this is faster and far lighter.
+    static std::unique_ptr<Renderer> ForWindowSoftware(SDL_Window* window);
 
     /// Clears the target (letterbox bars black, the canvas `background`) and draws `list`.
-    void Draw(const ui::DrawList& list, const Viewport& viewport, Color background);
+    /// With `area` (design units), a software target redraws only the pixels inside it, the
+    /// rest keeping the previous frame; GPU targets always draw everything.
+    void Draw(const ui::DrawList& list, const Viewport& viewport, Color background,
+              const ui::Rect* area = nullptr);
     /// Shows the frame (windows only; off-screen targets are complete after Draw).
     void Present();
 
@@ -55,7 +62,10 @@ class Renderer {
 
     int width() const;
     int height() const;
-    bool offscreen() const { return surface_ != nullptr; }
+    bool offscreen() const { return surface_ != nullptr && window_ == nullptr; }
+    /// Software window renderers follow the window's size; call after it changed. False, with
+    /// a log line, when the new target cannot be made (the old one stays).
+    bool FitWindow();
     size_t cachedTextureCount() const { return cache_.size(); }
     /// Draw calls issued by the last Draw: in a window, batches of quads sharing texture and
     /// clip; off-screen, where upright quads are rasterised one by one, the quads drawn.
@@ -67,7 +77,8 @@ class Renderer {
     void Flush(SDL_Texture* texture);
     void PurgeDead();
     struct Span;
-    void DrawSoftware(const ui::DrawList& list, const Viewport& viewport, Color background);
+    void DrawSoftware(const ui::DrawList& list, const Viewport& viewport, Color background,
+                      const ui::Rect* area);
     void DrawRotated(const ui::DrawQuad& q, const std::function<SDL_FPoint(Vec2)>& toPixel,
                      const Span& clip);
 
@@ -89,6 +100,7 @@ class Renderer {
     std::vector<int> indices_;
     int batches_ = 0;
     uint64_t frames_ = 0;
+    PixelRect drawn_;  // the pixels the last software Draw changed
 };
 
 /// Writes an RGBA texture as a PNG. False, with a log line, on failure.

@@ -57,8 +57,19 @@ struct DrawList {
 
     void Clear() { quads.clear(); }
     size_t size() const { return quads.size(); }
+
     bool empty() const { return quads.empty(); }
 };
+
+/// What differs between two frames' lists: nothing (the screen stands still), everything (the
+/// lists differ in length), or an area holding the old and new places of every quad that
+/// differs in geometry, texture or its version, uv, colour or clip.
+struct FrameChange {
+    enum class Kind { None, Area, All };
+    Kind kind = Kind::All;
+    Rect area;
+};
+FrameChange CompareFrames(const DrawList& before, const DrawList& after);
 
 /// Collects every active canvas of the loaded scenes into `out` (cleared first), back to front.
 /// Runs pending layout first so the list matches what the pointer hits.

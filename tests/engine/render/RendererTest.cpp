@@ -33,7 +33,7 @@ uint32_t Rgb(uint32_t rgba) {
 // The same draw lists must look the same in a window (SDL's renderer, batched) and off-screen
 // (rasterised directly): screenshots and tests see the second, players the first. The window
 // here is one of SDL's dummy video driver, drawn by SDL's software renderer.
-enum class Target { Offscreen, Window };
+enum class Target { Offscreen, Window, SoftwareWindow };
 
 class RendererTest : public ::testing::TestWithParam<Target> {
   protected:
@@ -51,7 +51,9 @@ class RendererTest : public ::testing::TestWithParam<Target> {
             video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
             if (!video_) return nullptr;
             window_ = SDL_CreateWindow("test", 0, 0, w, h, SDL_WINDOW_HIDDEN);
-            if (window_) renderer_ = Renderer::ForWindow(window_, false);
+            if (window_)
+                renderer_ = GetParam() == Target::Window ? Renderer::ForWindow(window_, false)
+                                                         : Renderer::ForWindowSoftware(window_);
         }
         return renderer_.get();
     }
@@ -63,7 +65,14 @@ class RendererTest : public ::testing::TestWithParam<Target> {
 };
 
 std::string TargetName(const ::testing::TestParamInfo<Target>& info) {
-    return info.param == Target::Offscreen ? "Offscreen" : "Window";
+    switch (info.param) {
+        case Target::Offscreen:
+            return "Offscreen";
+        case Target::Window:
+            return "Window";
+        default:
+            return "SoftwareWindow";
+    }
 }
 
 TEST_P(RendererTest, FillsQuadsWithDesignYUpAndBackToFront) {
@@ -140,7 +149,8 @@ TEST_P(RendererTest, DrawsTexturesAsTheyAreNowAndForgetsDeadUploads) {
     tex->Fill({0, 0, 1, 1});
     r->Draw(list, {0, 0, 1, 10, 10}, {});
     EXPECT_EQ(Rgb(r->ReadPixels()->PixelAt(5, 5)), 0x0000ffu);
-    if (GetParam() == Target::Offscreen) return;  // reads the texture's pixels, uploads nothing
+    // Software targets read the texture's pixels and upload nothing.
+    if (GetParam() != Target::Window) return;
     EXPECT_EQ(r->cachedTextureCount(), 1u);
     list.Clear();
     q.texture.reset();
@@ -183,7 +193,52 @@ TEST_P(RendererTest, MirroredAndRotatedQuadsKeepTheirTexturesAndOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, RendererTest,
-                         ::testing::Values(Target::Offscreen, Target::Window), TargetName);
+                         ::testing::Values(Target::Offscreen, Target::Window,
+                                           Target::SoftwareWindow),
+                         TargetName);
+
+// A window that stands still redraws only what changed: the pixels after a partial redraw must
+// be those of a whole one, with quads crossing the changed area and textures sampled alike.
+TEST(Renderer, APartialRedrawMatchesAWholeOne) {
+    App app;
+    auto tex = std::make_shared<Texture>(4, 4, "checker");
+    for (int i = 0; i < 16; ++i) {
+        uint8_t* p = tex->pixels() + 4 * i;
+        const bool dark = ((i % 4) + (i / 4)) % 2;
+        p[0] = dark ? 40 : 220, p[1] = 120, p[2] = dark ? 200 : 30, p[3] = i % 3 ? 255 : 128;
+    }
+    auto frame = [&](float eggX) {
+        ui::DrawList list;
+        ui::DrawQuad bg = Quad(0, 0, 72, 128, {1, 1, 1, 1});
+        bg.texture = tex;
+        list.quads.push_back(bg);
+        list.quads.push_back(Quad(10, 10, 50, 40, {0, 0.5f, 0, 0.6f}));
+        ui::DrawQuad egg = Quad(eggX, 60, 17.5f, 23.3f, {1, 0.8f, 0.8f, 0.9f});
+        egg.texture = tex;
+        list.quads.push_back(egg);
+        return list;
+    };
+    const ui::DrawList before = frame(5), after = frame(31.7f);
+    const ui::FrameChange change = ui::CompareFrames(before, after);
+    ASSERT_EQ(change.kind, ui::FrameChange::Kind::Area);
+    EXPECT_LE(change.area.xMin(), 5.0f);
+    EXPECT_GE(change.area.xMax(), 31.7f + 17.5f);
+    EXPECT_EQ(ui::CompareFrames(after, frame(31.7f)).kind, ui::FrameChange::Kind::None);
+    EXPECT_EQ(ui::CompareFrames(after, ui::DrawList{}).kind, ui::FrameChange::Kind::All);
+
+    auto partial = Renderer::Offscreen(72, 128), whole = Renderer::Offscreen(72, 128);
+    ASSERT_TRUE(partial && whole);
+    const render::Viewport vp{0, 0, 0.1f, 720, 1280};
+    partial->Draw(before, vp, {0, 0, 0, 1});
+    partial->Draw(after, vp, {0, 0, 0, 1}, &change.area);
+    whole->Draw(after, vp, {0, 0, 0, 1});
+    auto a = partial->ReadPixels(), b = whole->ReadPixels();
+    ASSERT_TRUE(a && b);
+    int differing = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 72; ++x) differing += a->PixelAt(x, y) != b->PixelAt(x, y);
+    EXPECT_EQ(differing, 0);
+}
 
 TEST(Renderer, SavesAReadablePng) {
     App app;
