@@ -396,6 +396,11 @@ void Renderer::DrawSoftware(const ui::DrawList& list, const Viewport& vp, Color 
         tinted.resize(static_cast<size_t>(c1 - c0 + 1));
         for (int& c : columns) c -= c0;
         const bool plainTint = cr == 255 && cg == 255 && cb == 255 && ca == 255;
+        // Unscaled sprites (the backdrop, most pictures at 1:1) map target pixels onto
+        // consecutive source columns: their opaque rows are plain copies.
+        bool consecutive = true;
+        for (size_t i = 1; i < columns.size() && consecutive; ++i)
+            consecutive = columns[i] == columns[i - 1] + 1;
         // A stretched sprite repeats source rows; a row that came out fully opaque does not
         // depend on what was below it, so the next target row from the same source row is a copy.
         int cachedRow = -1;
@@ -409,24 +414,37 @@ void Renderer::DrawSoftware(const ui::DrawList& list, const Viewport& vp, Color 
                 continue;
             }
             const uint8_t* src = texels + static_cast<size_t>(sy) * tex.pitch() + 4 * c0;
+            uint32_t minA = 255, maxA = 0;
             for (size_t i = 0; i < tinted.size(); ++i) {
                 const uint32_t texel = Load(src + 4 * i);
-                tinted[i] = plainTint ? texel : Tint(texel, cr, cg, cb, ca);
+                const uint32_t px = plainTint ? texel : Tint(texel, cr, cg, cb, ca);
+                tinted[i] = px;
+                const uint32_t a = Channel(px, kA);
+                minA = std::min(minA, a);
+                maxA = std::max(maxA, a);
             }
-            bool opaque = true;
+            cachedRow = -1;
+            if (maxA == 0) continue;  // a see-through row leaves the target as it is
             const int* col = columns.data();
+            if (minA == 255) {
+                if (consecutive) {
+                    std::copy(tinted.data() + col[0], tinted.data() + col[0] + (x1 - x0), row + x0);
+                } else {
+                    for (int x = x0; x < x1; ++x, ++col) row[x] = tinted[static_cast<size_t>(*col)];
+                }
+                cachedRow = sy;
+                cachedPixels = row;
+                continue;
+            }
             for (int x = x0; x < x1; ++x, ++col) {
                 const uint32_t px = tinted[static_cast<size_t>(*col)];
                 const uint32_t a = Channel(px, kA);
                 if (a == 255) {
                     row[x] = px;
-                } else {
-                    opaque = false;
-                    if (a != 0) row[x] = Blend(row[x], px, a);
+                } else if (a != 0) {
+                    row[x] = Blend(row[x], px, a);
                 }
             }
-            cachedRow = opaque ? sy : -1;
-            cachedPixels = row;
         }
     }
     if (++frames_ % 120 == 0) PurgeDead();
