@@ -74,6 +74,7 @@ int Run(const Options& options) {
     p.automation = options.automation;
     p.renderer = options.renderer;
     bool sessionFailed = false;
+    if (p.scene == Const::Scene::Main) p.beforeWindow = PrefetchMainSceneArt;
     int code = engine::platform::RunGame(p, [&](engine::App& app) {
         sdk::RegisterNativePlugins();
         BaseFramework::RegisterTriggerTypes();

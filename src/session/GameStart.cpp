@@ -20,3 +20,9 @@ bool StartGame() {
     }
     return true;
 }
+
+void PrefetchMainSceneArt() {
+    auto& res = engine::resources::Resources::Current();
+    for (const char* atlas : {"SpriteAtlas/MergeItem", "SpriteAtlas/UI", "SpriteAtlas/Background"})
+        res.PrefetchAtlas(atlas);
+}

@@ -1,5 +1,8 @@
 #include "engine/audio/Audio.h"
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -90,11 +93,38 @@ AudioSystem& AudioSystem::Current() {
     return App::Current().State<AudioSystem>();
 }
 
+namespace {
+
+/// Whether a sound output can exist at all: a sound card, a sound server, or a driver the user
+/// named. Without one, SDL's probing of every backend (ALSA reads its whole configuration) costs
+/// a tenth of a second of start-up for nothing.
+bool SoundOutputPossible() {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    if (set("SDL_AUDIODRIVER") || set("PULSE_SERVER")) return true;
+    std::error_code ec;
+    if (std::filesystem::exists("/dev/snd", ec)) return true;
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
+        const std::filesystem::path dir(run);
+        for (const char* socket : {"pulse/native", "pipewire-0"})
+            if (std::filesystem::exists(dir / socket, ec)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void AudioSystem::Open(bool silent) {
     if (opened_) return;
     opened_ = true;
     if (silent) {
         LogLine(LogType::Log, "Audio: silent");
+        return;
+    }
+    if (!SoundOutputPossible()) {
+        LogLine(LogType::Log, "Audio: no sound card or sound server, silent");
         return;
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

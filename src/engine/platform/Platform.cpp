@@ -323,6 +323,7 @@ int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
     screen.Resize(static_cast<int>(Screen::kDesignWidth), static_cast<int>(Screen::kDesignHeight));
 
     if (!o.assets.empty()) resources::Resources::Current().SetRoot(o.assets);
+    if (o.beforeWindow) o.beforeWindow();
     audio::AudioSystem::Current().Open(/*silent=*/o.headless);
     RegisterPlatformTypes(resources::TypeRegistry::Current());
     resources::InstallSceneFileLoader();

@@ -40,6 +40,9 @@ struct PlatformOptions {
     /// window's framebuffer) or "auto": software where the machine has no GPU device node, so
     /// OpenGL could only be a software one anyway.
     std::string renderer = "auto";
+    /// Runs once the resource root is set, before the audio device and the window open: work
+    /// started here (decoding pictures on worker threads) overlaps theirs.
+    std::function<void()> beforeWindow;
 };
 
 /// Whether "auto" picks the software renderer on this machine.

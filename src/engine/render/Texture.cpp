@@ -1,5 +1,10 @@
 #include "engine/render/Texture.h"
 
+#include <unordered_map>
+
+#include <filesystem>
+#include <future>
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -50,7 +55,56 @@ Texture::Texture(int width, int height, std::string name)
       id_(g_nextTextureId++),
       pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0) {}
 
+namespace {
+
+/// Pictures being decoded on worker threads, by path. Application-scoped: a decode still
+/// running when the application ends is waited for.
+struct PrefetchedPictures {
+    std::unordered_map<std::string, std::future<std::shared_ptr<Texture>>> pending;
+    ~PrefetchedPictures() {
+        for (auto& [path, f] : pending) f.wait();
+    }
+};
+
+std::shared_ptr<Texture> TakePrefetched(const std::string& path) {
+    App* app = App::TryCurrent();
+    PrefetchedPictures* p = app ? app->FindState<PrefetchedPictures>() : nullptr;
+    if (!p) return nullptr;
+    auto it = p->pending.find(path);
+    if (it == p->pending.end()) return nullptr;
+    auto tex = it->second.get();
+    p->pending.erase(it);
+    return tex;
+}
+
+}  // namespace
+
+void Texture::Prefetch(const std::string& path) {
+    auto& pending = App::Current().State<PrefetchedPictures>().pending;
+    if (pending.count(path)) return;
+    // SDL_image sets up its PNG reader on first use; that must not happen on two threads.
+    IMG_Init(IMG_INIT_PNG);
+    // Decoding, converting and copying all happen on the worker; nothing is logged there (a
+    // failure is decoded again by LoadFile, which reports it).
+    pending.emplace(path, std::async(std::launch::async, [path]() -> std::shared_ptr<Texture> {
+                        SDL_Surface* s = IMG_Load(path.c_str());
+                        std::shared_ptr<Texture> tex;
+                        if (s) {
+                            tex = FromSurface(s, std::filesystem::path(path).stem().string());
+                            SDL_FreeSurface(s);
+                        }
+                        // SDL keeps error texts per thread; a thread it did not start must
+                        // hand them back before it ends.
+                        SDL_TLSCleanup();
+                        return tex;
+                    }));
+}
+
 std::shared_ptr<Texture> Texture::LoadFile(const std::string& path, std::string name) {
+    if (auto tex = TakePrefetched(path)) {
+        if (!name.empty()) tex->name_ = std::move(name);
+        return tex;
+    }
     SDL_Surface* s = IMG_Load(path.c_str());
     if (!s) {
         LogError("Texture '" + path + "' couldn't be read: " + IMG_GetError());

@@ -33,7 +33,12 @@ class Texture {
     Texture& operator=(const Texture&) = delete;
 
     /// Decodes a PNG (or any format SDL_image reads). Null, with a log line, on failure.
+    /// Takes the picture decoded by an earlier Prefetch of the same path when there is one.
     static std::shared_ptr<Texture> LoadFile(const std::string& path, std::string name = {});
+    /// Starts decoding `path` on a worker thread, so start-up can decode several large
+    /// pictures at once while it does other work. Pictures prefetched and never loaded are
+    /// dropped with the application. Main thread only.
+    static void Prefetch(const std::string& path);
     static std::shared_ptr<Texture> LoadMemory(const void* data, size_t size, std::string name);
 
     int width() const { return width_; }

@@ -137,6 +137,23 @@ std::vector<std::shared_ptr<Texture>> Resources::LoadAllTextures(std::string_vie
     return out;
 }
 
+namespace {
+
+/// The picture file of an atlas: the frame list's "texture" (a plain name beside it), else the
+/// list's own name with ".png". Absent, with a warning, when the name climbs out of the folder.
+std::optional<fs::path> AtlasPicture(const fs::path& list, const std::string& json,
+                                     const std::string& key) {
+    std::string textureFile = SpriteAtlas::TextureFileOf(json);
+    if (textureFile.empty()) textureFile = list.stem().string() + ".png";
+    if (!IsSafeResourcePath(textureFile) || textureFile.find('/') != std::string::npos) {
+        Warn("Sprite atlas '" + key + "' names a texture outside its folder: " + textureFile);
+        return std::nullopt;
+    }
+    return list.parent_path() / textureFile;
+}
+
+}  // namespace
+
 std::shared_ptr<SpriteAtlas> Resources::LoadAtlas(std::string_view path) {
     const std::string key(path);
     if (auto it = atlases_.find(key); it != atlases_.end()) return it->second;
@@ -150,18 +167,21 @@ std::shared_ptr<SpriteAtlas> Resources::LoadAtlas(std::string_view path) {
         Warn("Sprite atlas '" + key + "' couldn't be read");
         return nullptr;
     }
-    std::string textureFile = SpriteAtlas::TextureFileOf(*json);
-    if (textureFile.empty()) textureFile = file->stem().string() + ".png";
-    // The texture lives beside the frame list; a name that climbs out is refused.
-    if (!IsSafeResourcePath(textureFile) || textureFile.find('/') != std::string::npos) {
-        Warn("Sprite atlas '" + key + "' names a texture outside its folder: " + textureFile);
-        return nullptr;
-    }
-    auto tex = Texture::LoadFile((file->parent_path() / textureFile).string(),
-                                 fs::path(textureFile).stem().string());
+    auto picture = AtlasPicture(*file, *json, key);
+    if (!picture) return nullptr;
+    auto tex = Texture::LoadFile(picture->string(), picture->stem().string());
     auto atlas = SpriteAtlas::Parse(file->stem().string(), *json, tex, key);
     if (atlas) atlases_[key] = atlas;
     return atlas;
+}
+
+void Resources::PrefetchAtlas(std::string_view path) {
+    const std::string key(path);
+    if (atlases_.count(key)) return;
+    auto file = Resolve(path, kAtlasExt);
+    auto json = file ? ReadFile(*file) : std::nullopt;
+    if (!json) return;  // LoadAtlas reports it
+    if (auto picture = AtlasPicture(*file, *json, key)) Texture::Prefetch(picture->string());
 }
 
 std::shared_ptr<Sprite> Resources::LoadSpriteRef(std::string_view ref) {

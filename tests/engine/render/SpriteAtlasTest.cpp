@@ -82,4 +82,28 @@ TEST(Texture, LoadsPngPixelsAndReportsUnreadableFiles) {
     EXPECT_EQ(log.lines().size(), 2u);
 }
 
+// Pictures decoded ahead on worker threads load as they would have on the main thread; a
+// broken one is still reported by the load; one never loaded goes with the application.
+TEST(Texture, PrefetchedPicturesLoadAsIfReadNow) {
+    testkit::TempDir dir;
+    ASSERT_TRUE(testkit::WritePng(dir / "red.png", 3, 2, 0xff000080));
+    ASSERT_TRUE(testkit::WritePng(dir / "unused.png", 64, 64, 0x00ff00ff));
+    dir.Write("bad.png", "this is not an image");
+    App app;
+    for (const char* f : {"red.png", "bad.png", "unused.png"})
+        Texture::Prefetch((dir / f).string());
+    auto tex = Texture::LoadFile((dir / "red.png").string(), "red");
+    ASSERT_TRUE(tex);
+    EXPECT_EQ(tex->name(), "red");
+    EXPECT_EQ(tex->PixelAt(2, 1), 0xff000080u);
+    // Taken once: a second load decodes the file again into a picture of its own.
+    auto again = Texture::LoadFile((dir / "red.png").string());
+    ASSERT_TRUE(again);
+    EXPECT_NE(again->id(), tex->id());
+
+    testkit::LogCapture log;
+    EXPECT_EQ(Texture::LoadFile((dir / "bad.png").string()), nullptr);
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
 }  // namespace
