@@ -149,10 +149,14 @@ def build():
           "moneyText": ref("MoneyPanel/Coins/MoneyText", "Text"),
           "moneyEarnText": ref("MoneyPanel/EarnText", "Text")}],
         [balance_bar("Coins", 20, 0, "icon_coin", "MoneyText", "200"),
-         node("EarnText", place(40, 62, 280, 36),
-              [text("0/秒", 26, color="#FFF6C8", align="MiddleLeft", bold=True)]),
-         node("MaxLvInfo", place(0, 102, 360, 36),
-              [text("当前等级: LV.1", 24, color="#FFFFFF", align="MiddleLeft")])])
+         # The income and level lines sit on a pill of their own: over the pale sky alone they
+         # were hard to read.
+         node("InfoBack", place(20, 64, 300, 76),
+              [image(UI + "bar_balance", sliced=True, raycast=False)]),
+         node("EarnText", place(40, 66, 270, 36),
+              [text("0/秒", 26, color="#FFE45C", align="MiddleLeft", bold=True)]),
+         node("MaxLvInfo", place(40, 100, 270, 36),
+              [text("当前等级: LV.1", 22, color="#FFFFFF", align="MiddleLeft")])])
 
     diamonds = node(
         "DiamondPanel", place(364, 40, 340, 150),
