@@ -16,6 +16,7 @@
 #include "engine/core/Routine.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "support/LoopbackSocket.h"
 #include "support/PlatformTestKit.h"
 
 using namespace engine;
@@ -93,16 +94,7 @@ void StepUntilDone(App& app, const std::shared_ptr<HttpRequest>& r) {
 // listens on.
 class RawSocket {
   public:
-    RawSocket() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-    }
+    RawSocket() { fd_ = testkit::BindLoopback(port_); }
     ~RawSocket() { Close(); }
     void Close() {
         if (fd_ >= 0) ::close(fd_);

@@ -18,6 +18,7 @@
 
 #include "engine/core/App.h"
 #include "support/LogCapture.h"
+#include "support/LoopbackSocket.h"
 #include "support/ScopedTz.h"
 
 namespace {
@@ -162,14 +163,7 @@ class TimeServer {
 class HeaderlessServer {
   public:
     HeaderlessServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        fd_ = testkit::BindLoopback(port_);
         ::listen(fd_, 4);
         thread_ = std::thread([this] {
             int c = ::accept(fd_, nullptr, nullptr);
