@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <nlohmann/json.hpp>
+#include "support/RunGame.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,32 +16,14 @@
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    std::string out;
-};
-
-Result RunGame(const std::string& args) {
-    const char* bin = std::getenv("EGGIDLE_BIN");
-    std::string command =
-        std::string(bin ? bin : EGGIDLE_BINARY_DIR "/bin/eggidle") + " " + args + " 2>/dev/null";
-    Result r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) r.out.append(buf, n);
-    int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using testkit::RunGame;
 
 const std::string kSettings = " --settings " EGGIDLE_SOURCE_DIR "/assets/settings.json";
 
 TEST(RecordsCommandTest, AHeadlessRunLeavesTheSevenDefaultRecords) {
     testsupport::TempDir dir("eggidle-records-cmd");
     ASSERT_EQ(RunGame("--headless --frames 3 --data-dir " + dir.str() + kSettings).exitCode, 0);
-    Result r = RunGame("records --data-dir " + dir.str() + kSettings);
+    testkit::GameRun r = RunGame("records --data-dir " + dir.str() + kSettings);
     ASSERT_EQ(r.exitCode, 0);
     auto json = nlohmann::ordered_json::parse(r.out);
     std::vector<std::string> keys;
@@ -74,7 +58,7 @@ TEST(RecordsCommandTest, ShowsTheAccountDecipheredWithItsTokensMasked) {
         engine::Services::Prefs().SetString("UserInfo", "not json");
         engine::Services::Shutdown();
     }
-    Result r = RunGame("records --data-dir " + dir.str() + kSettings);
+    testkit::GameRun r = RunGame("records --data-dir " + dir.str() + kSettings);
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out.find("secret"), std::string::npos) << r.out;
     auto json = nlohmann::ordered_json::parse(r.out);
@@ -86,7 +70,7 @@ TEST(RecordsCommandTest, ShowsTheAccountDecipheredWithItsTokensMasked) {
     EXPECT_EQ(json["AccountInfo"]["wxToken"]["openid"], "open-1");
     EXPECT_EQ(json["UserInfo"], "not json");  // shown as stored
     EXPECT_TRUE(json["TaskInfo"].is_null());  // never written, and the view writes nothing
-    Result again = RunGame("records --data-dir " + dir.str() + kSettings);
+    testkit::GameRun again = RunGame("records --data-dir " + dir.str() + kSettings);
     EXPECT_TRUE(nlohmann::ordered_json::parse(again.out)["TaskInfo"].is_null());
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <nlohmann/json.hpp>
+#include "support/RunGame.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,26 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    std::string out;
-};
-
-// Runs the built game with `args`, capturing standard output and, with `mergeErr`, errors too.
-Result RunGame(const std::string& args, bool mergeErr = false) {
-    const char* bin = std::getenv("EGGIDLE_BIN");
-    std::string command = std::string(bin ? bin : EGGIDLE_BINARY_DIR "/bin/eggidle") + " " + args +
-                          (mergeErr ? " 2>&1" : " 2>/dev/null");
-    Result r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) r.out.append(buf, n);
-    int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using testkit::RunGame;
 
 class TablesCommandTest : public ::testing::Test {
   protected:
@@ -50,7 +33,7 @@ class TablesCommandTest : public ::testing::Test {
 };
 
 TEST_F(TablesCommandTest, PrintsTheShippedTablesAsOneJsonObject) {
-    Result r = RunGame("tables " EGGIDLE_SOURCE_DIR "/assets/config");
+    testkit::GameRun r = RunGame("tables " EGGIDLE_SOURCE_DIR "/assets/config");
     ASSERT_EQ(r.exitCode, 0);
     auto json = nlohmann::ordered_json::parse(r.out);
     ASSERT_EQ(json.size(), 4u);
@@ -68,7 +51,7 @@ TEST_F(TablesCommandTest, PrintsTheShippedTablesAsOneJsonObject) {
 
 TEST_F(TablesCommandTest, ABrokenRowExitsTwoNamingFileLineAndColumn) {
     std::ofstream(dir / "playerGrade.csv", std::ios::app) << "11,大神,lots,60,1.5\n";
-    Result r = RunGame("tables " + dir.string(), true);
+    testkit::GameRun r = RunGame("tables " + dir.string(), true);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.out.find("config/playerGrade: line 14, column 3 (needExp): \"lots\""),
               std::string::npos)
@@ -77,7 +60,7 @@ TEST_F(TablesCommandTest, ABrokenRowExitsTwoNamingFileLineAndColumn) {
 
 TEST_F(TablesCommandTest, AMissingTableExitsTwo) {
     fs::remove(dir / "taskItem.csv");
-    Result r = RunGame("tables " + dir.string(), true);
+    testkit::GameRun r = RunGame("tables " + dir.string(), true);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.out.find("config/taskItem"), std::string::npos) << r.out;
 }

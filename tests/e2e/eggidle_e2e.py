@@ -3,6 +3,7 @@ PNG files without third-party modules."""
 
 import json
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -108,3 +109,33 @@ def read_png(path):
 def design_to_png(x, y):
     """Design units (origin bottom-left, y up) to screenshot pixels (origin top-left)."""
     return int(x), int(1280 - y)
+
+
+# ---- a real window under Xvfb ------------------------------------------------------------------
+
+WINDOW_SCALE = 450 / 720  # the default 450 x 800 window shows the 720 x 1280 design canvas
+
+
+def have_xvfb():
+    return bool(shutil.which("Xvfb") and shutil.which("xdotool"))
+
+
+def start_xvfb():
+    """An Xvfb server on a free display: (process, environment for clients of it)."""
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "800x1000x24", "-nolisten",
+                             "tcp"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    display = ":" + xvfb.stdout.readline().strip()
+    env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy",
+               # The X client libraries keep allocations until exit; they are not ours.
+               ASAN_OPTIONS="detect_leaks=0")
+    return xvfb, env
+
+
+def xdo(env, *args):
+    return subprocess.run(["xdotool"] + [str(a) for a in args], env=env, check=True,
+                          capture_output=True, text=True, timeout=30).stdout
+
+
+def to_window(x, y):
+    """Design units to pixels of the default window."""
+    return int(x * WINDOW_SCALE), int((1280 - y) * WINDOW_SCALE)

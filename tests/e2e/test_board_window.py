@@ -4,7 +4,6 @@ button buys an egg, a drag merges two eggs, and the quit SDL raises when the win
 
 import json
 import os
-import shutil
 import signal
 import subprocess
 import sys
@@ -12,19 +11,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from eggidle_e2e import ASSETS, Game, game_binary  # noqa: E402
-
-SCALE = 450 / 720  # the default 450 x 800 window shows the 720 x 1280 design canvas
-
-
-def xdo(env, *args):
-    return subprocess.run(["xdotool"] + [str(a) for a in args], env=env, check=True,
-                          capture_output=True, text=True, timeout=30).stdout
-
-
-def to_window(x, y):
-    return int(x * SCALE), int((1280 - y) * SCALE)
-
+from eggidle_e2e import (ASSETS, Game, game_binary, have_xvfb, start_xvfb,  # noqa: E402
+                         to_window, xdo)
 
 def centre(game, ref):
     x, y, w, h = game.ok(cmd="find", target={"ref": ref})["object"]["rect"]
@@ -44,16 +32,12 @@ def wait_for(what, check, seconds=10):
 
 
 def main():
-    if not shutil.which("Xvfb") or not shutil.which("xdotool"):
+    if not have_xvfb():
         print("skipped: Xvfb or xdotool missing (scripts/setup.sh installs them)")
         return
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "800x1000x24", "-nolisten",
-                             "tcp"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    xvfb, env = start_xvfb()
     game = None
     try:
-        display = ":" + xvfb.stdout.readline().strip()
-        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy",
-                   ASAN_OPTIONS="detect_leaks=0")
         with tempfile.TemporaryDirectory() as data:
             game = Game(["--data-dir", data], env=env)
             game.ok(cmd="frames", count=5)

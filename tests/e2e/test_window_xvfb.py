@@ -2,24 +2,11 @@
 the frame rate holds at the cap although software GL ignores vsync."""
 
 import os
-import shutil
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from eggidle_e2e import Game  # noqa: E402
-
-SCALE = 450 / 720  # the default 450 x 800 window shows the 720 x 1280 design canvas
-
-
-def xdo(env, *args):
-    return subprocess.run(["xdotool"] + [str(a) for a in args], env=env, check=True,
-                          capture_output=True, text=True, timeout=30).stdout
-
-
-def to_window(x, y):
-    return int(x * SCALE), int((1280 - y) * SCALE)
+from eggidle_e2e import Game, have_xvfb, start_xvfb, to_window, xdo  # noqa: E402
 
 
 def centre(game, path):
@@ -28,17 +15,12 @@ def centre(game, path):
 
 
 def main():
-    if not shutil.which("Xvfb") or not shutil.which("xdotool"):
+    if not have_xvfb():
         print("skipped: Xvfb or xdotool missing (scripts/setup.sh installs them)")
         return
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "800x1000x24", "-nolisten", "tcp"],
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    xvfb, env = start_xvfb()
     game = None
     try:
-        display = ":" + xvfb.stdout.readline().strip()
-        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy",
-                   # The X and GL client libraries keep allocations until exit; they are not ours.
-                   ASAN_OPTIONS="detect_leaks=0")
         game = Game(["--scene", "Gallery"], env=env)
         game.ok(cmd="frames", count=5)
         window = xdo(env, "search", "--sync", "--name", "^eggidle$").split()[0]

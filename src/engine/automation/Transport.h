@@ -25,7 +25,7 @@ class Transport {
     bool closed() const;
 
     /// "stdio" or a port number 0..65535 (0: any free port, reported in the log). Null, with
-    /// `error` set, when the spec is malformed or the port cannot be bound.
+    /// `error` set, when the address is malformed or the port cannot be bound.
     static std::unique_ptr<Transport> Open(const std::string& spec, std::string& error);
 
   protected:
