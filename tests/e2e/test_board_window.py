@@ -31,7 +31,15 @@ def wait_for(what, check, seconds=10):
         time.sleep(0.05)
 
 
+def give_up(signum, frame):
+    raise AssertionError("the window test took over two minutes")
+
+
 def main():
+    # Every wait below has its own limit; this one makes sure a stuck step ends the test with a
+    # message instead of leaving it to the runner's time-out.
+    signal.signal(signal.SIGALRM, give_up)
+    signal.alarm(120)
     if not have_xvfb():
         print("skipped: Xvfb or xdotool missing (scripts/setup.sh installs them)")
         return
@@ -75,6 +83,7 @@ def main():
             assert user["stationLv"][:2] == [0, 2], user["stationLv"]
             assert user["maxEggLv"] == 2, user
     finally:
+        signal.alarm(0)
         if game:
             game.kill()
         xvfb.terminate()
