@@ -52,16 +52,7 @@ class DialogFixture : public ::testing::Test {
 
     void SetUp() override {
         engine::resources::Resources::Current().SetRoot(dir.path());
-        auto& reg = engine::resources::TypeRegistry::Current();
-        // The UI's own registrations when present; bare ones otherwise.
-        if (!reg.Has("RectTransform")) reg.Register<engine::ui::RectTransform>("RectTransform");
-        if (!reg.Has("Canvas")) reg.Register<engine::ui::Canvas>("Canvas");
-        if (!reg.Has("GraphicRaycaster"))
-            reg.Register<engine::ui::GraphicRaycaster>("GraphicRaycaster");
-        if (!reg.Has("Image")) reg.Register<engine::ui::Image>("Image");
-        if (!reg.Has("Text")) reg.Register<engine::ui::Text>("Text");
-        if (!reg.Has("Button")) reg.Register<engine::ui::Button>("Button");
-        BaseFramework::RegisterPresentationTypes();
+        BaseFramework::InstallPresentation(app);
     }
 
     /// A dialog template: canvas, raycaster and background on the root, a content panel, and
