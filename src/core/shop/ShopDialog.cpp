@@ -248,13 +248,13 @@ void BuyEggWithDiamonds(int level, int64_t price) {
     CashServerHelper::ConsumeDiamond(
         price, CashServerHelper::CONSUME_SHOP_EGG,
         [level, price](const ResponseData<BalanceResult>& resp) {
-            if (resp.code == CashServerHelper::CODE_SUCCESS) {
+            if (resp.code == CashServerErrorCode::C_0) {
                 if (MergeContent* board = Board()) board->OnMergeItemBuy(level);
                 UserInfo& user = PlayerData::userInfo();
                 user.SetDiamond(resp.data.balance.coins, "");
                 user.SetRedEnvelope(resp.data.balance.chips, "");
                 BoardHooks::Current().Log("eggshop_gem", {{"egglevel", std::to_string(level)}});
-            } else if (resp.code == CashServerHelper::CODE_DIAMOND_NOT_ENOUGH) {
+            } else if (resp.code == CashServerErrorCode::C_40503) {
                 auto egg = ConfigManager::GetUpGradeItemCall(level - 1);
                 MessageBoxManager::ShowMessage("金币不足购买 LV" + std::to_string(level) + " " +
                                                    (egg ? egg->name : std::string()) + "失败",

@@ -164,7 +164,7 @@ void SpeedUpDialog::OnBuyClick() {
                                              d->_buying = false;
                                              d->Refresh();
                                          }
-                                         if (resp.code == CashServerHelper::CODE_SUCCESS) {
+                                         if (resp.code == CashServerErrorCode::C_0) {
                                              if (SpeedUpDialog* d = self.Get()) d->Close();
                                              StartSpeedUpOnButton(Const::Value::SPEEDUP_BUY_TIME);
                                              BoardHooks::Current().Log("speedup_gem");

@@ -128,7 +128,7 @@ TEST_F(OffersTest, TheSpeedUpOfferNeeds300DiamondsAndAFailedBuyStartsNothing) {
     Tap(dialog->buyBtn.Get());
     Tap(dialog->buyBtn.Get());  // one request at a time
     ASSERT_EQ(requests.size(), 1u);
-    Answer(0, CashServerHelper::CODE_TRANSPORT_FAILURE);
+    Fail(0);
     app.Frames(2);
     EXPECT_FALSE(Global::isSpeedUp());
     EXPECT_EQ(speedUpEvents, 0);

@@ -281,6 +281,7 @@ TEST_F(ShopTest, DiamondTapsCloserThanHalfASecondSendOneRequest) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].amount, Row(8).priceDiamond);
     EXPECT_EQ(requests[0].type, CashServerHelper::CONSUME_SHOP_EGG);
+    EXPECT_EQ(requests[0].url, "http://127.0.0.1:9/api/v1/coin/consume");
     // The gap is shared by every cell.
     app.Advance(0.3);
     Tap(nine->buyBtn.Get());
@@ -305,7 +306,7 @@ TEST_F(ShopTest, RefusedAndFailedDiamondPurchasesPlaceNothing) {
     ShopCellItem* eight = Cell(shop, 8);
 
     Tap(eight->buyBtn.Get());
-    Answer(0, CashServerHelper::CODE_DIAMOND_NOT_ENOUGH);
+    Answer(0, CashServerErrorCode::C_40503);
     EXPECT_EQ(Toast(), "金币不足购买 LV8 " + Row(8).name + "失败");
 
     // Other failures go to the network-error dialog, whose retry sends the purchase again.
@@ -315,7 +316,7 @@ TEST_F(ShopTest, RefusedAndFailedDiamondPurchasesPlaceNothing) {
     };
     app.Advance(0.6);
     Tap(eight->buyBtn.Get());
-    Answer(1, CashServerHelper::CODE_TRANSPORT_FAILURE);
+    Fail(1);
     ASSERT_TRUE(retry);
     retry();
     ASSERT_EQ(requests.size(), 3u);
@@ -331,7 +332,10 @@ TEST_F(ShopTest, RefusedAndFailedDiamondPurchasesPlaceNothing) {
 }
 
 TEST_F(ShopTest, WithoutTheCashServerADiamondPurchaseEndsInTheNetworkMessage) {
-    CashServerHelper::backend().consumeDiamond = nullptr;
+    CashServerHelper::SetTransport(
+        [](const CashServerHelper::WireRequest&, CashServerHelper::Completion done) {
+            done(false, "Connection refused");
+        });
     auto& user = PlayerData::userInfo();
     user.maxEggLv = 10;
     user.diamond = 1000;

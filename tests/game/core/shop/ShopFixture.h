@@ -13,6 +13,7 @@
 #include "core/shop/QuickBuyButton.h"
 #include "core/shop/ShopDialog.h"
 #include "engine/ui/Text.h"
+#include "support/CashTestSettings.h"
 #include "support/MainSceneFixture.h"
 
 namespace shoptest {
@@ -20,27 +21,36 @@ namespace shoptest {
 class ShopFixture : public gametest::MainSceneFixture {
   protected:
     struct Request {
+        std::string url;
         int64_t amount;
         int32_t type;
-        CashServerHelper::BalanceAction answer;
+        CashServerHelper::Completion answer;
     };
     std::vector<Request> requests;
 
     void SetUp() override {
         gametest::MainSceneFixture::SetUp();
-        CashServerHelper::backend().consumeDiamond = [this](int64_t amount, int32_t type,
-                                                            CashServerHelper::BalanceAction a) {
-            requests.push_back({amount, type, std::move(a)});
-        };
+        gametest::UseCashTestSettings();
+        CashServerHelper::SetTransport(
+            [this](const CashServerHelper::WireRequest& wire, CashServerHelper::Completion done) {
+                auto body = engine::json::Parse(wire.plainBody);
+                ASSERT_TRUE(body);
+                requests.push_back({wire.url, body->value("amount", int64_t{-1}),
+                                    body->value("type", int32_t{-1}), std::move(done)});
+            });
     }
 
     /// Answers request `i` with `code` and, on success, the balances.
     void Answer(size_t i, int32_t code, int32_t diamonds = 0, int32_t coupons = 0) {
-        ResponseData<BalanceResult> r;
-        r.code = code;
-        if (code == 0) r.data.balance = {diamonds, coupons};
+        engine::json::Value answer = {{"code", code}, {"message", code == 0 ? "" : "refused"}};
+        if (code == 0) answer["data"] = {{"balance", {{"chips", coupons}, {"coins", diamonds}}}};
         ASSERT_LT(i, requests.size());
-        requests[i].answer(r);
+        requests[i].answer(true, engine::json::Dump(answer));
+    }
+    /// Request `i` fails in transport.
+    void Fail(size_t i) {
+        ASSERT_LT(i, requests.size());
+        requests[i].answer(false, "Connection refused");
     }
 
     QuickBuyButton* quickBuy() { return BaseFramework::DataHub::Get<QuickBuyButton>(); }
