@@ -7,7 +7,7 @@
 #include "core/NumFormatUtil.h"
 #include "engine/core/App.h"
 #include "engine/services/Services.h"
-#include "session/PlayerData.h"
+#include "session/records/PlayerData.h"
 #include "support/TempDir.h"
 
 namespace {

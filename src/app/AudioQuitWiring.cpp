@@ -2,8 +2,8 @@
 
 #include "_Base/audio/AudioManager.h"
 #include "_Base/native/AndroidNative.h"
-#include "session/PlayerData.h"
-#include "session/SessionHooks.h"
+#include "session/records/PlayerData.h"
+#include "session/records/SessionHooks.h"
 
 namespace app {
 

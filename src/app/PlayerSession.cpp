@@ -4,7 +4,7 @@
 
 #include "engine/core/App.h"
 #include "engine/services/Services.h"
-#include "session/PlayerData.h"
+#include "session/records/PlayerData.h"
 #include "session/SessionSettings.h"
 
 namespace app {

@@ -5,7 +5,7 @@
 #include "engine/core/App.h"
 #include "engine/services/Services.h"
 #include "engine/services/json/Json.h"
-#include "session/RecordsView.h"
+#include "session/records/RecordsView.h"
 
 namespace app {
 

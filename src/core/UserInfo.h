@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "session/PlayerDataInfo.h"
+#include "session/store/PlayerDataInfo.h"
 
 /// The wallet and the board: three balances, the egg level of every station, how many eggs of
 /// each level were bought with coins, and the highest egg level reached. Every balance change

@@ -4,7 +4,7 @@
 #include "_Base/log/Log.h"
 #include "core/Const.h"
 #include "engine/core/App.h"
-#include "session/PlayerData.h"
+#include "session/records/PlayerData.h"
 
 using namespace engine;
 

@@ -2,8 +2,8 @@
 
 #include "core/GameLog.h"
 #include "engine/services/settings/Settings.h"
-#include "session/RijndaelCryptUtil.h"
-#include "session/TimeUtil.h"
+#include "session/store/RijndaelCryptUtil.h"
+#include "session/time/TimeUtil.h"
 
 void ApplySessionSettings() {
     const engine::Settings& settings = engine::Settings::Current();

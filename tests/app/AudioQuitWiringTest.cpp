@@ -5,7 +5,7 @@
 #include "_Base/audio/AudioManager.h"
 #include "_Base/native/AndroidNative.h"
 #include "engine/core/App.h"
-#include "session/PlayerData.h"
+#include "session/records/PlayerData.h"
 
 using BaseFramework::AudioManager;
 

@@ -11,7 +11,7 @@
 #include "engine/core/App.h"
 #include "engine/services/Services.h"
 #include "engine/services/prefs/PrefsStore.h"
-#include "session/PlayerData.h"
+#include "session/records/PlayerData.h"
 #include "support/TempDir.h"
 
 namespace {

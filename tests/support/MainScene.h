@@ -19,7 +19,7 @@
 #include "engine/resources/Template.h"
 #include "engine/ui/Ui.h"
 #include "session/GameStart.h"
-#include "session/PlayerData.h"
+#include "session/records/PlayerData.h"
 
 namespace gametest {
 

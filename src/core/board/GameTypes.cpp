@@ -2,8 +2,8 @@
 
 #include "core/board/MergeContent.h"
 #include "engine/resources/Template.h"
-#include "rewards/CurrencyPanels.h"
-#include "session/GameMainUI.h"
+#include "rewards/panels/CurrencyPanels.h"
+#include "session/panels/GameMainUI.h"
 #include "session/GameManager.h"
 
 using namespace engine;

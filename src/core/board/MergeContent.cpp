@@ -14,7 +14,7 @@
 #include "core/board/BoardHooks.h"
 #include "engine/core/App.h"
 #include "engine/ui/Canvas.h"
-#include "session/PlayerData.h"
+#include "session/records/PlayerData.h"
 
 using namespace engine;
 using BaseFramework::EventManager;

@@ -16,8 +16,8 @@
 #include "engine/core/App.h"
 #include "engine/input/EventSystem.h"
 #include "engine/ui/UiTweens.h"
-#include "session/GameMainUI.h"
-#include "session/PlayerData.h"
+#include "session/panels/GameMainUI.h"
+#include "session/records/PlayerData.h"
 
 using namespace engine;
 using BaseFramework::EventManager;

@@ -5,7 +5,7 @@
 #include "core/board/MergeContent.h"
 #include "core/shop/ShopHooks.h"
 #include "engine/core/App.h"
-#include "session/PlayerData.h"
+#include "session/records/PlayerData.h"
 
 void FlyEgg::Start() {
     _originPos = transform().localPosition();

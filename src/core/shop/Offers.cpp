@@ -9,7 +9,7 @@
 #include "core/board/BoardHooks.h"
 #include "core/board/MergeContent.h"
 #include "core/shop/ShopHooks.h"
-#include "session/PlayerData.h"
+#include "session/records/PlayerData.h"
 
 using BaseFramework::DataHub;
 using BaseFramework::EventManager;

@@ -11,7 +11,7 @@
 #include "core/board/MergeContent.h"
 #include "core/shop/ShopHooks.h"
 #include "engine/core/App.h"
-#include "session/PlayerData.h"
+#include "session/records/PlayerData.h"
 
 using BaseFramework::DataHub;
 using BaseFramework::EventManager;

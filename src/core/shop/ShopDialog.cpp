@@ -14,7 +14,7 @@
 #include "core/shop/QuickBuyButton.h"
 #include "core/shop/ShopHooks.h"
 #include "engine/core/App.h"
-#include "session/PlayerData.h"
+#include "session/records/PlayerData.h"
 
 using BaseFramework::EventManager;
 using BaseFramework::MessageBoxManager;

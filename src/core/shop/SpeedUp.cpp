@@ -10,7 +10,7 @@
 #include "core/shop/ShopHooks.h"
 #include "engine/core/App.h"
 #include "engine/core/Tween.h"
-#include "session/PlayerData.h"
+#include "session/records/PlayerData.h"
 
 using BaseFramework::DataHub;
 using BaseFramework::EventManager;

@@ -14,7 +14,7 @@
 #include "core/shop/ShopHooks.h"
 #include "core/shop/SpeedUp.h"
 #include "game/core/shop/ShopFixture.h"
-#include "session/SessionHooks.h"
+#include "session/records/SessionHooks.h"
 
 using BaseFramework::DataHub;
 using BaseFramework::DialogManager;

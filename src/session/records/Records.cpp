@@ -1,7 +1,7 @@
-#include "session/Records.h"
+#include "session/records/Records.h"
 
 #include "_Base/events/EventManager.h"
-#include "session/SessionHooks.h"
+#include "session/records/SessionHooks.h"
 
 void playerdata::KeepCorruptText(const std::string& key, const std::string& text,
                                  const std::string& why) {

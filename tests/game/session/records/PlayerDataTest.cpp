@@ -1,4 +1,4 @@
-#include "session/PlayerData.h"
+#include "session/records/PlayerData.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "engine/services/Services.h"
 #include "engine/services/keystore/KeyStore.h"
 #include "engine/services/prefs/PrefsStore.h"
-#include "session/SessionHooks.h"
+#include "session/records/SessionHooks.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "session/DateUtil.h"
+#include "session/time/DateUtil.h"
 
 bool DateUtil::IsToday(const engine::DateTime& des, std::optional<engine::DateTime> res) {
     engine::DateTime other = res ? *res : engine::DateTime::Now();

@@ -7,7 +7,7 @@
 #include "core/GameLog.h"
 #include "engine/core/App.h"
 #include "engine/services/json/Json.h"
-#include "session/PlayerPrefsUtil.h"
+#include "session/store/PlayerPrefsUtil.h"
 
 /// Base of the persistent player records.
 class PlayerDataInfoBase {

@@ -1,4 +1,4 @@
-#include "session/GameMainUI.h"
+#include "session/panels/GameMainUI.h"
 
 #include "engine/core/App.h"
 #include "engine/core/Tween.h"

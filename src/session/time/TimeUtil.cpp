@@ -1,4 +1,4 @@
-#include "session/TimeUtil.h"
+#include "session/time/TimeUtil.h"
 
 #include <cctype>
 #include <memory>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "session/PlayerDataInfo.h"
+#include "session/store/PlayerDataInfo.h"
 
 /// WeChat's OAuth token answer, member names as WeChat sends them.
 struct WXToken {

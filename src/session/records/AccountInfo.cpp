@@ -1,4 +1,4 @@
-#include "session/AccountInfo.h"
+#include "session/records/AccountInfo.h"
 
 #include "engine/services/Services.h"
 #include "engine/services/keystore/KeyStore.h"

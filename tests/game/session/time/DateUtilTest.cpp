@@ -1,11 +1,11 @@
-#include "session/DateUtil.h"
+#include "session/time/DateUtil.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/core/App.h"
 #include "engine/services/Services.h"
 #include "engine/services/prefs/PrefsStore.h"
-#include "session/PlayerData.h"
+#include "session/records/PlayerData.h"
 #include "support/ScopedTz.h"
 #include "support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "session/SerializeUtil.h"
+#include "session/store/SerializeUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "core/UserInfo.h"
 #include "engine/core/App.h"
-#include "session/Records.h"
+#include "session/records/Records.h"
 #include "support/LogCapture.h"
 
 namespace {

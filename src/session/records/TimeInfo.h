@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/services/time/DateTime.h"
-#include "session/PlayerDataInfo.h"
+#include "session/store/PlayerDataInfo.h"
 
 /// Time stamps taken from network time. The minimum date-time (year 1) means "never".
 class TimeInfo : public PlayerDataInfo<TimeInfo> {

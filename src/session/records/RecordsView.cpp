@@ -1,4 +1,4 @@
-#include "session/RecordsView.h"
+#include "session/records/RecordsView.h"
 
 #include <filesystem>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/UserInfo.h"
-#include "session/AccountInfo.h"
-#include "session/Records.h"
-#include "session/TimeInfo.h"
+#include "session/records/AccountInfo.h"
+#include "session/records/Records.h"
+#include "session/records/TimeInfo.h"
 
 /// The one access point to the player's records; each is loaded on first use.
 class PlayerData {

@@ -1,4 +1,4 @@
-#include "session/SerializeUtil.h"
+#include "session/store/SerializeUtil.h"
 
 namespace {
 

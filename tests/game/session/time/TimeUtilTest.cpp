@@ -1,4 +1,4 @@
-#include "session/TimeUtil.h"
+#include "session/time/TimeUtil.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

@@ -1,4 +1,4 @@
-#include "session/SessionHooks.h"
+#include "session/records/SessionHooks.h"
 
 #include "engine/core/App.h"
 

@@ -1,4 +1,4 @@
-#include "session/PlayerPrefsUtil.h"
+#include "session/store/PlayerPrefsUtil.h"
 
 #include "engine/services/Services.h"
 #include "engine/services/prefs/PrefsStore.h"

@@ -1,4 +1,4 @@
-#include "rewards/CurrencyPanels.h"
+#include "rewards/panels/CurrencyPanels.h"
 
 #include "_Base/dialogs/DataHub.h"
 #include "_Base/events/EventManager.h"
@@ -6,7 +6,7 @@
 #include "core/Const.h"
 #include "core/NumFormatUtil.h"
 #include "core/ValueHelper.h"
-#include "session/PlayerData.h"
+#include "session/records/PlayerData.h"
 
 using BaseFramework::EventManager;
 

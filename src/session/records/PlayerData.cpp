@@ -1,4 +1,4 @@
-#include "session/PlayerData.h"
+#include "session/records/PlayerData.h"
 
 void PlayerData::SaveAll() {
     userInfo().Save();

@@ -1,4 +1,4 @@
-#include "session/RijndaelCryptUtil.h"
+#include "session/store/RijndaelCryptUtil.h"
 
 #include "core/GameLog.h"
 #include "engine/core/App.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/Const.h"
-#include "session/PlayerDataInfo.h"
+#include "session/store/PlayerDataInfo.h"
 
 /// Counters and flags of the player.
 class CounterInfo : public PlayerDataInfo<CounterInfo> {
