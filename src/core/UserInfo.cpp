@@ -4,6 +4,7 @@
 
 #include "_Base/events/EventManager.h"
 #include "core/Const.h"
+#include "core/GameLog.h"
 
 using BaseFramework::EventManager;
 

@@ -1,5 +1,6 @@
 #include "session/records/AccountInfo.h"
 
+#include "core/GameLog.h"
 #include "engine/services/Services.h"
 #include "engine/services/keystore/KeyStore.h"
 

@@ -1,6 +1,7 @@
 #include "session/records/Records.h"
 
 #include "_Base/events/EventManager.h"
+#include "core/GameLog.h"
 #include "session/records/SessionHooks.h"
 
 void playerdata::KeepCorruptText(const std::string& key, const std::string& text,

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/GameLog.h"
+#include "_Base/log/Log.h"
 #include "engine/core/App.h"
 #include "engine/services/json/Json.h"
 #include "session/store/PlayerPrefsUtil.h"
@@ -52,7 +52,7 @@ class PlayerDataInfo : public PlayerDataInfoBase {
         if (PlayerPrefsUtil::KeyExists(key)) {
             std::string text = PlayerPrefsUtil::Load(key, std::string());
             if (text.empty()) {
-                gamelog::Warn(key, "stored text is empty; starting from a default record");
+                BaseFramework::Log::W(key, "stored text is empty; starting from a default record");
             } else {
                 std::string error;
                 bool ok = false;

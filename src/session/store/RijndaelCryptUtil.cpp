@@ -1,6 +1,6 @@
 #include "session/store/RijndaelCryptUtil.h"
 
-#include "core/GameLog.h"
+#include "_Base/log/Log.h"
 #include "engine/core/App.h"
 #include "engine/services/crypto/Crypto.h"
 
@@ -33,7 +33,7 @@ std::optional<RijndaelCryptUtil::Bytes> RijndaelCryptUtil::EncryptWithKey(
     std::span<const uint8_t> data, std::span<const uint8_t> key) {
     auto out = engine::crypto::AesEcbEncrypt(key, data);
     if (!out) {
-        gamelog::Error("RijndaelCryptUtil", "encrypt failed: " + out.error());
+        BaseFramework::Log::E("RijndaelCryptUtil", "encrypt failed: " + out.error());
         return std::nullopt;
     }
     return std::move(*out);
@@ -43,7 +43,7 @@ std::optional<RijndaelCryptUtil::Bytes> RijndaelCryptUtil::DecryptWithKey(
     std::span<const uint8_t> data, std::span<const uint8_t> key) {
     auto out = engine::crypto::AesEcbDecrypt(key, data);
     if (!out) {
-        gamelog::Error("RijndaelCryptUtil", "decrypt failed: " + out.error());
+        BaseFramework::Log::E("RijndaelCryptUtil", "decrypt failed: " + out.error());
         return std::nullopt;
     }
     return std::move(*out);
@@ -68,7 +68,7 @@ std::optional<std::string> RijndaelCryptUtil::Encrypt(std::string_view text, std
 std::optional<std::string> RijndaelCryptUtil::Decrypt(std::string_view text, std::string_view key) {
     auto cipher = engine::crypto::Base64Decode(text);
     if (!cipher) {
-        gamelog::Error("RijndaelCryptUtil", "decrypt failed: " + cipher.error());
+        BaseFramework::Log::E("RijndaelCryptUtil", "decrypt failed: " + cipher.error());
         return std::nullopt;
     }
     auto plain = Decrypt(std::span<const uint8_t>(*cipher), key);

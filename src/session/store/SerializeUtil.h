@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/GameLog.h"
+#include "_Base/log/Log.h"
 #include "engine/services/json/Json.h"
 
 /// Text encodings of SerializeUtil's conversions.
@@ -52,7 +52,7 @@ class SerializeUtil {
     static std::optional<T> DeserializeWithString(std::string_view text) {
         auto value = engine::json::Read<T>(text);
         if (!value) {
-            gamelog::Warn("SerializeUtil",
+            BaseFramework::Log::W("SerializeUtil",
                           std::string("not a stored object: ").append(value.error()));
             return std::nullopt;
         }
