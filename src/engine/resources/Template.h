@@ -84,6 +84,33 @@ struct ComponentType {
     std::vector<std::string> references;
 };
 
+/// A reference field filled by a template, kept so tools (the automation) can address an object
+/// as "Type.field".
+struct Binding {
+    Handle<Component> owner;
+    std::string typeName;
+    std::string field;
+    Handle<GameObject> target;
+};
+
+/// Every binding made by instantiations that is still alive. Application-scoped.
+class BindingTable {
+  public:
+    static BindingTable& Current();
+    void Add(Binding b);
+    /// The live target of "Type.field" (the most recent instantiation first); null when none.
+    /// Chains go on from the object reached: "Type.field.other" is the binding "other" of a
+    /// component on the target of "Type.field"; an array element is bound as "field[i]", so
+    /// "MergeContent.mergeItemStations[2].lvText" reaches one station's level text.
+    GameObject* Find(std::string_view typeDotField);
+    /// Drops bindings whose owner or target is gone.
+    void Compact();
+    size_t size() const { return bindings_.size(); }
+
+  private:
+    std::vector<Binding> bindings_;
+};
+
 /// Chained registration of one component type's fields.
 template <class T>
 class TypeBuilder {
@@ -154,6 +181,26 @@ class TypeBuilder {
                               Handle<C> T::*member) {
         return ComponentRef<C>(name, typeName, [member](T& c, C* o) { c.*member = o; });
     }
+    /// An array of references to components (registered as `typeName`) of the same tree. Each
+    /// element is also bound as "name[i]", so tools can address one element of the array.
+    template <class C>
+    TypeBuilder& ComponentRefArray(const std::string& name, const std::string& typeName,
+                                   std::vector<Handle<C>> T::*member) {
+        const std::string owner = type_.name;
+        return Field(name, [=](T& c, const Json& v, FieldContext& ctx) {
+            if (!v.is_array()) return ctx.Fail("expected an array of " + typeName + " references");
+            auto& list = c.*member;
+            list.clear();
+            for (size_t i = 0; i < v.size(); ++i) {
+                auto* typed = dynamic_cast<C*>(ctx.ResolveComponent(v[i], typeName));
+                if (!typed) return ctx.Fail("element " + std::to_string(i) + " is no " + typeName);
+                list.emplace_back(typed);
+                BindingTable::Current().Add(Binding{Handle<Component>(&c), owner,
+                                                    name + "[" + std::to_string(i) + "]",
+                                                    Handle<GameObject>(typed->gameObject())});
+            }
+        });
+    }
 
   private:
     template <class V>
@@ -197,33 +244,6 @@ class TypeRegistry {
 
   private:
     std::unordered_map<std::string, ComponentType> types_;
-};
-
-/// A reference field filled by a template, kept so tools (the automation) can address an object
-/// as "Type.field".
-struct Binding {
-    Handle<Component> owner;
-    std::string typeName;
-    std::string field;
-    Handle<GameObject> target;
-};
-
-/// Every binding made by instantiations that is still alive. Application-scoped.
-class BindingTable {
-  public:
-    static BindingTable& Current();
-    void Add(Binding b);
-    /// The live target of "Type.field" (the most recent instantiation first); null when none.
-    /// Chains go on from the object reached: "Type.field.other" is the binding "other" of a
-    /// component on the target of "Type.field"; an array element is bound as "field[i]", so
-    /// "MergeContent.mergeItemStations[2].lvText" reaches one station's level text.
-    GameObject* Find(std::string_view typeDotField);
-    /// Drops bindings whose owner or target is gone.
-    void Compact();
-    size_t size() const { return bindings_.size(); }
-
-  private:
-    std::vector<Binding> bindings_;
 };
 
 /// A parsed, checked object tree (see docs/templates.md). Made by Template::Parse or

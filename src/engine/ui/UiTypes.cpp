@@ -141,7 +141,9 @@ void RegisterUiTypes() {
     image
         .Setter<std::shared_ptr<Sprite>>(
             "sprite", [](Image& i, std::shared_ptr<Sprite> s) { i.SetSprite(s); })
-        .Field("type",
+        // A component's "type" key names the component's own type in a template, so the
+        // drawing kind (Image::type) goes by this name.
+        .Field("imageType",
                [](Image& i, const Json& v, FieldContext& ctx) {
                    ReadEnum(v, ctx, {"Simple", "Sliced", "Filled"}, i.type);
                })
