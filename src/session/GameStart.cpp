@@ -2,13 +2,21 @@
 
 #include "_Base/log/Log.h"
 #include "core/ConfigManager.h"
-#include "core/board/GameTypes.h"
+#include "core/board/BoardTypes.h"
 #include "core/shop/ShopTypes.h"
 #include "engine/resources/Resources.h"
+#include "rewards/panels/CurrencyPanelTypes.h"
+#include "session/SessionTypes.h"
+#include "session/panels/MainUITypes.h"
 
 bool StartGame() {
+    // Each folder registers its own types; the order does not matter, as no type extends
+    // another folder's.
     RegisterBoardTypes();
     RegisterShopTypes();
+    RegisterMainUITypes();
+    RegisterCurrencyPanelTypes();
+    RegisterSessionTypes();
     InstallShopHooks();
     // Tables are text resources ("config/upgradeItem" and so on) under the asset root.
     ConfigManager::SetTextSource([](std::string_view name) {

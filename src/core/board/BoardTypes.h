@@ -1,5 +1,5 @@
 #pragma once
 
-/// Registers the main screen's component types (board, stations, panels, session pieces) with
-/// the template registry, each field under the name the game's code uses.
+/// Registers the board's component types (the board, its stations, the recycle button, the merge
+/// effect) with the template registry, each field under the name the game's code uses.
 void RegisterBoardTypes();

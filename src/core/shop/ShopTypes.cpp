@@ -12,10 +12,6 @@
 
 using namespace engine;
 using BaseFramework::RegisterDialogType;
-using engine::resources::Binding;
-using engine::resources::BindingTable;
-using engine::resources::FieldContext;
-using engine::resources::Json;
 
 void RegisterShopTypes() {
     auto& r = resources::TypeRegistry::Current();
@@ -31,20 +27,7 @@ void RegisterShopTypes() {
         .ComponentRef<ui::Text>("moneyText", "Text", &ShopDialog::moneyText)
         .ComponentRef<ui::Button>("closeBtn", "Button", &ShopDialog::closeBtn);
     r.Register<ShopRowItem>("ShopRowItem")
-        // Each cell is bound as "itemList[i]" so tools can address one cell of a row.
-        .Field("itemList", [](ShopRowItem& row, const Json& v, FieldContext& ctx) {
-            if (!v.is_array()) return ctx.Fail("expected an array of cell references");
-            row.itemList.clear();
-            for (size_t i = 0; i < v.size(); ++i) {
-                auto* cell =
-                    dynamic_cast<ShopCellItem*>(ctx.ResolveComponent(v[i], "ShopCellItem"));
-                if (!cell) return ctx.Fail("element " + std::to_string(i) + " is no shop cell");
-                row.itemList.emplace_back(cell);
-                BindingTable::Current().Add(Binding{Handle<Component>(&row), "ShopRowItem",
-                                                    "itemList[" + std::to_string(i) + "]",
-                                                    Handle<GameObject>(cell->gameObject())});
-            }
-        });
+        .ComponentRefArray<ShopCellItem>("itemList", "ShopCellItem", &ShopRowItem::itemList);
     r.Register<ShopCellItem>("ShopCellItem")
         .ComponentRef<ui::Image>("eggImg", "Image", &ShopCellItem::eggImg)
         .ComponentRef<ui::ColorEffect>("eggImgUIEffect", "ColorEffect",

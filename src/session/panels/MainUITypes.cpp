@@ -1,0 +1,12 @@
+#include "session/panels/MainUITypes.h"
+
+#include "engine/resources/Template.h"
+#include "session/panels/GameMainUI.h"
+
+using namespace engine;
+
+void RegisterMainUITypes() {
+    resources::TypeRegistry::Current()
+        .Register<GameMainUI>("GameMainUI")
+        .ComponentRef<ui::Text>("messageText", "Text", &GameMainUI::messageText);
+}
