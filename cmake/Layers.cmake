@@ -6,12 +6,15 @@
 #
 #   engine     -> #include "engine/..."
 #   framework  -> #include "_Base/..."
-#   game       -> #include "core/...", "session/...", "rewards/...", "cash/...", "ads/...",
-#                 "analytics/..."
+#   game       -> #include "core/...", "session/...", "rewards/...", "cash/...", ...
+#                 in three targets of their own (game_base, game_features, game_top; see
+#                 eggidle_game_level below and docs/architecture.md)
 #   sdk        -> #include "sdk/..."
 #   server     -> #include "server/..."
 
 set(EGGIDLE_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include)
+# The roots are rebuilt at every configure, so a moved or deleted folder leaves no dangling link.
+file(REMOVE_RECURSE ${EGGIDLE_INCLUDE_ROOT})
 
 function(eggidle_link_folder root name source)
     file(MAKE_DIRECTORY ${EGGIDLE_INCLUDE_ROOT}/${root})
@@ -44,12 +47,75 @@ function(eggidle_layer name)
         list(APPEND sources ${found})
     endforeach()
     if(NOT sources)
-        set(stub ${CMAKE_BINARY_DIR}/stub_${name}.cpp)
-        file(WRITE ${stub} "// layer ${name} has no sources yet\n")
-        list(APPEND sources ${stub})
+        message(FATAL_ERROR "layer ${name} lists folders without sources: ${L_FOLDERS}")
     endif()
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${EGGIDLE_INCLUDE_ROOT}/${L_ROOT})
     target_link_libraries(${name} PUBLIC ${L_DEPS} ${L_LIBS})
     eggidle_defaults(${name})
+endfunction()
+
+# The game's own levels. A game folder belongs to exactly one level and brings only the files
+# directly in it; each subfolder is listed on its own (at the same level or another), so a
+# subsystem can span two levels: "session/records" low, "session" at the top. A level's include
+# root holds links to its folders' files only, so a file sees its own level and the ones below
+# (DEPS) and an upward include fails to compile.
+#
+# eggidle_game_level(NAME DEPS lower-targets... FOLDERS folder1 folder2 ...)
+# Folders are relative to src/. Adding a folder is one line in src/CMakeLists.txt.
+set_property(GLOBAL PROPERTY EGGIDLE_GAME_FOLDERS "")
+
+function(eggidle_game_level name)
+    cmake_parse_arguments(L "" "" "FOLDERS;DEPS;LIBS" ${ARGN})
+    set(root ${EGGIDLE_INCLUDE_ROOT}/${name})
+    set(sources)
+    foreach(folder ${L_FOLDERS})
+        set(dir ${CMAKE_SOURCE_DIR}/src/${folder})
+        if(NOT IS_DIRECTORY ${dir})
+            message(FATAL_ERROR "game level ${name}: src/${folder} does not exist")
+        endif()
+        set_property(GLOBAL APPEND PROPERTY EGGIDLE_GAME_FOLDERS ${folder})
+        file(GLOB files LIST_DIRECTORIES false CONFIGURE_DEPENDS ${dir}/*.h ${dir}/*.cpp)
+        file(MAKE_DIRECTORY ${root}/${folder})
+        foreach(file ${files})
+            get_filename_component(leaf ${file} NAME)
+            file(CREATE_LINK ${file} ${root}/${folder}/${leaf} SYMBOLIC)
+            if(leaf MATCHES "\\.cpp$")
+                list(APPEND sources ${file})
+            endif()
+        endforeach()
+    endforeach()
+    if(NOT sources)
+        message(FATAL_ERROR "game level ${name} has no sources in: ${L_FOLDERS}")
+    endif()
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${root})
+    target_link_libraries(${name} PUBLIC ${L_DEPS} ${L_LIBS})
+    eggidle_defaults(${name})
+endfunction()
+
+# eggidle_check_game_folders(subsystem-folder...)
+# Fails the configure when a folder with sources under one of the game's subsystem folders
+# belongs to no level (it would silently not be built), or a folder is listed twice.
+function(eggidle_check_game_folders)
+    get_property(listed GLOBAL PROPERTY EGGIDLE_GAME_FOLDERS)
+    set(seen)
+    foreach(folder ${listed})
+        if(folder IN_LIST seen)
+            message(FATAL_ERROR "src/${folder} is listed in two game levels")
+        endif()
+        list(APPEND seen ${folder})
+    endforeach()
+    foreach(top ${ARGN})
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${top}/*.h
+             ${CMAKE_SOURCE_DIR}/src/${top}/*.cpp)
+        foreach(file ${found})
+            file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/src ${file})
+            get_filename_component(folder ${rel} DIRECTORY)
+            if(NOT folder IN_LIST listed)
+                message(FATAL_ERROR "src/${folder} is in no game level: add it to a game level "
+                                    "in src/CMakeLists.txt (see docs/architecture.md)")
+            endif()
+        endforeach()
+    endforeach()
 endfunction()
