@@ -13,8 +13,8 @@
 #include "engine/services/crypto/Crypto.h"
 #include "engine/services/http/HttpRequest.h"
 #include "engine/services/settings/Settings.h"
-#include "session/PlayerData.h"
-#include "session/PlayerPrefsUtil.h"
+#include "session/records/PlayerData.h"
+#include "session/store/PlayerPrefsUtil.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "_Base/native/AndroidNative.h"
 #include "engine/services/device/Device.h"
 #include "engine/services/settings/Settings.h"
-#include "session/PlayerData.h"
+#include "session/records/PlayerData.h"
 
 std::string LoginInfo::TimeZoneOffset(std::string_view displayName) {
     std::string_view first = displayName.substr(0, displayName.find(' '));
