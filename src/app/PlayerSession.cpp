@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/EmbeddedServer.h"
 #include "engine/core/App.h"
 #include "engine/services/Services.h"
 #include "session/records/PlayerData.h"
@@ -30,6 +31,7 @@ bool StartPlayerSession(const Options& options) {
         std::fprintf(stderr, "eggidle: %s\n", status.error().c_str());
         return false;
     }
+    StartEmbeddedServer();
     ::ApplySessionSettings();
     PlayerData::LoadAll();
     engine::App::Current().State<PlayerSessionGuard>();

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "engine/services/Result.h"
+#include "engine/services/json/Json.h"
+#include "server/core/Context.h"
+#include "server/core/Faults.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace server {
+
+struct ServerOptions {
+    /// Address to listen on. Loopback unless the caller means otherwise.
+    std::string host = "127.0.0.1";
+    /// 0: a free port chosen by the system.
+    int port = 0;
+    /// The SQLite file; empty: an in-memory store that dies with the server.
+    std::filesystem::path database;
+    /// The settings document: "cash.key", "cash.iv", "cash.salt" and the rules under
+    /// "localServer" (docs/server.md).
+    engine::json::Value settings = engine::json::Value::object();
+    FaultPlan faults;
+    /// The clock; empty: the machine's.
+    ClockFn clock;
+    /// Seed of the server's draws (smash prizes); 0: from the system's random source.
+    std::uint64_t seed = 0;
+    /// Request threads.
+    int threads = 8;
+};
+
+/// The local server: one HTTP listener that plays every outside service of the game. Runs on
+/// threads of its own from Start until Stop (or destruction).
+class LocalServer {
+  public:
+    static engine::Result<std::unique_ptr<LocalServer>> Start(ServerOptions options);
+    ~LocalServer();
+    LocalServer(const LocalServer&) = delete;
+    LocalServer& operator=(const LocalServer&) = delete;
+
+    /// Stops listening, ends the requests in flight (delays are cut short) and joins the
+    /// threads. Idempotent.
+    void Stop();
+
+    int port() const { return port_; }
+    const std::string& host() const { return host_; }
+    /// "http://host:port", without a trailing slash.
+    std::string baseUrl() const;
+
+    /// The endpoints' shared state (tests and tools read the text-message outbox through it).
+    ServerContext& context();
+
+    /// Replaces the fault plan (tests, tools); takes effect for the next request.
+    void SetFaults(const FaultPlan& plan);
+
+  private:
+    LocalServer() = default;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::string host_;
+    int port_ = 0;
+};
+
+}  // namespace server

@@ -1,0 +1,257 @@
+#include "server/cash/CashApi.h"
+
+#include <openssl/evp.h>
+
+#include <charconv>
+#include <ctime>
+#include <limits>
+
+#include "engine/services/ServiceLog.h"
+#include "server/cash/Codes.h"
+
+namespace server::cash {
+
+namespace {
+
+constexpr std::int64_t kDefaultWindowSeconds = 300;
+
+/// A timestamp field: decimal digits only, at most 12 of them (well past the year 9999).
+std::optional<std::int64_t> ParseTimestamp(const std::string& text) {
+    if (text.empty() || text.size() > 12) return std::nullopt;
+    std::int64_t v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || p != text.data() + text.size() || v < 0) return std::nullopt;
+    return v;
+}
+
+bool SameSignature(const std::string& sent, const std::string& expected) {
+    if (sent.size() != expected.size()) return false;
+    unsigned diff = 0;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        const char c =
+            (sent[i] >= 'A' && sent[i] <= 'F') ? static_cast<char>(sent[i] + 32) : sent[i];
+        diff |= static_cast<unsigned>(c ^ expected[i]);
+    }
+    return diff == 0;
+}
+
+std::optional<std::int64_t> UserOfToken(Transaction& tx, const std::string& token) {
+    if (token.empty()) return std::nullopt;
+    auto st = tx.Prepare("SELECT user_id FROM accounts WHERE token_hash = ?");
+    st.Bind(1, TokenHash(token));
+    if (!st.Step()) return std::nullopt;
+    return st.Int(0);
+}
+
+std::optional<std::int64_t> UserOfDevice(Transaction& tx, const std::string& udid) {
+    auto st = tx.Prepare("SELECT user_id FROM accounts WHERE udid = ?");
+    st.Bind(1, udid);
+    if (!st.Step()) return std::nullopt;
+    return st.Int(0);
+}
+
+void Answer(httplib::Response& res, const CashAnswer& answer) {
+    WriteJson(res, engine::json::Value{
+                       {"code", answer.code}, {"message", answer.message}, {"data", answer.data}});
+}
+
+}  // namespace
+
+engine::json::Value BalanceJson(const Balance& balance) {
+    return engine::json::Value{{"chips", balance.chips}, {"coins", balance.coins}};
+}
+
+std::optional<std::int64_t> CashCall::Int(const char* name) const {
+    auto it = body.find(name);
+    if (it == body.end()) return std::nullopt;
+    if (it->is_number_integer()) return it->get<std::int64_t>();
+    if (it->is_number_float()) {
+        const double d = it->get<double>();
+        if (d == static_cast<double>(static_cast<std::int64_t>(d)) && d > -1e15 && d < 1e15)
+            return static_cast<std::int64_t>(d);
+        return std::nullopt;
+    }
+    if (it->is_string()) {
+        const auto& s = it->get_ref<const std::string&>();
+        std::int64_t v = 0;
+        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (!s.empty() && ec == std::errc() && p == s.data() + s.size()) return v;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CashCall::Text(const char* name) const {
+    auto it = body.find(name);
+    if (it == body.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+CashProtocol::CashProtocol(ServerContext& context) {
+    auto keys = CashKeys::FromSettings(context.settings());
+    // LocalServer::Start refuses to start without usable keys, so this holds.
+    if (keys) keys_ = *keys;
+    auto cipher = BodyCipher::Create(keys_.key.size() == 16 && keys_.iv.size() == 16
+                                         ? keys_
+                                         : CashKeys{"0000000000000000", "0000000000000000", "-"});
+    cipher_ = *cipher;
+    window_ = context.Int("localServer.timestampWindowSeconds", kDefaultWindowSeconds);
+    if (window_ < 1) window_ = kDefaultWindowSeconds;
+}
+
+std::string TokenHash(std::string_view token) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_Digest(token.data(), token.size(), md, &len, EVP_sha256(), nullptr);
+    return engine::crypto::HexEncode(std::span<const std::uint8_t>(md, len));
+}
+
+std::string LocalDay(std::int64_t unixSeconds) {
+    const std::time_t t = static_cast<std::time_t>(unixSeconds);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    return buf;
+}
+
+void AddCashOperation(Router& router, ServerContext& context, const std::string& path,
+                      CashHandler handler, Access access) {
+    CashProtocol& protocol = context.Shared<CashProtocol>();
+    router.Post(kCashBase + path, [&context, &protocol, path, handler = std::move(handler), access](
+                                      const httplib::Request& req, httplib::Response& res) {
+        const std::int64_t now = context.NowSeconds();
+        if (!req.has_param("data") || !req.has_param("signature") || !req.has_param("timestamp"))
+            return Answer(res, CashAnswer::Refuse(Code::FormIncomplete, "form incomplete"));
+        const std::string data = req.get_param_value("data");
+        const std::string signature = req.get_param_value("signature");
+        const std::string timestamp = req.get_param_value("timestamp");
+        auto ts = ParseTimestamp(timestamp);
+        if (!ts || *ts < now - protocol.window() || *ts > now + protocol.window())
+            return Answer(res, CashAnswer::Refuse(Code::StaleTimestamp, "timestamp out of range"));
+        const std::string token = req.get_header_value("Authorization");
+        if (access == Access::Account && token.empty())
+            return Answer(res, CashAnswer::Refuse(Code::NoToken, "not logged in"));
+
+        // Decrypting before the signature is checked costs little and lets the login find the
+        // device's account; nothing of the body is used unless the signature holds.
+        engine::json::Value body;
+        bool readable = false;
+        if (auto plain = protocol.cipher().Open(data)) {
+            auto doc = engine::json::Parse(*plain);
+            readable = doc && doc->is_object();
+            if (readable) body = std::move(*doc);
+        }
+
+        CashAnswer answer;
+        auto status = context.db().Run([&](Transaction& tx) {
+            std::int64_t userId = 0;
+            auto signedBy = [&](std::int64_t id) {
+                return SameSignature(signature,
+                                     Signature(data, protocol.keys().salt, id, timestamp));
+            };
+            if (access == Access::Account) {
+                auto owner = UserOfToken(tx, token);
+                if (!owner) {
+                    answer = CashAnswer::Refuse(Code::UnknownToken, "login expired");
+                    return;
+                }
+                if (!signedBy(*owner)) {
+                    answer = CashAnswer::Refuse(Code::BadSignature, "bad signature");
+                    return;
+                }
+                userId = *owner;
+            } else {
+                bool ok = signedBy(0);
+                if (auto owner = UserOfToken(tx, token); !ok && owner) ok = signedBy(*owner);
+                if (!ok && readable) {
+                    auto udid = body.find("d_udid");
+                    if (udid != body.end() && udid->is_string())
+                        if (auto device = UserOfDevice(tx, udid->get<std::string>()))
+                            ok = signedBy(*device);
+                }
+                if (!ok) {
+                    answer = CashAnswer::Refuse(Code::BadSignature, "bad signature");
+                    return;
+                }
+            }
+            if (!readable) {
+                answer = CashAnswer::Refuse(Code::BodyUnreadable, "body unreadable");
+                return;
+            }
+            CashCall call{req, body, userId, now, tx, context};
+            answer = handler(call);
+            // A refused operation changes nothing, whatever it wrote before it refused.
+            if (answer.code != Code::Ok) tx.Discard();
+        });
+        if (!status.ok()) {
+            engine::ServiceLog(engine::LogType::Error,
+                               "[LocalServer] " + path + ": " + status.error());
+            answer = CashAnswer::Refuse(Code::ServerError, "server error");
+        }
+        Answer(res, answer);
+    });
+}
+
+void CreateAccountSchema(Database& db) {
+    EnsureTables(db, R"sql(
+CREATE TABLE IF NOT EXISTS accounts(
+    user_id INTEGER PRIMARY KEY AUTOINCREMENT,
+    udid TEXT NOT NULL UNIQUE,
+    token_hash TEXT,
+    coins INTEGER NOT NULL,
+    chips INTEGER NOT NULL DEFAULT 0,
+    created_at INTEGER NOT NULL,
+    last_login INTEGER NOT NULL,
+    bundle_version INTEGER NOT NULL DEFAULT 0,
+    max_egg_lv INTEGER NOT NULL DEFAULT 1,
+    progress TEXT NOT NULL DEFAULT '',
+    smash_count INTEGER NOT NULL DEFAULT 0,
+    new_user_used INTEGER NOT NULL DEFAULT 0,
+    phone TEXT UNIQUE);
+CREATE INDEX IF NOT EXISTS accounts_token ON accounts(token_hash);
+CREATE TABLE IF NOT EXISTS daily_counts(
+    user_id INTEGER NOT NULL,
+    kind TEXT NOT NULL,
+    day TEXT NOT NULL,
+    count INTEGER NOT NULL,
+    PRIMARY KEY(user_id, kind, day));
+)sql");
+}
+
+std::optional<Balance> ReadBalance(Transaction& tx, std::int64_t userId) {
+    auto st = tx.Prepare("SELECT coins, chips FROM accounts WHERE user_id = ?");
+    st.Bind(1, userId);
+    if (!st.Step()) return std::nullopt;
+    return Balance{st.Int(0), st.Int(1)};
+}
+
+bool ChangeBalance(Transaction& tx, std::int64_t userId, std::int64_t coinsDelta,
+                   std::int64_t chipsDelta) {
+    auto now = ReadBalance(tx, userId);
+    if (!now) return false;
+    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+    const std::int64_t coins = now->coins + coinsDelta, chips = now->chips + chipsDelta;
+    if (coins < 0 || chips < 0 || coins > kMax || chips > kMax) return false;
+    auto st = tx.Prepare("UPDATE accounts SET coins = ?, chips = ? WHERE user_id = ?");
+    st.Bind(1, coins).Bind(2, chips).Bind(3, userId);
+    return st.Run();
+}
+
+std::int64_t DailyCount(Transaction& tx, std::int64_t userId, const std::string& kind,
+                        const std::string& day) {
+    auto st =
+        tx.Prepare("SELECT count FROM daily_counts WHERE user_id = ? AND kind = ? AND day = ?");
+    st.Bind(1, userId).Bind(2, kind).Bind(3, day);
+    return st.Step() ? st.Int(0) : 0;
+}
+
+void AddDailyCount(Transaction& tx, std::int64_t userId, const std::string& kind,
+                   const std::string& day, std::int64_t n) {
+    auto st = tx.Prepare(
+        "INSERT INTO daily_counts(user_id, kind, day, count) VALUES(?, ?, ?, ?) "
+        "ON CONFLICT(user_id, kind, day) DO UPDATE SET count = count + excluded.count");
+    st.Bind(1, userId).Bind(2, kind).Bind(3, day).Bind(4, n);
+    st.Run();
+}
+
+}  // namespace server::cash

@@ -1,0 +1,181 @@
+// Cash rules, withdrawal applications and their history.
+
+#include <ctime>
+#include <vector>
+
+#include "server/cash/CashApi.h"
+#include "server/cash/Codes.h"
+#include "server/cash/Modules.h"
+
+namespace server::cash {
+
+namespace {
+
+struct CashRule {
+    std::int64_t id;
+    std::string name;
+    int type;  // 2: once per account, for new users
+    std::int64_t in_amount;
+    int out_type;  // 1: WeChat, otherwise Alipay
+    std::string out_amount;
+};
+
+const std::vector<CashRule>& Rules() {
+    static const std::vector<CashRule> kRules = {
+        {1, "新人专享", 2, 3000, 1, "0.3"},    {2, "微信提现", 1, 10000, 1, "1"},
+        {3, "微信提现", 1, 50000, 1, "5"},     {4, "支付宝提现", 1, 100000, 2, "10"},
+        {5, "支付宝提现", 1, 200000, 2, "20"}, {6, "支付宝提现", 1, 500000, 2, "50"},
+    };
+    return kRules;
+}
+
+constexpr int kNewUserRule = 2;
+constexpr int kWechat = 1;
+constexpr int kInProgress = 1, kSucceeded = 4;
+constexpr std::int64_t kDefaultSettleMinutes = 10;
+constexpr std::int64_t kDefaultApplicationsPerDay = 3;
+constexpr std::int64_t kMaxPageSize = 500;
+
+std::string UtcText(std::int64_t unixSeconds) {
+    const std::time_t t = static_cast<std::time_t>(unixSeconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return buf;
+}
+
+CashAnswer RuleList(CashCall&) {
+    auto items = engine::json::Value::array();
+    for (const auto& r : Rules())
+        items.push_back(engine::json::Value{{"id", r.id},
+                                            {"name", r.name},
+                                            {"type", r.type},
+                                            {"in_amount", r.in_amount},
+                                            {"out_type", r.out_type},
+                                            {"out_amount", r.out_amount},
+                                            {"current", ""}});
+    return CashAnswer::Ok(engine::json::Value{{"items", std::move(items)}});
+}
+
+CashAnswer Apply(CashCall& call) {
+    const auto id = call.Int("cash_config_id");
+    const CashRule* rule = nullptr;
+    for (const auto& r : Rules())
+        if (id && r.id == *id) rule = &r;
+    if (!rule) return CashAnswer::Refuse(Code::CashRuleInvalid, "no such rule");
+
+    std::string account = call.Text("phone").value_or(call.Text("email").value_or(""));
+    const std::string name = call.Text("name").value_or("");
+    const std::string openId = call.Text("wx_open_id").value_or("");
+    if (rule->out_type == kWechat) {
+        auto bound = call.tx.Prepare("SELECT open_id FROM wechat WHERE user_id = ?");
+        bound.Bind(1, call.userId);
+        if (openId.empty() || !bound.Step() || bound.Text(0) != openId)
+            return CashAnswer::Refuse(Code::CashAccountMissing, "no WeChat bound");
+        account = openId;
+    } else if (account.empty() || name.empty()) {
+        return CashAnswer::Refuse(Code::CashAccountMissing, "account or name missing");
+    }
+
+    auto st = call.tx.Prepare("SELECT new_user_used FROM accounts WHERE user_id = ?");
+    st.Bind(1, call.userId);
+    if (!st.Step()) return CashAnswer::Refuse(Code::ServerError, "no account");
+    if (rule->type == kNewUserRule && st.Int(0) != 0)
+        return CashAnswer::Refuse(Code::CashNewUserUsed, "new-user rule used");
+
+    const std::string day = LocalDay(call.now);
+    const std::int64_t perDay =
+        call.context.Int("localServer.cashApplicationsPerDay", kDefaultApplicationsPerDay);
+    if (DailyCount(call.tx, call.userId, "cash", day) >= perDay)
+        return CashAnswer::Refuse(Code::CashRefused, "今日提现次数已用完，请明天再来");
+    if (!ChangeBalance(call.tx, call.userId, 0, -rule->in_amount))
+        return CashAnswer::Refuse(Code::CashNoCoupons, "not enough coupons");
+
+    auto add = call.tx.Prepare(
+        "INSERT INTO applications(user_id, rule_id, freeze_amount, out_amount, out_type, name, "
+        "account, holder, status, created_at, updated_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    add.Bind(1, call.userId).Bind(2, rule->id).Bind(3, rule->in_amount).Bind(4, rule->out_amount);
+    add.Bind(5, rule->out_type).Bind(6, rule->name).Bind(7, account).Bind(8, name);
+    add.Bind(9, kInProgress).Bind(10, call.now).Bind(11, call.now);
+    add.Run();
+    if (rule->type == kNewUserRule) {
+        auto used = call.tx.Prepare("UPDATE accounts SET new_user_used = 1 WHERE user_id = ?");
+        used.Bind(1, call.userId);
+        used.Run();
+    }
+    AddDailyCount(call.tx, call.userId, "cash", day);
+    return CashAnswer::Ok(engine::json::Value{
+        {"balance", BalanceJson(ReadBalance(call.tx, call.userId).value_or(Balance{}))}});
+}
+
+/// The history, newest first. An application is paid (status 4) once it is older than the
+/// settlement time; the server pays every application it accepted.
+CashAnswer History(CashCall& call) {
+    const auto index = call.Int("page_index");
+    const auto size = call.Int("page_size");
+    if (!index || !size || *index < 0 || *index > 100000 || *size < 1 || *size > kMaxPageSize)
+        return CashAnswer::Refuse(Code::HistoryPageInvalid, "invalid page");
+    const std::int64_t settle =
+        call.context.Int("localServer.cashSettleMinutes", kDefaultSettleMinutes) * 60;
+    auto paid = call.tx.Prepare(
+        "UPDATE applications SET status = ?, updated_at = created_at + ? "
+        "WHERE user_id = ? AND status = ? AND created_at + ? <= ?");
+    paid.Bind(1, kSucceeded).Bind(2, settle).Bind(3, call.userId).Bind(4, kInProgress);
+    paid.Bind(5, settle).Bind(6, call.now);
+    paid.Run();
+
+    auto total = call.tx.Prepare("SELECT COUNT(*) FROM applications WHERE user_id = ?");
+    total.Bind(1, call.userId);
+    const std::int64_t count = total.Step() ? total.Int(0) : 0;
+
+    auto st = call.tx.Prepare(
+        "SELECT id, freeze_amount, status, created_at, updated_at, name, out_amount, out_type "
+        "FROM applications WHERE user_id = ? ORDER BY created_at DESC, id DESC LIMIT ? OFFSET ?");
+    st.Bind(1, call.userId).Bind(2, *size).Bind(3, *index * *size);
+    auto items = engine::json::Value::array();
+    while (st.Step()) {
+        const bool done = st.Int(2) == kSucceeded;
+        items.push_back(engine::json::Value{{"id", st.Int(0)},
+                                            {"freeze_amount", st.Int(1)},
+                                            {"status", st.Int(2)},
+                                            {"created_at", UtcText(st.Int(3))},
+                                            {"updated_at", done ? UtcText(st.Int(4)) : ""},
+                                            {"currency", "CNY"},
+                                            {"name", st.Text(5)},
+                                            {"out_amount", st.Text(6)},
+                                            {"out_type", st.Int(7)}});
+    }
+    return CashAnswer::Ok(engine::json::Value{{"page_index", *index},
+                                              {"page_size", *size},
+                                              {"total_size", count},
+                                              {"items", std::move(items)}});
+}
+
+}  // namespace
+
+engine::Status InstallCashOut(Router& router, ServerContext& context) {
+    EnsureTables(context.db(), R"sql(
+CREATE TABLE IF NOT EXISTS applications(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    user_id INTEGER NOT NULL,
+    rule_id INTEGER NOT NULL,
+    freeze_amount INTEGER NOT NULL,
+    out_amount TEXT NOT NULL,
+    out_type INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    account TEXT NOT NULL,
+    holder TEXT NOT NULL,
+    status INTEGER NOT NULL,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS applications_user ON applications(user_id, created_at);
+)sql");
+    AddCashOperation(router, context, "/v1/cash/rulelist", RuleList);
+    AddCashOperation(router, context, "/v1/cash/apply", Apply);
+    AddCashOperation(router, context, "/v1/cash/history", History);
+    return {};
+}
+
+}  // namespace server::cash

@@ -1,0 +1,38 @@
+#include "server/cash/Outbox.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "engine/services/ServiceLog.h"
+#include "engine/services/json/Json.h"
+
+namespace server::cash {
+
+namespace {
+constexpr std::size_t kRecentKept = 32;
+}
+
+Outbox::Outbox(ServerContext& context) : context_(context) {}
+
+void Outbox::Send(const std::string& phone, const std::string& text, std::int64_t at) {
+    std::lock_guard lock(mutex_);
+    recent_.push_back({phone, text, at});
+    if (recent_.size() > kRecentKept) recent_.erase(recent_.begin());
+    if (context_.dataDir().empty()) return;
+    const std::string file = (context_.dataDir() / "server-sms.jsonl").string();
+    const std::string line =
+        engine::json::Dump(engine::json::Value{{"phone", phone}, {"text", text}, {"at", at}}) +
+        "\n";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        engine::ServiceLog(engine::LogType::Warning,
+                           "[LocalServer] cannot write the text-message outbox " + file);
+    if (fd >= 0) ::close(fd);
+}
+
+std::vector<Outbox::Message> Outbox::Recent() const {
+    std::lock_guard lock(mutex_);
+    return recent_;
+}
+
+}  // namespace server::cash

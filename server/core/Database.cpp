@@ -1,0 +1,154 @@
+#include "server/core/Database.h"
+
+#include "engine/services/ServiceLog.h"
+
+namespace server {
+
+Statement& Statement::Bind(int index, std::int64_t value) {
+    if (stmt_) sqlite3_bind_int64(stmt_, index, value);
+    return *this;
+}
+
+Statement& Statement::Bind(int index, std::string_view value) {
+    if (stmt_)
+        sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT);
+    return *this;
+}
+
+Statement& Statement::BindNull(int index) {
+    if (stmt_) sqlite3_bind_null(stmt_, index);
+    return *this;
+}
+
+bool Statement::Check(int rc) {
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
+    tx_.Fail(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+    return false;
+}
+
+bool Statement::Step() {
+    if (!stmt_) return false;
+    const int rc = sqlite3_step(stmt_);
+    return Check(rc) && rc == SQLITE_ROW;
+}
+
+bool Statement::Run() {
+    if (!stmt_) return false;
+    int rc;
+    while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+    }
+    return Check(rc);
+}
+
+std::int64_t Statement::Int(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
+
+std::string Statement::Text(int column) const {
+    const auto* p = sqlite3_column_text(stmt_, column);
+    if (!p) return {};
+    return std::string(reinterpret_cast<const char*>(p),
+                       static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
+bool Statement::IsNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+Statement Transaction::Prepare(const char* sql) {
+    sqlite3_stmt* stmt = db_.Cached(sql);
+    if (!stmt) Fail("cannot prepare: " + db_.LastError());
+    return Statement(stmt, *this);
+}
+
+void Transaction::Fail(std::string reason) {
+    if (failed_) return;
+    failed_ = true;
+    reason_ = std::move(reason);
+}
+
+engine::Result<std::unique_ptr<Database>> Database::Open(const std::filesystem::path& file) {
+    const std::string name = file.empty() ? std::string(":memory:") : file.string();
+    sqlite3* raw = nullptr;
+    const int rc =
+        sqlite3_open_v2(name.c_str(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string why = raw ? sqlite3_errmsg(raw) : "out of memory";
+        sqlite3_close(raw);
+        return engine::Error{"cannot open the server database " + name + ": " + why};
+    }
+    std::unique_ptr<Database> db(new Database(raw));
+    sqlite3_busy_timeout(raw, 2000);
+    if (auto s = db->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                          "PRAGMA foreign_keys=ON;");
+        !s.ok())
+        return engine::Error{s.error()};
+    return db;
+}
+
+Database::~Database() {
+    for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+    sqlite3_close(db_);
+}
+
+sqlite3_stmt* Database::Cached(const char* sql) {
+    auto it = cache_.find(std::string_view(sql));
+    sqlite3_stmt* stmt = nullptr;
+    if (it != cache_.end()) {
+        stmt = it->second;
+    } else {
+        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+            SQLITE_OK)
+            return nullptr;
+        cache_.emplace(sql, stmt);
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return stmt;
+}
+
+std::string Database::LastError() const {
+    return sqlite3_errmsg(db_);
+}
+
+engine::Status Database::Exec(const char* sql) {
+    std::lock_guard lock(mutex_);
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string why = err ? err : LastError();
+        sqlite3_free(err);
+        return engine::Error{"server database: " + why};
+    }
+    return {};
+}
+
+engine::Status Database::Run(const std::function<void(Transaction&)>& work) {
+    std::lock_guard lock(mutex_);
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return engine::Error{"server database: cannot begin: " + LastError()};
+    Transaction tx(*this);
+    work(tx);
+    if (tx.failed()) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return engine::Error{"server database: " + tx.reason_};
+    }
+    if (tx.discard_) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return {};
+    }
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::string why = LastError();
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return engine::Error{"server database: cannot commit: " + why};
+    }
+    return {};
+}
+
+void EnsureTables(Database& db, const char* sql) {
+    if (auto s = db.Exec(sql); !s.ok())
+        engine::ServiceLog(engine::LogType::Error, "[LocalServer] " + s.error());
+}
+
+}  // namespace server

@@ -1,0 +1,84 @@
+#include "app/EmbeddedServer.h"
+
+#include <atomic>
+#include <memory>
+
+#include "engine/core/App.h"
+#include "engine/services/ServiceLog.h"
+#include "engine/services/Services.h"
+#include "engine/services/settings/Settings.h"
+#include "server/Server.h"
+
+namespace app {
+
+namespace {
+
+/// Request threads of the embedded server: the game sends a handful of requests at a time.
+constexpr int kEmbeddedThreads = 4;
+
+/// The game's wall clock as the server's threads read it: the main thread publishes the offset
+/// from the machine's clock once per frame (the game's clock itself is not for other threads).
+struct ClockLink {
+    std::atomic<std::int64_t> offsetMs{0};
+};
+
+/// Lives with the application; stopping the server joins its threads before the records go.
+struct EmbeddedServerHolder {
+    std::unique_ptr<server::LocalServer> server;
+    ~EmbeddedServerHolder() {
+        if (server) server->Stop();
+    }
+};
+
+void Log(engine::LogType type, const std::string& text) {
+    engine::ServiceLog(type, "[LocalServer] " + text);
+}
+
+/// "localServer.faults": absent or null for none, a fault plan inline, or the path of a file.
+server::FaultPlan FaultsFromSettings(const engine::Settings& settings) {
+    const auto* v = settings.Find("localServer.faults");
+    if (!v || v->is_null()) return {};
+    auto plan = v->is_string() ? server::FaultPlan::FromFile(v->get<std::string>())
+                               : server::FaultPlan::FromJson(*v);
+    if (!plan) {
+        Log(engine::LogType::Error, "localServer.faults ignored: " + plan.error());
+        return {};
+    }
+    return *plan;
+}
+
+}  // namespace
+
+void StartEmbeddedServer() {
+    engine::Settings& settings = engine::Settings::Current();
+    if (!settings.GetBool("localServer.embedded", false)) return;
+    engine::App& app = engine::App::Current();
+
+    auto link = std::make_shared<ClockLink>();
+    auto publish = [link, &app] {
+        link->offsetMs = app.clock().wallClockMs() - server::SystemClockMs();
+    };
+    publish();
+    app.AddSystem(engine::FramePhase::Input, publish);
+
+    server::ServerOptions options;
+    options.database = engine::Services::DataDir() / "server.db";
+    options.settings = settings.document();
+    options.faults = FaultsFromSettings(settings);
+    options.clock = [link] { return server::SystemClockMs() + link->offsetMs.load(); };
+    options.threads = kEmbeddedThreads;
+    auto started = server::LocalServer::Start(std::move(options));
+    if (!started) {
+        Log(engine::LogType::Error, "the embedded server did not start: " + started.error());
+        return;
+    }
+    const std::string base = (*started)->baseUrl();
+    settings.Set("cash.url", base + "/api");
+    settings.Set("cash.s3", base + "/s3/config.json");
+    settings.Set("time.webTimeUrl", base + "/");
+    settings.Set("wechat.apiBase", base);
+    settings.Set("analytics.domain", base);
+    app.State<EmbeddedServerHolder>().server = std::move(*started);
+}
+
+}  // namespace app

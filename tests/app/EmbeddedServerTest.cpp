@@ -1,0 +1,74 @@
+#include "app/EmbeddedServer.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+
+#include "engine/core/App.h"
+#include "engine/services/Services.h"
+#include "engine/services/settings/Settings.h"
+#include "support/TempDir.h"
+
+namespace {
+
+struct Session {
+    explicit Session(const std::string& dataDir) {
+        engine::ServicesOptions options;
+        options.dataDir = dataDir;
+        options.settingsFile = EGGIDLE_SOURCE_DIR "/assets/settings.json";
+        ok = engine::Services::Start(options).ok();
+    }
+    ~Session() { engine::Services::Shutdown(); }
+    bool ok;
+};
+
+TEST(EmbeddedServer, ServesEveryAddressOnLoopbackOnTheGamesClock) {
+    testsupport::TempDir dir("eggidle-embedded");
+    engine::AppConfig config;
+    config.echoConsole = false;
+    config.wallClockStartMs = 1797508800000;  // 2026-12-17 12:00:00 UTC
+    engine::App app{config};
+    Session session(dir.str());
+    ASSERT_TRUE(session.ok);
+    app::StartEmbeddedServer();
+
+    auto& settings = engine::Settings::Current();
+    const std::string url = settings.GetString("cash.url");
+    ASSERT_EQ(url.rfind("http://127.0.0.1:", 0), 0u) << url;
+    EXPECT_NE(url, "http://127.0.0.1:8765/api");  // a free port, not the shipped one
+    const std::string base = url.substr(0, url.size() - 4);
+    EXPECT_EQ(settings.GetString("cash.s3"), base + "/s3/config.json");
+    EXPECT_EQ(settings.GetString("time.webTimeUrl"), base + "/");
+    EXPECT_EQ(settings.GetString("wechat.apiBase"), base);
+    EXPECT_EQ(settings.GetString("analytics.domain"), base);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "server.db"));
+
+    httplib::Client http(base);
+    auto r = http.Get("/");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->get_header_value("Date"), "Thu, 17 Dec 2026 12:00:00 GMT");
+    // Moving the game's clock moves the server's from the next frame on.
+    app.clock().SetWallClockMs(1797508800000 + 7200 * 1000);
+    app.Step();
+    r = http.Get("/");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->get_header_value("Date"), "Thu, 17 Dec 2026 14:00:00 GMT");
+}
+
+TEST(EmbeddedServer, OffLeavesTheAddressesAsWritten) {
+    testsupport::TempDir dir("eggidle-embedded-off");
+    engine::AppConfig config;
+    config.echoConsole = false;
+    engine::App app{config};
+    Session session(dir.str());
+    ASSERT_TRUE(session.ok);
+    auto& settings = engine::Settings::Current();
+    settings.Set("localServer.embedded", false);
+    const std::string written = settings.GetString("cash.url");
+    app::StartEmbeddedServer();
+    EXPECT_EQ(settings.GetString("cash.url"), written);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "server.db"));
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/services/json/Json.h"
+#include "server/Server.h"
+#include "server/cash/Wire.h"
+
+namespace servertest {
+
+using engine::json::Value;
+
+/// Keys of the test servers (any 16/16/12 characters will do).
+inline Value TestSettings() {
+    return Value{
+        {"cash",
+         {{"key", "0123456789abcdef"}, {"iv", "fedcba9876543210"}, {"salt", "saltsaltsalt"}}},
+        {"localServer", {{"startDiamonds", 500}}}};
+}
+
+/// A local server on a free loopback port with a clock the test moves.
+class TestServer {
+  public:
+    explicit TestServer(std::filesystem::path db = {}, Value settings = TestSettings(),
+                        server::FaultPlan faults = {}) {
+        server::ServerOptions o;
+        o.database = std::move(db);
+        o.settings = settings;
+        o.faults = std::move(faults);
+        o.seed = 42;
+        o.clock = [this] { return clockMs.load(); };
+        auto s = server::LocalServer::Start(std::move(o));
+        if (!s)
+            error = s.error();
+        else
+            server = std::move(*s);
+        auto k = server::cash::CashKeys::FromSettings(SettingsOf(settings));
+        keys = k ? *k : server::cash::CashKeys{"0000000000000000", "0000000000000000", "x"};
+        cipher = *server::cash::BodyCipher::Create(keys);
+    }
+
+    static engine::Settings SettingsOf(const Value& doc) {
+        engine::Settings s;
+        (void)s.LoadText(engine::json::Dump(doc));
+        return s;
+    }
+
+    std::int64_t nowSeconds() const { return clockMs.load() / 1000; }
+    void AdvanceSeconds(std::int64_t s) { clockMs += s * 1000; }
+
+    /// 2026-12-17 12:00:00 UTC.
+    std::atomic<std::int64_t> clockMs{1797508800000};
+    std::unique_ptr<server::LocalServer> server;
+    std::string error;
+    server::cash::CashKeys keys;
+    std::shared_ptr<server::cash::BodyCipher> cipher;
+};
+
+/// An answer as the test sees it: the HTTP status (0: no answer at all) and the parsed body.
+struct Answer {
+    int status = 0;
+    std::string body;
+    Value doc;
+    int code() const {
+        return doc.is_object() && doc.contains("code") ? doc["code"].get<int>() : -999;
+    }
+    const Value& data() const { return doc["data"]; }
+};
+
+/// What to break in one request.
+struct Tamper {
+    std::optional<std::int64_t> signAs;    // user id put into the signature
+    std::optional<std::string> token;      // "Authorization" sent
+    std::int64_t timestampShift = 0;       // seconds added to the timestamp
+    std::optional<std::string> signature;  // signature sent instead of the real one
+    std::optional<std::string> data;       // "data" sent (and signed) instead of the real one
+};
+
+/// Plays the game's side of the cash protocol, with knobs to break each part of a request.
+class CashClient {
+  public:
+    using Tamper = servertest::Tamper;
+
+    CashClient(TestServer& server, std::string udid)
+        : server_(server),
+          udid_(std::move(udid)),
+          http_("127.0.0.1", server.server ? server.server->port() : 1) {
+        http_.set_read_timeout(10, 0);
+        http_.set_connection_timeout(5, 0);
+    }
+
+    Value LoginBody(int version = 1) const {
+        return Value{{"type", 1},
+                     {"bundle_id", "com.example.egg"},
+                     {"bundle_version", version},
+                     {"d_udid", udid_},
+                     {"d_timezone", "+08:00"},
+                     {"d_timezone_str", "(UTC+08:00) 北京"},
+                     {"d_lat", 0.0},
+                     {"d_lng", 0.0},
+                     {"d_location", "CN"},
+                     {"d_language", "zh"},
+                     {"d_country", "CN"},
+                     {"d_idfa", ""},
+                     {"appsflyer_id", ""},
+                     {"d_os", "android"}};
+    }
+
+    Answer Login(int version = 1) {
+        Answer a = Post("/api/v1/user/login", LoginBody(version));
+        if (a.code() == 0) {
+            userId = a.data()["user_id"].get<std::int64_t>();
+            token = a.data()["authorization"].get<std::string>();
+        }
+        return a;
+    }
+
+    Answer Post(const std::string& path, const Value& body, const Tamper& t = {}) {
+        const std::string json = engine::json::Dump(body);
+        auto sealed = server::cash::SealRequest(*server_.cipher, server_.keys.salt, json,
+                                                t.signAs.value_or(userId),
+                                                server_.nowSeconds() + t.timestampShift);
+        if (t.data) {  // signed as sent, so the server gets past the signature to the body
+            sealed.data = *t.data;
+            sealed.signature = server::cash::Signature(sealed.data, server_.keys.salt,
+                                                       t.signAs.value_or(userId), sealed.timestamp);
+        }
+        httplib::Params form{{"data", sealed.data},
+                             {"signature", t.signature.value_or(sealed.signature)},
+                             {"timestamp", sealed.timestamp}};
+        httplib::Headers headers{{"Authorization", t.token.value_or(token)}};
+        return Read(http_.Post(path, headers, form));
+    }
+
+    Answer Get(const std::string& path) { return Read(http_.Get(path)); }
+
+    static Answer Read(const httplib::Result& r) {
+        Answer a;
+        if (!r) return a;
+        a.status = r->status;
+        a.body = r->body;
+        if (auto doc = engine::json::Parse(r->body)) a.doc = *doc;
+        return a;
+    }
+
+    std::int64_t userId = 0;
+    std::string token;
+
+  private:
+    TestServer& server_;
+    std::string udid_;
+    httplib::Client http_;
+};
+
+}  // namespace servertest

@@ -1,0 +1,50 @@
+// The plain GET services: the remote configuration document and the IP-information service.
+
+#include <gtest/gtest.h>
+
+#include "ServerFixture.h"
+
+namespace servertest {
+namespace {
+
+TEST(RemoteConfig, NamesTheServerAtTheAddressTheClientUsed) {
+    TestServer s;
+    CashClient c(s, "udid");
+    Answer a = c.Get("/s3/config.json");
+    ASSERT_EQ(a.status, 200);
+    const std::string host = "127.0.0.1:" + std::to_string(s.server->port());
+    EXPECT_EQ(a.doc["servers"], Value::array({host}));
+    const Value& info = a.doc["ipinfos"][0];
+    EXPECT_EQ(info["url"], "http://" + host + "/ipinfo");
+    EXPECT_EQ(info["pair"][1],
+              (Value{{"json_key", "country_code"}, {"value_key", "country_code"}}));
+
+    // A Host header that is not a plain host[:port] is not echoed into the document.
+    httplib::Client http("127.0.0.1", s.server->port());
+    auto r = http.Get("/s3/config.json", httplib::Headers{{"Host", "evil\"/x"}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(CashClient::Read(r).doc["servers"], Value::array({host}));
+}
+
+TEST(IpInfo, ReportsTheConfiguredCountry) {
+    for (const char* country : {"CN", "US"}) {
+        Value settings = TestSettings();
+        settings["localServer"]["countryCode"] = country;
+        TestServer s({}, settings);
+        CashClient c(s, "udid");
+        Answer a = c.Get("/ipinfo");
+        EXPECT_EQ(a.doc["country_code"], country);
+        EXPECT_EQ(a.doc["ip"], "127.0.0.1");
+    }
+}
+
+TEST(LocalServer, RefusesToStartWithoutUsableKeys) {
+    Value settings = TestSettings();
+    settings["cash"]["key"] = "short";
+    TestServer s({}, settings);
+    EXPECT_FALSE(s.server);
+    EXPECT_NE(s.error.find("cash.key"), std::string::npos) << s.error;
+}
+
+}  // namespace
+}  // namespace servertest
