@@ -26,22 +26,25 @@ import sys
 EGG_ROWS = 51
 UNLOCK_ROWS = 50
 STATIONS = 12
+HOOK_ACT = 3.0  # seconds between the actions of the player the first session is tuned for
 
 # Balance curve. A level earns PROFIT_GROWTH times the level below it (more than twice, so every
 # merge raises the income); a first egg of a level costs PRICE_GROWTH(L) times the level below.
-PROFIT_L1 = 0.3
+# The first egg is cheap against the income of a level-2 egg, so the egg after the first merge is
+# paid within seconds; the growth of the first price does the slowing down later.
+PROFIT_L1 = 0.8
 PROFIT_GROWTH = 2.1
-PRICE_L1 = 150.0
+PRICE_L1 = 100.0
 PRICE_RATE = 1.2
 
 
 def price_growth(level):
     """Growth of priceInit from level - 1 to level: steep early, gentler in the late game."""
     if level <= 15:
-        return 2.65
+        return 2.7
     if level <= 30:
-        return 2.65 - 0.015 * (level - 15)
-    return 2.425 - 0.005 * (level - 30)
+        return 2.7 - 0.01 * (level - 15)
+    return 2.55 - 0.13 * (level - 30) / 21
 
 
 def level_buy_cash(max_lv):
@@ -184,14 +187,18 @@ class Tables:
         self.buy_star = [int(r[4]) for r in unlock]
 
 
-def simulate(t, bubbles=True, until_level=None, horizon=None):
-    """Returns {level: seconds of active play when it first became the highest level}."""
+def simulate(t, bubbles=True, until_level=None, horizon=None, act=1.0, events=None):
+    """Returns {level: seconds of active play when it first became the highest level}.
+
+    The player acts every `act` seconds. When `events` is a dict it receives "second_egg": the
+    seconds from the first merge to the next purchase (the wait a new player feels first)."""
     rows = len(t.profit)
     top = until_level or rows - 1
     coin, st, bought, mx = 200.0, [1] + [0] * (STATIONS - 1), [0] * 100, 1
     bubble = [False] * STATIONS
     reach = {1: 0.0}
     now, next_bubble = 0.0, 60.0
+    first_merge = None
 
     def income():
         return sum(t.profit[l - 1] for l in st if l > 0)
@@ -214,6 +221,8 @@ def simulate(t, bubbles=True, until_level=None, horizon=None):
             if 0 < lv and lv + 1 < rows:
                 if lv in seen:
                     st[seen[lv]], st[i] = 0, lv + 1
+                    if first_merge is None:
+                        first_merge = now
                     if lv + 1 > mx:
                         mx = lv + 1
                         reach[mx] = now
@@ -230,10 +239,12 @@ def simulate(t, bubbles=True, until_level=None, horizon=None):
             coin -= price(target)
             bought[target - 1] += 1
             st[empty[0]] = target
+            if events is not None and first_merge is not None and "second_egg" not in events:
+                events["second_egg"] = now - first_merge
             acted = True
         if acted:
-            coin += income()
-            now += 1.0
+            coin += income() * act
+            now += act
             continue
         # nothing to do: skip ahead to the moment the offer is affordable or the next bubble pass
         inc = income()
@@ -244,6 +255,7 @@ def simulate(t, bubbles=True, until_level=None, horizon=None):
             wait = min(wait, max(1.0, next_bubble - now))
         if wait == math.inf:
             break  # a full board of distinct levels and nothing affordable: stuck
+        wait = act * math.ceil(wait / act)  # the player looks again at the next action
         coin += inc * wait
         now += wait
     return reach
@@ -274,10 +286,22 @@ def check(t):
             problems.append("unlock row %d sells level %d for coins" % (m, cash))
     if t.price_init[0] > 200:
         problems.append("the first egg costs more than the starting coins")
-    reach = simulate(t, until_level=10)
-    for level, limit in ((2, 60), (5, 15 * 60), (10, 90 * 60)):
-        if reach.get(level, math.inf) > limit:
-            problems.append("level %d takes %s" % (level, fmt(reach.get(level, math.inf))))
+    # A new player who looks at the game every few seconds and never sees a bubble (they come
+    # only after the guide): the egg after the first merge within half a minute, level 5 within
+    # ten minutes.
+    first = {}
+    reach = simulate(t, bubbles=False, until_level=5, act=HOOK_ACT, events=first)
+    if first.get("second_egg", math.inf) > 30:
+        problems.append("the egg after the first merge takes %s" % fmt(first.get("second_egg", math.inf)))
+    if reach.get(5, math.inf) > 10 * 60:
+        problems.append("level 5 takes %s" % fmt(reach.get(5, math.inf)))
+    # ... while the top stays days of active play away, bubbles and all.
+    reach = simulate(t)
+    top = max(reach)
+    if top < len(t.profit) - 1:
+        problems.append("active play gets stuck at level %d" % top)
+    elif reach[top] < 7 * 86400:
+        problems.append("the top level takes only %s" % fmt(reach[top]))
     return problems
 
 
@@ -297,10 +321,14 @@ def main(argv):
     if cmd == "simulate":
         with_b = simulate(t, bubbles=True)
         without = simulate(t, bubbles=False, horizon=with_b[max(with_b)] * 3)
-        print("level  with bubbles  quick-buy only")
+        first = {}
+        slow = simulate(t, bubbles=False, act=HOOK_ACT, events=first, horizon=with_b[max(with_b)] * 3)
+        print("egg after the first merge: %s (every %g s, no bubbles)" % (fmt(first["second_egg"]), HOOK_ACT))
+        print("level  with bubbles  quick-buy only  every %gs, no bubbles" % HOOK_ACT)
         for level in sorted(with_b):
-            w = without.get(level)
-            print("%5d  %12s  %14s" % (level, fmt(with_b[level]), fmt(w) if w is not None else "-"))
+            cols = [without.get(level), slow.get(level)]
+            print("%5d  %12s  %14s  %21s" % ((level, fmt(with_b[level])) +
+                                             tuple(fmt(c) if c is not None else "-" for c in cols)))
         return 0
     print(__doc__)
     return 2

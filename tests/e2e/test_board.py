@@ -57,7 +57,7 @@ def main():
             game.ok(cmd="tap", target={"ref": "QuickBuyButton"})
             game.ok(cmd="frames", count=5)
             assert levels(game)[:2] == [1, 1], levels(game)
-            assert text(game, "MoneyPanel.moneyText") == "50"
+            assert text(game, "MoneyPanel.moneyText") == "100"
 
             # Two level-1 eggs merge into a new highest level on the target station.
             game.ok(cmd="drag", **{"from": station(0)}, to=station(1), steps=8)
