@@ -14,7 +14,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_main_scene import UI, EGGS, centred, image, node, place, ref, stretch, text  # noqa: E402
+from make_main_scene import (UI, EGGS, centred, image, node, outline, place, ref, stretch,  # noqa: E402
+                             text)
 
 DIALOG_ORDER = 10            # above the main screen's canvas, below the toast
 DIM = "#00000099"
@@ -22,9 +23,21 @@ BROWN = "#7A4A22"
 CREAM = "#FFF6DE"
 
 
+# The dark ring of a white label on each button face.
+LABEL_OUTLINE = {"btn_green": "#1F5A1FE6", "btn_yellow": "#6B3300E6", "btn_orange": "#8A3300E6",
+                 "btn_blue": "#123C78E6", "btn_pink": "#8A1F4AE6", "btn_purple": "#3F1F78E6",
+                 "btn_grey": "#3C3C46E6"}
+
+
 def button(name, rect, sprite, label, size=30, children=(), active=True):
-    return node(name, rect, [image(UI + sprite, sliced=True), {"type": "Button"}],
-                list(children) + ([node("Label", stretch(), [text(label, size, bold=True)])]
+    # A button that cannot be used now turns grey (not merely paler), its label still readable.
+    return node(name, rect,
+                [image(UI + sprite, sliced=True),
+                 {"type": "Button", "disabledSprite": UI + "btn_grey",
+                  "colors": {"disabled": "#FFFFFF"}}],
+                list(children) + ([node("Label", stretch(),
+                                        [text(label, size, bold=True),
+                                         outline(LABEL_OUTLINE.get(sprite, "#3C3C46E6"), 2.0)])]
                                   if label else []),
                 active=active)
 

@@ -14,6 +14,8 @@ UI = "SpriteAtlas/UI:"
 EGGS = "SpriteAtlas/MergeItem:"
 W, H = 720, 1280
 
+QUICK_W = 340          # quick-buy button width
+
 COLS, ROWS = 3, 4
 STATION = 184          # station size
 GAP = 14               # space between stations
@@ -22,6 +24,19 @@ BOARD_W = COLS * STATION + (COLS - 1) * GAP + 2 * BOARD_PAD
 BOARD_H = ROWS * STATION + (ROWS - 1) * GAP + 2 * BOARD_PAD
 BOARD_X = (W - BOARD_W) // 2
 BOARD_Y = 250
+
+# Drawing orders of the canvases that sort on their own: the main screen draws at 0, the guide
+# lifts its two stations to 2, dialogs open at 10 and the toast shows at 100. The dragged egg is
+# above everything on the main screen and under every open dialog.
+DRAG_ORDER = 5
+
+# Label colours: white labels carry a dark outline of their button's hue so that they read on
+# the pale and yellow faces; text drawn straight on the cream board is dark.
+BROWN = "#7A3A00"
+OUTLINE_BROWN = "#6B3300E6"
+OUTLINE_BLUE = "#123C78E6"
+OUTLINE_GREEN = "#1F5A1FE6"
+OUTLINE_ORANGE = "#8A3300E6"
 
 
 def place(x, y, w, h):
@@ -62,12 +77,26 @@ def image(sprite=None, color=None, sliced=False, raycast=True):
     return c
 
 
-def text(value, size, color="#FFFFFF", align="MiddleCenter", bold=False):
+def text(value, size, color="#FFFFFF", align="MiddleCenter", bold=False, fit=None, wrap=True):
+    """A text; `fit` = the smallest size it may shrink to so that it stays inside its rectangle."""
     c = {"type": "Text", "text": value, "fontSize": size, "color": color, "alignment": align,
          "raycastTarget": False}
     if bold:
         c["bold"] = True
+    if fit:
+        c["bestFit"] = True
+        c["minFontSize"] = fit
+    if not wrap:
+        c["wrap"] = False
     return c
+
+
+def outline(color, width=2.0):
+    return {"type": "Outline", "effectColor": color, "effectDistance": [width, width]}
+
+
+def shadow(color="#00000066", dx=0.0, dy=-3.0):
+    return {"type": "Shadow", "effectColor": color, "effectDistance": [dx, dy]}
 
 
 def ref(path, component=None):
@@ -107,9 +136,11 @@ def station(i):
               active=False),
          node("Badge", centred(0, -STATION / 2 + 22, 76, 32),
               [image(UI + "lv_badge", sliced=True, raycast=False)],
-              [node("LvText", stretch(), [text("LV1", 20, bold=True)])]),
+              [node("LvText", stretch(), [text("LV1", 20, bold=True), outline(OUTLINE_ORANGE, 1.5)])]),
+         # The earning floats over the cream slot: a warm gold with a dark brown ring.
          node("EarnText", centred(0, 0, 180, 44),
-              [text("+0", 30, color="#FFE45C", bold=True)], active=False)])
+              [text("+0", 30, color="#FFC21A", bold=True), outline("#5A2A00F0", 2.5)],
+              active=False)])
 
 
 def balance_bar(name, x, y, icon, text_name, value, extra=()):
@@ -128,7 +159,10 @@ def build():
         node("EffectNew", centred(0, 0, 260, 260),
              [image(UI + "fx_rays", raycast=False), {"type": "MergeEffect", "showTime": 1.5}],
              active=False),
-        node("DragEgg", centred(0, 0, 160, 160), [image(EGGS + "egg01", raycast=False)],
+        # The egg under the finger sorts on its own, above the buttons beside and under the board.
+        node("DragEgg", centred(0, 0, 160, 160),
+             [{"type": "Canvas", "overrideSorting": True, "sortingOrder": DRAG_ORDER},
+              image(EGGS + "egg01", raycast=False)],
              active=False),
     ]
     board = node(
@@ -176,49 +210,64 @@ def build():
     bottom_y = BOARD_Y + BOARD_H + 24
     recycle = node("RecycleButton", place(40, bottom_y, 132, 132),
                    [image(UI + "btn_recycle"), {"type": "RecycleButton"}],
-                   [node("Label", place(0, 112, 132, 34),
-                         [text("回收", 26, bold=True)])])
+                   [node("Label", place(0, 104, 132, 34),
+                         [text("回收", 28, bold=True), outline(OUTLINE_BLUE, 2.5)])])
 
     # The purchase row under the board: recycle (left), quick-buy (centre), shop (right).
+    # The price line keeps to one line: it shrinks to fit from "100 LV.1" up to the widest
+    # big-number price of the top level.
     quick_buy = node(
-        "QuickBuyButton", place((W - 300) // 2, bottom_y + 10, 300, 112),
+        "QuickBuyButton", place((W - QUICK_W) // 2, bottom_y + 10, QUICK_W, 112),
         [image(UI + "btn_yellow", sliced=True), {"type": "CustomEventTrigger"},
          {"type": "QuickBuyButton",
           "buyPanel": ref("QuickBuyButton/BuyPanel"),
           "buyItemText": ref("QuickBuyButton/BuyPanel/BuyItemText", "Text"),
+          "eggImg": ref("QuickBuyButton/BuyPanel/Egg", "Image"),
           "videoPanel": ref("QuickBuyButton/VideoPanel", "Button")}],
         [node("BuyPanel", stretch(), [],
-              [node("Egg", place(14, 14, 76, 76), [image(EGGS + "egg01", raycast=False)]),
-               node("Title", place(96, 12, 190, 40), [text("一键购买", 28, bold=True)]),
-               node("BuyItemText", place(96, 54, 190, 44),
-                    [text("", 30, color="#7A3A00", bold=True)])]),
+              [node("Egg", place(12, 12, 84, 84), [image(EGGS + "egg01", raycast=False)]),
+               node("Title", place(100, 14, QUICK_W - 116, 38),
+                    [text("一键购买", 28, bold=True), outline(OUTLINE_BROWN, 2.5)]),
+               node("BuyItemText", place(100, 54, QUICK_W - 116, 42),
+                    [text("", 30, color=BROWN, bold=True, fit=16, wrap=False)])]),
          node("VideoPanel", stretch(),
-              [image(UI + "btn_green", sliced=True), {"type": "Button"}],
+              [image(UI + "btn_green", sliced=True),
+               {"type": "Button", "disabledSprite": UI + "btn_grey",
+                "colors": {"disabled": "#FFFFFF"}}],
               [node("Icon", place(22, 28, 56, 56), [image(UI + "icon_video", raycast=False)]),
-               node("Label", place(84, 0, 206, 112), [text("看视频领金币", 28, bold=True)])],
+               node("Label", place(84, 0, QUICK_W - 100, 112),
+                    [text("看视频领金币", 28, bold=True), outline(OUTLINE_GREEN, 2.5)])],
               active=False)])
     shop = node("ShopButton", place(W - 40 - 132, bottom_y, 132, 132),
                 [image(UI + "btn_shop"), {"type": "Button"}, {"type": "ShopButton"}],
-                [node("Label", place(0, 112, 132, 34), [text("商店", 26, bold=True)])])
+                [node("Label", place(0, 104, 132, 34),
+                      [text("商店", 28, bold=True), outline(OUTLINE_BROWN, 2.5)])])
 
     # The strip between the balance bars and the board keeps its left part for the later side
     # buttons (tasks, settings, smash egg); the speed-up sits at its right end.
+    # Its label sits on a pill of its own at the foot of the button, off the button's rim.
     speed_up = node(
-        "SpeedUpButton", place(W - 16 - 88, 158, 88, 88),
+        "SpeedUpButton", place(W - 16 - 88, 146, 88, 88),
         [image(UI + "btn_speedup"), {"type": "Button"},
          {"type": "SpeedUpButton",
           "normalPanel": ref("SpeedUpButton/NormalPanel"),
           "upingPanel": ref("SpeedUpButton/UpingPanel"),
           "upImage": ref("SpeedUpButton/UpingPanel/UpImage", "Image"),
-          "leftTimeText": ref("SpeedUpButton/UpingPanel/LeftTimeText", "Text"),
+          "leftTimeText": ref("SpeedUpButton/UpingPanel/TimeBack/LeftTimeText", "Text"),
           "coinEffect": ref("CoinEffect")}],
         [node("NormalPanel", stretch(), [],
-              [node("Label", place(-16, 62, 120, 30), [text("加速", 24, bold=True)])]),
+              [node("LabelBack", place(6, 72, 76, 30),
+                    [image(UI + "lv_badge", sliced=True, raycast=False)],
+                    [node("Label", stretch(),
+                          [text("加速", 22, bold=True), outline(OUTLINE_ORANGE, 1.5)])])]),
          node("UpingPanel", stretch(), [],
               [node("UpImage", centred(0, 8, 64, 64),
                     [image(UI + "icon_speedup", raycast=False)]),
-               node("LeftTimeText", place(-16, 62, 120, 30),
-                    [text("0", 24, color="#FFE45C", bold=True)])],
+               node("TimeBack", place(0, 72, 88, 30),
+                    [image(UI + "lv_badge", sliced=True, raycast=False)],
+                    [node("LeftTimeText", stretch(),
+                          [text("0", 22, color="#FFE45C", bold=True, fit=14, wrap=False),
+                           outline(OUTLINE_ORANGE, 1.5)])])],
               active=False)])
 
     # Shown while a speed-up runs: sparkles on the board's frame and a "x2" beside the income.
@@ -240,11 +289,17 @@ def build():
                    [image(UI + "fly_egg"), {"type": "Button"}, {"type": "FlyEgg"}],
                    [node("Wing", centred(0, 10, 96, 96), [image(UI + "fly_wing", raycast=False)])])
 
+    # The message line sits on a dark pill (as the toast does): over the cream board a white
+    # message alone could not be read. The pill takes the message's width when it shows.
     message_line = node(
-        "GameMainUI", place(0, 560, W, 80), [{"type": "GameMainUI",
-                                              "messageText": ref("GameMainUI/MessageText", "Text")}],
-        [node("MessageText", centred(0, 0, 600, 64),
-              [text("", 34, color="#FFFFFF", bold=True)])])
+        "GameMainUI", place(0, 560, W, 80),
+        [{"type": "GameMainUI",
+          "messageText": ref("GameMainUI/MessageBg/MessageText", "Text"),
+          "messageBg": ref("GameMainUI/MessageBg", "Image")}],
+        [node("MessageBg", centred(0, 0, 600, 72),
+              [image(UI + "panel_toast", sliced=True, raycast=False)],
+              [node("MessageText", stretch(),
+                    [text("", 34, color="#FFFFFF", bold=True, wrap=False)])])])
 
     # The toast starts shrunk to nothing; the manager scales its panel up for each message.
     toast_panel = node("Panel", place(110, 0, 500, 80),

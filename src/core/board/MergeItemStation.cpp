@@ -181,6 +181,30 @@ void MergeItemStation::OnDrag(const BaseFramework::PointerEventData& e) {
     if (!floating || !_rectTransform) return;
     if (auto point = _rectTransform->ScreenPointToWorldPoint(e.position))
         floating->transform().SetPosition(*point - _dragOffset);
+    if (auto* recycle = _recycleBtn.Get()) {
+        bool overRecycle = false;
+        DropTargetAt(e.position, overRecycle);
+        const bool refuses = _lv == PlayerData::userInfo().maxEggLv;
+        recycle->ShowHover(!overRecycle ? RecycleButton::Hover::None
+                           : refuses    ? RecycleButton::Hover::Refuses
+                                        : RecycleButton::Hover::WillTake);
+    }
+}
+
+GameObject* MergeItemStation::DropTargetAt(Vec2 point, bool& recycle) const {
+    recycle = false;
+    auto* events = input::EventSystem::TryCurrent();
+    if (!events) return nullptr;
+    for (const input::RaycastResult& hit : events->RaycastAll(point)) {
+        GameObject* go = hit.gameObject.Get();
+        if (!go) continue;
+        if (go->GetComponentInParent<RecycleButton>()) {
+            recycle = true;
+            return go;
+        }
+        if (go->CompareTag(Const::Tag::MergeItem)) return go;
+    }
+    return nullptr;
 }
 
 void MergeItemStation::OnEndDrag(const BaseFramework::PointerEventData& e) {
@@ -189,21 +213,15 @@ void MergeItemStation::OnEndDrag(const BaseFramework::PointerEventData& e) {
     if (content && content->mergeDragMoveImg)
         content->mergeDragMoveImg->gameObject()->SetActive(false);
     if (auto* img = mergeItemImg.Get()) img->SetColor(Color::White());
+    if (auto* recycle = _recycleBtn.Get()) recycle->ShowHover(RecycleButton::Hover::None);
 
-    auto* events = input::EventSystem::TryCurrent();
-    if (!events) return;
-    Handle<MergeItemStation> self(this);
-    for (const input::RaycastResult& hit : events->RaycastAll(e.position)) {
-        GameObject* go = hit.gameObject.Get();
-        if (!go) continue;
-        if (go->GetComponentInParent<RecycleButton>()) {
-            Recycle();
-            return;
-        }
-        if (go->CompareTag(Const::Tag::MergeItem)) {
-            if (content) content->OnMergeItemDragEnd(this, go);
-            return;
-        }
+    bool recycle = false;
+    GameObject* target = DropTargetAt(e.position, recycle);
+    if (!target) return;
+    if (recycle) {
+        Recycle();
+    } else if (content) {
+        content->OnMergeItemDragEnd(this, target);
     }
 }
 
@@ -259,6 +277,20 @@ void MergeItemStation::ShowLevelUp(int level) {
 
 void RecycleButton::Awake() {
     BaseFramework::DataHub::Register(this);
+}
+
+void RecycleButton::ShowHover(Hover hover) {
+    if (hover == _hover) return;
+    _hover = hover;
+    static constexpr float kSwell = 1.15f;
+    const float scale = hover == Hover::None ? 1.0f : kSwell;
+    KillTweensOf(gameObject());
+    DoScale(gameObject(), {scale, scale, 1}, 0.12f).SetEase(Ease::OutBack);
+    if (auto* img = GetComponent<ui::Image>()) {
+        img->SetColor(hover == Hover::WillTake  ? Color{1.0f, 1.0f, 0.72f, 1}
+                      : hover == Hover::Refuses ? Color{1.0f, 0.5f, 0.5f, 1}
+                                                : Color::White());
+    }
 }
 
 void RecycleButton::OnDestroy() {

@@ -64,6 +64,9 @@ class MergeItemStation : public engine::Component {
     void OnClick(const BaseFramework::PointerEventData&) {}
     void Recycle();
     void PulseEgg(float to, float duration);
+    /// The first element under `point` that takes a drop: the recycle button or a station (null
+    /// when neither); `recycle` tells which.
+    engine::GameObject* DropTargetAt(engine::Vec2 point, bool& recycle) const;
 
     engine::Handle<BaseFramework::CustomEventTrigger> _eventTrigger;
     engine::Handle<MergeContent> _mergeContent;
@@ -80,11 +83,22 @@ class MergeItemStation : public engine::Component {
 /// The drop target that sells an egg back for coins.
 class RecycleButton : public engine::Component {
   public:
+    enum class Hover { None, WillTake, Refuses };
+
+    /// What a dragged egg over the button would meet: it swells and lights up when a drop sells
+    /// the egg, and turns red when it would refuse it (the highest egg); `None` when no egg
+    /// hovers. Called by the dragging station on every move.
+    void ShowHover(Hover hover);
+    Hover hover() const { return _hover; }
+
     std::string TypeName() const override { return "RecycleButton"; }
 
   protected:
     void Awake() override;
     void OnDestroy() override;
+
+  private:
+    Hover _hover = Hover::None;
 };
 
 /// A short-lived effect: it hides itself `showTime` seconds after it is shown.

@@ -64,6 +64,7 @@ void QuickBuyButton::ShowBuyFace() {
     if (auto* v = videoPanel.Get()) v->gameObject()->SetActive(false);
     if (auto* t = buyItemText.Get())
         t->SetText(NumFormatUtil::BigNumToString(_needMoney) + " LV." + std::to_string(_aimLv));
+    if (auto* egg = eggImg.Get()) egg->SetSprite(MergeContent::GetMergeSprite(_aimLv));
 }
 
 void QuickBuyButton::ShowVideoFace() {

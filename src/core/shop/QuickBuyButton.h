@@ -20,6 +20,8 @@ class QuickBuyButton : public engine::Component {
     engine::Handle<engine::GameObject> buyPanel;
     engine::Handle<engine::ui::Text> buyItemText;
     engine::Handle<engine::ui::Button> videoPanel;
+    /// The picture of the egg on offer (optional).
+    engine::Handle<engine::ui::Image> eggImg;
 
     /// Recomputes the offered level and its price, then picks the face.
     void Refresh();

@@ -19,7 +19,8 @@ void RegisterShopTypes() {
     r.Register<QuickBuyButton>("QuickBuyButton")
         .ObjectRef("buyPanel", &QuickBuyButton::buyPanel)
         .ComponentRef<ui::Text>("buyItemText", "Text", &QuickBuyButton::buyItemText)
-        .ComponentRef<ui::Button>("videoPanel", "Button", &QuickBuyButton::videoPanel);
+        .ComponentRef<ui::Button>("videoPanel", "Button", &QuickBuyButton::videoPanel)
+        .ComponentRef<ui::Image>("eggImg", "Image", &QuickBuyButton::eggImg);
     r.Register<ShopButton>("ShopButton");
 
     RegisterDialogType<ShopDialog>("ShopDialog")

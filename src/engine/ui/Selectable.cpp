@@ -47,6 +47,17 @@ void Selectable::ApplyTint() {
     else if (hovered_)
         c = colors.highlighted;
     g->SetStateTint(c);
+    if (auto* img = dynamic_cast<Image*>(g); img && (disabledSprite || swapped_)) {
+        if (!IsInteractable() && disabledSprite) {
+            if (!swapped_) normalSprite_ = img->sprite();
+            swapped_ = true;
+            img->SetSprite(disabledSprite);
+        } else if (swapped_) {
+            img->SetSprite(normalSprite_);
+            normalSprite_.reset();
+            swapped_ = false;
+        }
+    }
 }
 
 void Selectable::OnPointerDown(input::PointerEventData&) {

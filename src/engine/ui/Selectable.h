@@ -61,6 +61,10 @@ class Selectable : public Component,
     ColorBlock colors;
     /// The graphic tinted by state (the Image on the same object when not set).
     Handle<Graphic> targetGraphic;
+    /// Shown by an image target while the widget is not interactable (optional): a grey face
+    /// says "not now" more plainly than a faded one. The target's own sprite comes back when the
+    /// widget is interactable again, so set a new sprite only while it is.
+    std::shared_ptr<Sprite> disabledSprite;
 
     bool interactable() const { return interactable_; }
     void SetInteractable(bool v);
@@ -87,6 +91,8 @@ class Selectable : public Component,
     bool interactable_ = true;
     bool pressed_ = false;
     bool hovered_ = false;
+    std::shared_ptr<Sprite> normalSprite_;  // the target's sprite while the disabled one shows
+    bool swapped_ = false;
 };
 
 /// A push button: click listeners run when it is clicked while interactable.

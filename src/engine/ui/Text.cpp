@@ -408,16 +408,47 @@ void Text::SetLineSpacing(float s) {
     Invalidate();
 }
 
+void Text::SetBestFit(bool b) {
+    if (b == bestFit_) return;
+    bestFit_ = b;
+    Invalidate();
+}
+void Text::SetMinFontSize(int size) {
+    if (size == minFontSize_) return;
+    minFontSize_ = size;
+    Invalidate();
+}
+
 const TextLayout& Text::layout() {
     auto* rt = rectTransform();
     Rect r = rt ? rt->rect() : Rect{};
     if (dirty_ || !(r == laidOutRect_)) {
+        TextSettings st = settings_;
+        st.rect = r;
+        layout_ = LayOutText(text_, st);
+        if (bestFit_) {
+            // One size step at a time: a label holds a few words, and the step down stops at
+            // the first size that fits.
+            auto fits = [&] {
+                return st.wrap ? layout_.preferredSize.y <= r.height
+                               : layout_.preferredSize.x <= r.width;
+            };
+            while (!fits() && st.fontSize > std::max(1, minFontSize_)) {
+                --st.fontSize;
+                layout_ = LayOutText(text_, st);
+            }
+        }
         settings_.rect = r;
-        layout_ = LayOutText(text_, settings_);
+        laidOutFontSize_ = st.fontSize;
         laidOutRect_ = r;
         dirty_ = false;
     }
     return layout_;
+}
+
+int Text::laidOutFontSize() {
+    layout();
+    return laidOutFontSize_;
 }
 
 Vec2 Text::preferredSize() {
@@ -434,6 +465,23 @@ void Text::Populate(const DrawContext& ctx, const Affine2& m) {
     const TextLayout& l = layout();
     Color base = FinalColor(ctx);
     Color tint = stateTint_;
+    // Effects first, so the text itself lies on top of its shadow and outline. They follow the
+    // text's alpha (a fading label fades with its ring) but keep their own colour.
+    auto drawCopies = [&](Color c, std::initializer_list<Vec2> offsets) {
+        c.a *= base.a;
+        if (c.a <= 0) return;
+        for (Vec2 d : offsets)
+            for (auto& g : l.glyphs)
+                ctx.AddRect(m, {g.quad.x + d.x, g.quad.y + d.y, g.quad.width, g.quad.height},
+                            g.texture, g.uv, c);
+    };
+    if (auto* s = GetComponent<Shadow>(); s && s->enabled())
+        drawCopies(s->effectColor, {s->effectDistance});
+    if (auto* o = GetComponent<Outline>(); o && o->enabled()) {
+        const float x = o->effectDistance.x, y = o->effectDistance.y;
+        drawCopies(o->effectColor,
+                   {{x, 0}, {-x, 0}, {0, y}, {0, -y}, {x, y}, {-x, y}, {x, -y}, {-x, -y}});
+    }
     for (auto& g : l.glyphs) {
         Color c = base;
         if (g.tagged) {

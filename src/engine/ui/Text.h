@@ -102,6 +102,15 @@ class Text : public Graphic {
     void SetWrap(bool w);
     float lineSpacing() const { return settings_.lineSpacing; }
     void SetLineSpacing(float s);
+    /// Shrink to fit: when the text at `fontSize` overflows its rectangle (wider than it with
+    /// `wrap` off, taller than it otherwise), it is laid out at the largest size down to
+    /// `minFontSize` that fits; below that it overflows at `minFontSize`.
+    bool bestFit() const { return bestFit_; }
+    void SetBestFit(bool b);
+    int minFontSize() const { return minFontSize_; }
+    void SetMinFontSize(int size);
+    /// The size the current layout uses (`fontSize` unless shrunk to fit).
+    int laidOutFontSize();
 
     /// The laid-out text (layout runs now when stale).
     const TextLayout& layout();
@@ -121,10 +130,31 @@ class Text : public Graphic {
 
     std::string text_;
     TextSettings settings_;
+    bool bestFit_ = false;
+    int minFontSize_ = 10;
+    int laidOutFontSize_ = 0;
     TextLayout layout_;
     bool dirty_ = true;
     uint64_t rectVersion_ = 0;
     Rect laidOutRect_;
+};
+
+/// Draws the text of its object's `Text` once more behind it in `effectColor`, moved by
+/// `effectDistance` (design units; y up, so a negative y drops the shadow below): a drop shadow
+/// that lifts a light label off a light background.
+class Shadow : public Component {
+  public:
+    Color effectColor{0, 0, 0, 0.5f};
+    Vec2 effectDistance{1.5f, -1.5f};
+};
+
+/// Rings its object's text with `effectColor`: the text drawn behind itself eight times, moved
+/// by `effectDistance` along both axes and the diagonals. The label keeps its colour and reads
+/// on any background.
+class Outline : public Component {
+  public:
+    Color effectColor{0, 0, 0, 0.5f};
+    Vec2 effectDistance{1.5f, 1.5f};
 };
 
 }  // namespace engine::ui

@@ -58,6 +58,7 @@ template <class T>
 void SelectableFields(TypeBuilder<T>& b) {
     b.template Setter<bool>("interactable", [](T& s, bool v) { s.SetInteractable(v); })
         .template ComponentRef<Graphic>("targetGraphic", "Image", &T::targetGraphic)
+        .template Member<std::shared_ptr<Sprite>>("disabledSprite", &T::disabledSprite)
         .Field("colors", [](T& s, const Json& v, FieldContext& ctx) {
             if (!v.is_object()) return ctx.Fail("expected an object of colours");
             auto read = [&](const char* key, Color& out) {
@@ -182,6 +183,8 @@ void RegisterUiTypes() {
         .Setter<bool>("richText", [](Text& t, bool v) { t.SetRichText(v); })
         .Setter<bool>("wrap", [](Text& t, bool v) { t.SetWrap(v); })
         .Setter<float>("lineSpacing", [](Text& t, float v) { t.SetLineSpacing(v); })
+        .Setter<bool>("bestFit", [](Text& t, bool v) { t.SetBestFit(v); })
+        .Setter<int>("minFontSize", [](Text& t, int v) { t.SetMinFontSize(v); })
         .Field("alignment", [](Text& t, const Json& v, FieldContext& ctx) {
             TextAnchor a = t.alignment();
             ReadEnum(v, ctx, kAnchors, a);
@@ -283,6 +286,12 @@ void RegisterUiTypes() {
     r.Register<ColorEffect>("ColorEffect").Setter<float>("strength", [](ColorEffect& e, float v) {
         e.SetStrength(v);
     });
+    r.Register<Shadow>("Shadow")
+        .Member("effectColor", &Shadow::effectColor)
+        .Member("effectDistance", &Shadow::effectDistance);
+    r.Register<Outline>("Outline")
+        .Member("effectColor", &Outline::effectColor)
+        .Member("effectDistance", &Outline::effectDistance);
 }
 
 }  // namespace engine::ui

@@ -2,6 +2,7 @@
 
 #include "engine/core/App.h"
 #include "engine/core/Tween.h"
+#include "engine/ui/RectTransform.h"
 
 using namespace engine;
 
@@ -11,11 +12,19 @@ struct MainUIState {
 };
 }  // namespace
 
-GameMainUI* GameMainUI::instance() { return App::Current().State<MainUIState>().instance.Get(); }
+GameMainUI* GameMainUI::instance() {
+    return App::Current().State<MainUIState>().instance.Get();
+}
+
+GameObject* GameMainUI::shownObject() const {
+    if (auto* bg = messageBg.Get()) return bg->gameObject();
+    auto* text = messageText.Get();
+    return text ? text->gameObject() : nullptr;
+}
 
 void GameMainUI::Awake() {
     App::Current().State<MainUIState>().instance = this;
-    if (auto* t = messageText.Get()) t->transform().SetLocalScale({0, 0, 1});
+    if (GameObject* go = shownObject()) go->transform().SetLocalScale({0, 0, 1});
 }
 
 void GameMainUI::ShowMessage(const std::string& message) {
@@ -23,7 +32,15 @@ void GameMainUI::ShowMessage(const std::string& message) {
     auto* text = ui ? ui->messageText.Get() : nullptr;
     if (!text) return;
     text->SetText(message);
-    GameObject* go = text->gameObject();
+    if (auto* bg = ui->messageBg.Get()) {
+        // The backing hugs the message: its width is the text's plus a margin on each side.
+        static constexpr float kMargin = 36;
+        if (auto* rt = bg->rectTransform()) {
+            Vec2 size = rt->sizeDelta();
+            rt->SetSizeDelta({text->preferredWidth() + 2 * kMargin, size.y});
+        }
+    }
+    GameObject* go = ui->shownObject();
     ui->_showing.Kill();
     auto seq = NewSequence();
     ui->_showing = RefOf(seq);

@@ -8,5 +8,6 @@ using namespace engine;
 void RegisterMainUITypes() {
     resources::TypeRegistry::Current()
         .Register<GameMainUI>("GameMainUI")
-        .ComponentRef<ui::Text>("messageText", "Text", &GameMainUI::messageText);
+        .ComponentRef<ui::Text>("messageText", "Text", &GameMainUI::messageText)
+        .ComponentRef<ui::Image>("messageBg", "Image", &GameMainUI::messageBg);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/text/Font.h"
+#include "engine/ui/DrawList.h"
 #include "support/UiFixture.h"
 
 using namespace engine;
@@ -129,6 +130,59 @@ TEST_F(TextLayoutTest, TextWidgetCachesLayoutUntilSomethingChanges) {
     EXPECT_GT(t->layout().glyphs[0].quad.x, x0);
     RectTransform::Of(o)->SetSizeDelta({600, 100});
     EXPECT_GT(t->layout().glyphs[0].quad.x, x0 + 100);
+}
+
+TEST_F(TextLayoutTest, BestFitShrinksUntilTheTextFitsAndStopsAtTheSmallestSize) {
+    auto* canvas = uitest::MakeCanvas();
+    auto* o = uitest::MakeRect(canvas->gameObject(), "T", {200, 200}, {120, 40});
+    auto* t = o->AddComponent<Text>();
+    t->SetFontSize(30);
+    t->SetWrap(false);
+    t->SetText("12");
+    t->SetBestFit(true);
+    EXPECT_EQ(t->laidOutFontSize(), 30);  // fits as it is
+    t->SetText("123456789012");
+    EXPECT_LT(t->laidOutFontSize(), 30);
+    EXPECT_LE(t->preferredWidth(), 120);
+    EXPECT_EQ(t->fontSize(), 30);  // the asked size stays for the next text
+    t->SetMinFontSize(20);
+    t->SetText(std::string(40, '8'));
+    EXPECT_EQ(t->laidOutFontSize(), 20);  // overflows at the floor rather than vanish
+    EXPECT_GT(t->preferredWidth(), 120);
+    // With wrapping it is the height that must fit.
+    t->SetWrap(true);
+    t->SetMinFontSize(6);
+    t->SetText("你好世界你好世界你好世界");
+    EXPECT_LE(t->preferredHeight(), 40);
+}
+
+// Shadow and outline copies are drawn before the text, in their own colour, following its alpha.
+TEST_F(TextLayoutTest, ShadowAndOutlineDrawCopiesBehindTheText) {
+    auto* canvas = uitest::MakeCanvas();
+    auto* o = uitest::MakeRect(canvas->gameObject(), "T", {200, 200}, {300, 100});
+    auto* t = o->AddComponent<Text>();
+    t->SetText("你");
+    t->SetColor({1, 1, 1, 0.5f});
+    DrawList list;
+    BuildDrawList(list);
+    ASSERT_EQ(list.size(), 1u);
+    const Vec2 plain = list.quads[0].corners[0];
+    auto* shadow = o->AddComponent<Shadow>();
+    shadow->effectColor = {0, 0, 0, 1};
+    shadow->effectDistance = {2, -3};
+    auto* ring = o->AddComponent<Outline>();
+    ring->effectColor = {1, 0, 0, 1};
+    BuildDrawList(list);
+    ASSERT_EQ(list.size(), 1u + 1u + 8u);
+    EXPECT_EQ(list.quads[0].color, (Color{0, 0, 0, 0.5f}));
+    EXPECT_FLOAT_EQ(list.quads[0].corners[0].x, plain.x + 2);
+    EXPECT_FLOAT_EQ(list.quads[0].corners[0].y, plain.y - 3);
+    for (size_t i = 1; i < 9; ++i) EXPECT_EQ(list.quads[i].color, (Color{1, 0, 0, 0.5f}));
+    EXPECT_EQ(list.quads.back().color, (Color{1, 1, 1, 0.5f}));  // the text itself last
+    EXPECT_EQ(list.quads.back().corners[0], plain);
+    ring->SetEnabled(false);
+    BuildDrawList(list);
+    EXPECT_EQ(list.size(), 2u);
 }
 
 }  // namespace

@@ -48,6 +48,33 @@ TEST_F(WidgetsTest, ButtonClicksOnlyWhenInteractableAndTintsByState) {
     EXPECT_EQ(clicks, 2);
 }
 
+// A grey face while not usable, and the button's own face back afterwards, also when it became
+// unusable through a group and a sprite was never swapped in between.
+TEST_F(WidgetsTest, ADisabledSpriteShowsOnlyWhileTheButtonCannotBeUsed) {
+    auto face = Sprite::WholeTexture(std::make_shared<Texture>(4, 4, "face"));
+    auto grey = Sprite::WholeTexture(std::make_shared<Texture>(4, 4, "grey"));
+    auto* img = MakeImage(root(), "B", {100, 100}, {100, 60});
+    img->SetSprite(face);
+    auto* b = img->gameObject()->AddComponent<Button>();
+    b->disabledSprite = grey;
+    b->SetInteractable(false);
+    EXPECT_EQ(img->sprite(), grey);
+    b->SetInteractable(false);  // twice: the face is still remembered
+    b->SetInteractable(true);
+    EXPECT_EQ(img->sprite(), face);
+    auto* group = root()->AddComponent<CanvasGroup>();
+    group->interactable = false;
+    app.Step();
+    EXPECT_EQ(img->sprite(), grey);
+    group->interactable = true;
+    app.Step();
+    EXPECT_EQ(img->sprite(), face);
+    // Without a disabled sprite the face stays whatever the state.
+    b->disabledSprite.reset();
+    b->SetInteractable(false);
+    EXPECT_EQ(img->sprite(), face);
+}
+
 TEST_F(WidgetsTest, ToggleGroupKeepsExactlyOneOn) {
     auto* group = root()->AddComponent<ToggleGroup>();
     std::vector<Toggle*> toggles;

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "_Base/dialogs/DataHub.h"
+#include "_Base/dialogs/DialogManager.h"
 #include "_Base/events/EventManager.h"
 #include "core/ConfigManager.h"
 #include "core/Const.h"
 #include "core/NumFormatUtil.h"
 #include "core/ValueHelper.h"
+#include "core/shop/ShopDialog.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiRuntime.h"
 #include "support/MainSceneFixture.h"
 
 using BaseFramework::EventManager;
@@ -336,6 +339,100 @@ TEST_F(BoardTest, RecyclingPaysForLowerEggsAndRefusesTheHighest) {
     ASSERT_TRUE(line);
     EXPECT_EQ(line->GetComponentInChildren<engine::ui::Text>()->text(),
               "回收了" + NumFormatUtil::BigNumToString(price) + "铜钱");
+}
+
+// What the player sees under the finger: the last graphic drawn there (back to front, the same
+// walk the renderer and the hit test use), whether or not it takes the pointer.
+engine::GameObject* FrontMostDrawnAt(engine::Vec2 p) {
+    engine::GameObject* front = nullptr;
+    engine::ui::Runtime().Walk([&](engine::ui::Graphic& g, const engine::ui::WalkState& st) {
+        if (st.alpha * g.color().a > 0 && g.HitTest(p)) front = g.gameObject();
+    });
+    return front;
+}
+
+std::string NameOf(engine::GameObject* go) {
+    return go ? "in front: " + go->name() : "nothing drawn there";
+}
+
+TEST_F(BoardTest, TheDraggedEggIsInFrontOfEveryBottomButtonAndTheRecycleButtonShowsItsTake) {
+    auto* recycle = BaseFramework::DataHub::Get<RecycleButton>();
+    ASSERT_TRUE(recycle && board->mergeDragMoveImg);
+    PlayerData::userInfo().maxEggLv = 2;
+    SetBoard({1, 2});
+    auto* dragged = board->mergeDragMoveImg->gameObject();
+    auto& es = engine::input::EventSystem::Current();
+    auto moveTo = [&](engine::Vec2 to) {
+        for (int i = 0; i < 4; ++i) {
+            es.InjectPointerMove(to);
+            app.Step();
+        }
+    };
+    auto centreOf = [](const char* name) {
+        auto* go = engine::GameObject::Find(name);
+        EXPECT_TRUE(go) << name;
+        return go ? engine::ui::RectTransform::Of(go)->WorldRect().center() : engine::Vec2{};
+    };
+    auto holdOver = [&](int station, const char* button) {
+        SCOPED_TRACE(button);
+        const engine::Vec2 from = CenterOf(Station(station));
+        es.InjectPointerMove(from);
+        es.InjectPointerDown(from);
+        app.Step();
+        moveTo(from + engine::Vec2{0, -40});  // past the drag threshold
+        const engine::Vec2 over = centreOf(button);
+        moveTo(over);
+        ASSERT_TRUE(dragged->activeInHierarchy());
+        EXPECT_EQ(FrontMostDrawnAt(over), dragged) << NameOf(FrontMostDrawnAt(over));
+    };
+    auto release = [&](engine::Vec2 at) {
+        es.InjectPointerUp(at);
+        app.Step();
+    };
+
+    // The lower egg over recycle: the button says it will take it; away from it, it does not.
+    holdOver(0, "RecycleButton");
+    EXPECT_EQ(recycle->hover(), RecycleButton::Hover::WillTake);
+    for (const char* other : {"QuickBuyButton", "ShopButton"}) {
+        SCOPED_TRACE(other);
+        const engine::Vec2 over = centreOf(other);
+        moveTo(over);
+        EXPECT_EQ(FrontMostDrawnAt(over), dragged) << NameOf(FrontMostDrawnAt(over));
+        EXPECT_EQ(recycle->hover(), RecycleButton::Hover::None);
+    }
+    release(CenterOf(Station(0)));  // dropped back home: nothing changes
+    EXPECT_FALSE(dragged->activeInHierarchy());
+    EXPECT_EQ(Station(0)->lv(), 1);
+
+    // The highest egg over recycle: the button shows it refuses; the drop clears the look.
+    holdOver(1, "RecycleButton");
+    EXPECT_EQ(recycle->hover(), RecycleButton::Hover::Refuses);
+    release(CenterOf(recycle));
+    EXPECT_EQ(recycle->hover(), RecycleButton::Hover::None);
+    EXPECT_EQ(Station(1)->lv(), 2);
+}
+
+// A dialog that opens during a drag covers the dragged egg: the egg is lifted above the main
+// screen only.
+TEST_F(BoardTest, ADialogOpenedDuringADragStaysInFrontOfTheDraggedEgg) {
+    auto* dragged = board->mergeDragMoveImg->gameObject();
+    auto& es = engine::input::EventSystem::Current();
+    const engine::Vec2 from = CenterOf(Station(0));
+    const engine::Vec2 over = CenterOf(Station(4));
+    es.InjectPointerMove(from);
+    es.InjectPointerDown(from);
+    app.Step();
+    for (int i = 1; i <= 4; ++i) {
+        es.InjectPointerMove(engine::Lerp(from, over, i / 4.0f));
+        app.Step();
+    }
+    ASSERT_EQ(FrontMostDrawnAt(over), dragged);
+    ASSERT_TRUE(BaseFramework::DialogManager::Open<ShopDialog>());
+    app.Frames(30);
+    engine::GameObject* front = FrontMostDrawnAt(over);
+    ASSERT_TRUE(front);
+    EXPECT_NE(front, dragged);
+    EXPECT_TRUE(front->GetComponentInParent<ShopDialog>()) << front->name();
 }
 
 class BoardFromAShortRecord : public BoardTest {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "_Base/dialogs/DialogManager.h"
 #include "_Base/events/EventManager.h"
 #include "core/ConfigManager.h"
@@ -12,6 +14,7 @@
 #include "core/board/BoardHooks.h"
 #include "core/shop/ShopHooks.h"
 #include "engine/resources/Resources.h"
+#include "engine/ui/RectTransform.h"
 #include "game/core/shop/ShopFixture.h"
 
 using BaseFramework::DialogManager;
@@ -70,6 +73,68 @@ TEST_F(QuickBuyTest, TheFaceFollowsTheCoinsWithoutRecomputingTheOffer) {
     EventManager::InvokeEvent<int32_t>(Const::EventKey::ON_EGG_NEW_LEVEL, 10);
     EXPECT_EQ(q->aimLv(), ConfigManager::GetUnlockLevelCell(10)->levelBuyCash);
     EXPECT_EQ(q->state(), QuickBuyButton::State::Video);
+}
+
+// The price line must stay on one line inside the button, below its title, for every price it
+// can show: from the first egg's to the widest big-number text at the top unlock row.
+TEST_F(QuickBuyTest, EveryPriceFitsOnOneLineBesideThePictureOfTheOfferedEgg) {
+    auto& user = PlayerData::userInfo();
+    QuickBuyButton* q = quickBuy();
+    ASSERT_TRUE(q && q->buyItemText && q->eggImg);
+    engine::ui::Text* price = q->buyItemText.Get();
+    auto* title = q->buyPanel->transform().Find("Title");
+    ASSERT_TRUE(title);
+    const engine::ui::Rect button = engine::ui::RectTransform::Of(q->gameObject())->WorldRect();
+    const engine::ui::Rect above = engine::ui::RectTransform::Of(title->gameObject())->WorldRect();
+    auto expectFits = [&](const std::string& why) {
+        SCOPED_TRACE(why + ": " + price->text());
+        const engine::ui::TextLayout& l = price->layout();
+        const engine::ui::Rect box = price->rectTransform()->WorldRect();
+        EXPECT_EQ(l.lineCount, 1);
+        EXPECT_LE(l.preferredSize.x, box.width);
+        EXPECT_LE(l.preferredSize.y, box.height);
+        EXPECT_GE(price->laidOutFontSize(), 16);  // still readable
+        EXPECT_GE(box.xMin(), button.xMin());
+        EXPECT_LE(box.xMax(), button.xMax());
+        EXPECT_GE(box.yMin(), button.yMin());
+        EXPECT_LE(box.yMax(), above.yMin());  // under the title, not over it
+    };
+
+    // The first egg keeps the full size.
+    expectFits("first egg");
+    EXPECT_EQ(price->laidOutFontSize(), price->fontSize());
+    EXPECT_EQ(q->eggImg->sprite(), MergeContent::GetMergeSprite(1));
+
+    // The top unlock row, its offer bought many times over: the real text, and its picture.
+    user.maxEggLv = ConfigManager::unLockLevelCellCount();
+    const int top = ConfigManager::GetUnlockLevelCell(user.maxEggLv)->levelBuyCash;
+    user.eggBuyCount[static_cast<size_t>(top - 1)] = 150;
+    user.coin = 1e300;
+    q->Refresh();
+    ASSERT_EQ(q->state(), QuickBuyButton::State::Buy);
+    EXPECT_EQ(q->aimLv(), top);
+    EXPECT_EQ(q->eggImg->sprite(), MergeContent::GetMergeSprite(top));
+    expectFits("top offer");
+
+    // Whatever the count, the widest text of that level: the widest number ("1000.00", a power
+    // of 1000 shown one step down) with the widest suffix, and the text of an overflowed price.
+    const std::string level = " LV." + std::to_string(top);
+    std::string widest;
+    float widestWidth = 0;
+    engine::ui::TextSettings wide;
+    wide.fontSize = price->fontSize();
+    wide.bold = price->bold();
+    wide.wrap = false;
+    for (int k = 0; k < 525; ++k) {
+        const std::string t = "1000.00" + unitsConfig::getInstace().getCell(k)->unit + level;
+        const float w = engine::ui::LayOutText(t, wide).preferredSize.x;
+        if (w > widestWidth) widestWidth = w, widest = t;
+    }
+    price->SetText(widest);
+    expectFits("widest suffix");
+    EXPECT_LT(price->laidOutFontSize(), price->fontSize());  // it had to shrink
+    price->SetText(NumFormatUtil::BigNumToString(std::numeric_limits<double>::infinity()) + level);
+    expectFits("overflowed price");
 }
 
 TEST_F(QuickBuyTest, AWatchedVideoPaysThePriceOfOneOfferedEgg) {
