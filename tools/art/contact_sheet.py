@@ -2,6 +2,7 @@
 """Renders the committed atlases as a labelled contact sheet for review.
 
     python3 tools/art/contact_sheet.py /tmp/sheet.png [Atlas ...] [--scale 1.0] [--bg RRGGBB]
+                                       [--dir ATLAS_DIR]
 
 It reads the atlas descriptions the same way the game does (texture + sprite
 rectangles), so it also catches rectangles that do not match the texture.
@@ -40,10 +41,10 @@ def nine_slice(img, border, size):
     return out
 
 
-def load(name):
-    with open(os.path.join(ATLAS_DIR, name + ".json"), encoding="utf-8") as f:
+def load(name, atlas_dir=ATLAS_DIR):
+    with open(os.path.join(atlas_dir, name + ".json"), encoding="utf-8") as f:
         desc = json.load(f)
-    tex = Image.open(os.path.join(ATLAS_DIR, desc["texture"])).convert("RGBA")
+    tex = Image.open(os.path.join(atlas_dir, desc["texture"])).convert("RGBA")
     out = []
     for s in desc["sprites"]:
         x, y, w, h = s["x"], s["y"], s["w"], s["h"]
@@ -57,7 +58,11 @@ def main(argv):
     args = [a for a in argv if not a.startswith("--")]
     scale = 1.0
     bg = (236, 228, 246)
+    atlas_dir = ATLAS_DIR
     for i, a in enumerate(argv):
+        if a == "--dir":
+            atlas_dir = argv[i + 1]
+            args.remove(argv[i + 1])
         if a == "--scale":
             scale = float(argv[i + 1])
             args.remove(argv[i + 1])
@@ -66,14 +71,14 @@ def main(argv):
             bg = tuple(int(v[k : k + 2], 16) for k in (0, 2, 4))
             args.remove(argv[i + 1])
     out_path = args[0] if args else "/tmp/contact_sheet.png"
-    names = args[1:] or sorted(n[:-5] for n in os.listdir(ATLAS_DIR) if n.endswith(".json"))
+    names = args[1:] or sorted(n[:-5] for n in os.listdir(atlas_dir) if n.endswith(".json"))
     try:
         font = ImageFont.truetype("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 12)
     except OSError:
         font = ImageFont.load_default()
     tiles = []
     for n in names:
-        for sname, img, border in load(n):
+        for sname, img, border in load(n, atlas_dir):
             if scale != 1.0:
                 img = img.resize((max(1, int(img.size[0] * scale)), max(1, int(img.size[1] * scale))), Image.LANCZOS)
             tiles.append((sname, img))
