@@ -208,8 +208,12 @@ def build():
               active=False)])
 
     bottom_y = BOARD_Y + BOARD_H + 24
+    # The glow behind the recycle button lights up while a dragged egg over it would be sold.
+    recycle_glow = node("RecycleGlow", place(40 - 44, bottom_y - 44, 220, 220),
+                        [image(UI + "fx_glow", color="#FFE45C", raycast=False)], active=False)
     recycle = node("RecycleButton", place(40, bottom_y, 132, 132),
-                   [image(UI + "btn_recycle"), {"type": "RecycleButton"}],
+                   [image(UI + "btn_recycle"), {"type": "RecycleButton",
+                                                "takeGlow": ref("RecycleGlow")}],
                    [node("Label", place(0, 104, 132, 34),
                          [text("回收", 28, bold=True), outline(OUTLINE_BLUE, 2.5)])])
 
@@ -319,7 +323,7 @@ def build():
         "MainCanvas", stretch(),
         [{"type": "Canvas"}, {"type": "GraphicRaycaster"}],
         [node("Background", stretch(), [image("SpriteAtlas/Background:bg_main", raycast=False)]),
-         money, diamonds, board, coin_effect, recycle, quick_buy, shop, speed_up, fly_egg,
+         money, diamonds, board, coin_effect, recycle_glow, recycle, quick_buy, shop, speed_up, fly_egg,
          message_line, toast])
 
     session = [

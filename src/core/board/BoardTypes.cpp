@@ -28,6 +28,6 @@ void RegisterBoardTypes() {
         .ComponentRef<ui::Text>("earnText", "Text", &MergeItemStation::earnText)
         .Member("mergeItemGreyColor", &MergeItemStation::mergeItemGreyColor);
 
-    r.Register<RecycleButton>("RecycleButton");
+    r.Register<RecycleButton>("RecycleButton").ObjectRef("takeGlow", &RecycleButton::takeGlow);
     r.Register<MergeEffect>("MergeEffect").Member("showTime", &MergeEffect::showTime);
 }

@@ -286,11 +286,9 @@ void RecycleButton::ShowHover(Hover hover) {
     const float scale = hover == Hover::None ? 1.0f : kSwell;
     KillTweensOf(gameObject());
     DoScale(gameObject(), {scale, scale, 1}, 0.12f).SetEase(Ease::OutBack);
-    if (auto* img = GetComponent<ui::Image>()) {
-        img->SetColor(hover == Hover::WillTake  ? Color{1.0f, 1.0f, 0.72f, 1}
-                      : hover == Hover::Refuses ? Color{1.0f, 0.5f, 0.5f, 1}
-                                                : Color::White());
-    }
+    if (auto* img = GetComponent<ui::Image>())
+        img->SetColor(hover == Hover::Refuses ? Color{1.0f, 0.5f, 0.5f, 1} : Color::White());
+    if (auto* glow = takeGlow.Get()) glow->SetActive(hover == Hover::WillTake);
 }
 
 void RecycleButton::OnDestroy() {

@@ -85,6 +85,9 @@ class RecycleButton : public engine::Component {
   public:
     enum class Hover { None, WillTake, Refuses };
 
+    /// A glow behind the button, shown while it will take the hovering egg (optional).
+    engine::Handle<engine::GameObject> takeGlow;
+
     /// What a dragged egg over the button would meet: it swells and lights up when a drop sells
     /// the egg, and turns red when it would refuse it (the highest egg); `None` when no egg
     /// hovers. Called by the dragging station on every move.

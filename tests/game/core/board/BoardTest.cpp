@@ -391,14 +391,17 @@ TEST_F(BoardTest, TheDraggedEggIsInFrontOfEveryBottomButtonAndTheRecycleButtonSh
     };
 
     // The lower egg over recycle: the button says it will take it; away from it, it does not.
+    ASSERT_TRUE(recycle->takeGlow);
     holdOver(0, "RecycleButton");
     EXPECT_EQ(recycle->hover(), RecycleButton::Hover::WillTake);
+    EXPECT_TRUE(recycle->takeGlow->activeSelf());
     for (const char* other : {"QuickBuyButton", "ShopButton"}) {
         SCOPED_TRACE(other);
         const engine::Vec2 over = centreOf(other);
         moveTo(over);
         EXPECT_EQ(FrontMostDrawnAt(over), dragged) << NameOf(FrontMostDrawnAt(over));
         EXPECT_EQ(recycle->hover(), RecycleButton::Hover::None);
+        EXPECT_FALSE(recycle->takeGlow->activeSelf());
     }
     release(CenterOf(Station(0)));  // dropped back home: nothing changes
     EXPECT_FALSE(dragged->activeInHierarchy());
