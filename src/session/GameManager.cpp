@@ -1,9 +1,11 @@
 #include "session/GameManager.h"
 
 #include "_Base/audio/AudioManager.h"
+#include "_Base/dialogs/DialogManager.h"
 #include "_Base/log/Log.h"
 #include "core/Const.h"
 #include "engine/core/App.h"
+#include "rewards/GuideDialog.h"
 #include "session/records/PlayerData.h"
 
 using namespace engine;
@@ -14,7 +16,9 @@ struct LogPolicy {
 };
 }  // namespace
 
-void GameManager::KeepLogLevel(bool keep) { App::Current().State<LogPolicy>().keepLevel = keep; }
+void GameManager::KeepLogLevel(bool keep) {
+    App::Current().State<LogPolicy>().keepLevel = keep;
+}
 
 void GameManager::Awake() {
     MonoSingleton::Awake();
@@ -23,7 +27,9 @@ void GameManager::Awake() {
         BaseFramework::Log::SetLogLevel(BaseFramework::Log::LogLevel::Assert);
 }
 
-void GameManager::Start() { App::Current().routines().Start(this, AutoSave()); }
+void GameManager::Start() {
+    App::Current().routines().Start(this, AutoSave());
+}
 
 Routine GameManager::AutoSave() {
     co_await WaitSeconds{kFirstSaveDelay};
@@ -33,9 +39,14 @@ Routine GameManager::AutoSave() {
     }
 }
 
-void GameManager::OnApplicationQuit() { PlayerData::SaveAllAndFlush(); }
+void GameManager::OnApplicationQuit() {
+    PlayerData::SaveAllAndFlush();
+}
 
 void GameController::Start() {
+    // A player who has not finished the first-run guide meets it (again) at every start.
+    if (!PlayerData::counterInfo().isUserGuideFinish())
+        BaseFramework::DialogManager::Open<GuideDialog>();
     if (auto* music = BaseFramework::AudioManager::audioMusic())
         music->Play(Const::Audio::MUSIC_BG, true);
 }

@@ -5,6 +5,7 @@
 #include "core/board/BoardTypes.h"
 #include "core/shop/ShopTypes.h"
 #include "engine/resources/Resources.h"
+#include "rewards/RewardTypes.h"
 #include "rewards/panels/CurrencyPanelTypes.h"
 #include "session/SessionTypes.h"
 #include "session/panels/MainUITypes.h"
@@ -18,6 +19,8 @@ bool StartGame() {
     RegisterCurrencyPanelTypes();
     RegisterSessionTypes();
     InstallShopHooks();
+    RegisterRewardTypes();
+    InstallRewardHooks();
     // Tables are text resources ("config/upgradeItem" and so on) under the asset root.
     ConfigManager::SetTextSource([](std::string_view name) {
         return engine::resources::Resources::Current().LoadText(name);

@@ -4,6 +4,7 @@ PNG files without third-party modules."""
 import json
 import os
 import shutil
+import sqlite3
 import struct
 import subprocess
 import sys
@@ -62,6 +63,27 @@ class Game:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+
+
+def seed_records(data_dir, records):
+    """Stores player records (name -> dict) in the data directory's preferences store before the
+    game first starts there, as an earlier session would have left them."""
+    os.makedirs(data_dir, exist_ok=True)
+    db = sqlite3.connect(os.path.join(data_dir, "prefs.db"))
+    try:
+        db.execute("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, "
+                   "value)")
+        for name, record in records.items():
+            db.execute("INSERT OR REPLACE INTO prefs(key, kind, value) VALUES (?, 'string', ?)",
+                       (name, json.dumps(record, ensure_ascii=False)))
+        db.commit()
+    finally:
+        db.close()
+
+
+def seed_finished_guide(data_dir):
+    """A player who has been through the first-run guide (its overlay does not open)."""
+    seed_records(data_dir, {"CounterInfo": {"userGuideStep": 6}})
 
 
 def read_png(path):

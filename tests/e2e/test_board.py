@@ -1,4 +1,4 @@
-"""Plays the core loop on a fresh save through --headless --automation stdio: buy eggs with the
+"""Plays the core loop on a save past the first-run guide through --headless --automation stdio: buy eggs with the
 quick-buy button, merge them to a new level, read the money panel, sell an egg, quit, start
 again and find the same board."""
 
@@ -8,7 +8,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
-from eggidle_e2e import Game  # noqa: E402
+from eggidle_e2e import Game, seed_finished_guide  # noqa: E402
 
 STATIONS = 12
 
@@ -47,6 +47,7 @@ def close_dialogs(game):
 
 def main():
     with tempfile.TemporaryDirectory() as data:
+        seed_finished_guide(data)
         game = Game(["--headless", "--data-dir", data])
         try:
             game.ok(cmd="frames", count=2)
@@ -74,16 +75,20 @@ def main():
             coins_before = stored(game)["coin"]
             game.ok(cmd="tap", target={"ref": "QuickBuyButton"})
             game.ok(cmd="frames", count=5)
+            # It lands on the first free place: bubbles, which come once the guide is done, may
+            # hold the earlier ones.
             board = levels(game)
-            assert board[:2] == [1, 2], board
+            assert board[1] == 2 and board.count(1) == 1, board
+            bought = board.index(1)
 
             # The highest egg cannot be sold; the lower one can.
             game.ok(cmd="drag", **{"from": station(1)}, to={"ref": "RecycleButton"}, steps=8)
             assert levels(game)[1] == 2
             assert text(game, "MessageBoxManager.messageText") == "不可回收当前最高等级的蛋"
-            game.ok(cmd="drag", **{"from": station(0)}, to={"ref": "RecycleButton"}, steps=8)
+            game.ok(cmd="drag", **{"from": station(bought)}, to={"ref": "RecycleButton"}, steps=8)
             game.ok(cmd="frames", count=2)
-            assert levels(game)[:2] == [0, 2], levels(game)
+            board = levels(game)
+            assert board[bought] == 0 and board[1] == 2, board
             message = text(game, "GameMainUI.messageText")
             assert message.startswith("回收了") and message.endswith("铜钱"), message
             assert stored(game)["coin"] > coins_before - 200, stored(game)

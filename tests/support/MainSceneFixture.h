@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "_Base/dialogs/DialogManager.h"
+#include "rewards/GuideDialog.h"
 #include "support/MainScene.h"
 
 namespace gametest {
@@ -13,7 +15,19 @@ class MainSceneFixture : public ::testing::Test {
     engine::App app{HeadlessConfig()};
 
     void SetUp() override {
-        ASSERT_TRUE(StartMainScene(app, [this] { BeforeSceneLoad(); }));
+        int32_t guideStep = 0;
+        ASSERT_TRUE(StartMainScene(app, [&] {
+            BeforeSceneLoad();
+            guideStep = PlayerData::counterInfo().userGuideStep;
+        }));
+        // A player who has not finished the first-run guide meets its overlay at start. Tests
+        // of the board and the shop play without it: it is closed and the stored step is put
+        // back as the test set it. Tests of the guide keep it.
+        if (!keepGuide) {
+            BaseFramework::DialogManager::Close<GuideDialog>();
+            PlayerData::counterInfo().userGuideStep = guideStep;
+            app.Step();
+        }
         board = BaseFramework::DataHub::Get<MergeContent>();
         ASSERT_TRUE(board);
         ASSERT_EQ(board->stationCount(), 12);
@@ -62,6 +76,8 @@ class MainSceneFixture : public ::testing::Test {
     }
 
     MergeContent* board = nullptr;
+    /// The guide that a scene start opens stays open.
+    bool keepGuide = false;
 };
 
 }  // namespace gametest

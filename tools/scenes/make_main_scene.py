@@ -150,6 +150,67 @@ def balance_bar(name, x, y, icon, text_name, value, extra=()):
                       [text(value, 32, align="MiddleLeft", bold=True)])] + list(extra))
 
 
+SIDE_Y = 180          # the side buttons' row, between the balance bars and the board
+SIDE = 76
+
+
+def side_label(label, outline_colour):
+    """The label on a pill of its own at the foot of the button, as the speed-up's."""
+    return node("LabelBack", place(-8, SIDE - 18, SIDE + 16, 30),
+                [image(UI + "lv_badge", sliced=True, raycast=False)],
+                [node("Label", stretch(),
+                      [text(label, 22, bold=True, fit=14, wrap=False),
+                       outline(outline_colour, 1.5)])])
+
+
+def badge(name, text_name):
+    """A red count badge at a round button's upper right; hidden until there is a count."""
+    return node(name, place(SIDE - 30, -6, 36, 36), [image(UI + "red_dot", raycast=False)],
+                [node(text_name, stretch(), [text("0", 20, bold=True)])], active=False)
+
+
+def side_buttons():
+    """Tasks, the smash egg and the settings drop-down, left of the speed-up."""
+    task = node("TaskButton", place(16, SIDE_Y, SIDE, SIDE),
+                [image(UI + "btn_task"), {"type": "Button"},
+                 {"type": "TaskButton", "redPoint": ref("TaskButton/RedPoint"),
+                  "redPointText": ref("TaskButton/RedPoint/RedPointText", "Text")}],
+                [side_label("任务", OUTLINE_GREEN), badge("RedPoint", "RedPointText")])
+    smash = node("SmashButton", place(16 + 90, SIDE_Y, SIDE, SIDE),
+                 [image(UI + "btn_smash"), {"type": "Button"},
+                  {"type": "SmashButton",
+                   "freeTimesText": ref("SmashButton/Badge/FreeTimesText", "Text")}],
+                 [side_label("砸金蛋", OUTLINE_BROWN), badge("Badge", "FreeTimesText")])
+    toggle = lambda name, x, sprite, label: node(  # noqa: E731
+        name, place(x, 20, 96, 96), [image(UI + sprite), {"type": "Button"}],
+        [node("Label", place(-12, 98, 120, 30), [text(label, 24, color="#7A4A22", bold=True)])])
+    content = node(
+        "Content", place(-10, SIDE + 8, 360, 170),
+        [image(UI + "panel", sliced=True)],
+        [toggle("AudioBtn", 16, "btn_sound_on", "音效"),
+         toggle("MusicBtn", 128, "btn_music_on", "音乐"),
+         toggle("VibratorBtn", 240, "btn_vibrate_on", "震动"),
+         node("CloseBtn", place(360 - 40, -16, 52, 52),
+              [image(UI + "btn_close"), {"type": "Button"}])],
+        active=False)
+    settings = node(
+        "SettingPanel", place(16 + 180, SIDE_Y, SIDE, SIDE),
+        [{"type": "SettingPanel",
+          "settingBtn": ref("SettingPanel/SettingBtn", "Button"),
+          "content": ref("SettingPanel/Content"),
+          "closeBtn": ref("SettingPanel/Content/CloseBtn", "Button"),
+          "audioBtn": ref("SettingPanel/Content/AudioBtn", "Button"),
+          "musicBtn": ref("SettingPanel/Content/MusicBtn", "Button"),
+          "vibratorBtn": ref("SettingPanel/Content/VibratorBtn", "Button"),
+          "audioOnSprite": UI + "btn_sound_on", "audioOffSprite": UI + "btn_sound_off",
+          "musicOnSprite": UI + "btn_music_on", "musicOffSprite": UI + "btn_music_off",
+          "vibratorOnSprite": UI + "btn_vibrate_on", "vibratorOffSprite": UI + "btn_vibrate_off"}],
+        [node("SettingBtn", stretch(), [image(UI + "btn_settings"), {"type": "Button"}],
+              [side_label("设置", OUTLINE_BLUE)]),
+         content])
+    return [task, smash, settings]
+
+
 def build():
     board_children = [station(i) for i in range(COLS * ROWS)]
     board_children += [
@@ -247,8 +308,8 @@ def build():
                 [node("Label", place(0, 104, 132, 34),
                       [text("商店", 28, bold=True), outline(OUTLINE_BROWN, 2.5)])])
 
-    # The strip between the balance bars and the board keeps its left part for the later side
-    # buttons (tasks, settings, smash egg); the speed-up sits at its right end.
+    # The strip between the balance bars and the board: the side buttons on the left (see
+    # side_buttons), the speed-up at its right end.
     # Its label sits on a pill of its own at the foot of the button, off the button's rim.
     speed_up = node(
         "SpeedUpButton", place(W - 16 - 88, 146, 88, 88),
@@ -273,6 +334,8 @@ def build():
                           [text("0", 22, color="#FFE45C", bold=True, fit=14, wrap=False),
                            outline(OUTLINE_ORANGE, 1.5)])])],
               active=False)])
+
+    side = side_buttons()
 
     # Shown while a speed-up runs: sparkles on the board's frame and a "x2" beside the income.
     sparkles = [(BOARD_X - 18, BOARD_Y - 18), (BOARD_X + BOARD_W - 46, BOARD_Y - 18),
@@ -323,8 +386,8 @@ def build():
         "MainCanvas", stretch(),
         [{"type": "Canvas"}, {"type": "GraphicRaycaster"}],
         [node("Background", stretch(), [image("SpriteAtlas/Background:bg_main", raycast=False)]),
-         money, diamonds, board, coin_effect, recycle_glow, recycle, quick_buy, shop, speed_up, fly_egg,
-         message_line, toast])
+         money, diamonds, board, coin_effect, recycle_glow, recycle, quick_buy, shop,
+         speed_up] + side + [fly_egg, message_line, toast])
 
     session = [
         {"name": "GameManager", "components": [{"type": "GameManager"}]},

@@ -6,6 +6,8 @@
 #include "core/Const.h"
 #include "core/NumFormatUtil.h"
 #include "core/ValueHelper.h"
+#include "engine/ui/Selectable.h"
+#include "rewards/panels/CurrencyPanelHooks.h"
 #include "session/records/PlayerData.h"
 
 using BaseFramework::EventManager;
@@ -37,7 +39,9 @@ void MoneyPanel::OnEarnChange(double earn) {
         t->SetText(NumFormatUtil::BigNumToString(Global::isSpeedUp() ? earn * 2 : earn) + "/秒");
 }
 
-void MoneyPanel::OnSpeedUpChange() { OnEarnChange(ValueHelper::earnMoneyPerSecond()); }
+void MoneyPanel::OnSpeedUpChange() {
+    OnEarnChange(ValueHelper::earnMoneyPerSecond());
+}
 
 void DiamondPanel::Start() {
     BaseFramework::DataHub::Register(this);
@@ -45,10 +49,38 @@ void DiamondPanel::Start() {
     UserInfo& user = PlayerData::userInfo();
     OnDiamondChange(user.diamond);
     OnRedEnvelopeChange(user.redEnvelope);
-    EventManager::AddEvent(Const::EventKey::ON_DIAMOND_CHANGE, this, &DiamondPanel::OnDiamondChange);
+    EventManager::AddEvent(Const::EventKey::ON_DIAMOND_CHANGE, this,
+                           &DiamondPanel::OnDiamondChange);
     EventManager::AddEvent(Const::EventKey::ON_REDENVELOPE_CHANGE, this,
                            &DiamondPanel::OnRedEnvelopeChange);
     EventManager::AddEvent(Const::EventKey::ON_Get_COUNT, this, &DiamondPanel::OnGetCount);
+    EventManager::AddEvent(Const::EventKey::ON_WX_LOGIN, this, &DiamondPanel::LoadHeadImage);
+    engine::Handle<DiamondPanel> self(this);
+    if (auto* b = GetComponent<engine::ui::Button>())
+        b->onClick.AddListener([self] {
+            if (self) self->OnClick();
+        });
+    LoadHeadImage();
+}
+
+void DiamondPanel::OnClick() {
+    if (!PlayerData::deviceInfo().availiableState) return;
+    if (auto& open = CurrencyPanelHooks::Current().openUserAccount) open();
+}
+
+void DiamondPanel::LoadHeadImage() {
+    const std::string& url = PlayerData::accountInfo().wxUnionID.headimgurl;
+    auto& get = CurrencyPanelHooks::Current().getImage;
+    if (url.empty() || !get) return;
+    engine::Handle<DiamondPanel> self(this);
+    get(url, [self](std::shared_ptr<engine::Texture> image) {
+        DiamondPanel* panel = self.Get();
+        if (!panel || !image) return;
+        if (auto* head = panel->headImg.Get()) {
+            head->texture = std::move(image);
+            head->gameObject()->SetActive(true);
+        }
+    });
 }
 
 void DiamondPanel::OnDestroy() {
@@ -57,6 +89,7 @@ void DiamondPanel::OnDestroy() {
     EventManager::RemoveEvent(Const::EventKey::ON_REDENVELOPE_CHANGE, this,
                               &DiamondPanel::OnRedEnvelopeChange);
     EventManager::RemoveEvent(Const::EventKey::ON_Get_COUNT, this, &DiamondPanel::OnGetCount);
+    EventManager::RemoveEvent(Const::EventKey::ON_WX_LOGIN, this, &DiamondPanel::LoadHeadImage);
     if (BaseFramework::DataHub::Get<DiamondPanel>() == this)
         BaseFramework::DataHub::Remove<DiamondPanel>();
 }
@@ -69,7 +102,9 @@ void DiamondPanel::OnRedEnvelopeChange(int64_t coupons) {
     if (auto* t = redEnvelopeText.Get()) t->SetText(std::to_string(coupons));
 }
 
-void DiamondPanel::OnGetCount() { ApplyRepay(); }
+void DiamondPanel::OnGetCount() {
+    ApplyRepay();
+}
 
 void DiamondPanel::ApplyRepay() {
     if (auto* g = goRepay.Get()) g->SetActive(PlayerData::deviceInfo().availiableState);

@@ -23,7 +23,8 @@ class MoneyPanel : public engine::Component {
     void OnSpeedUpChange();
 };
 
-/// The diamond and coupon bar of the main screen.
+/// The diamond and coupon bar of the main screen, with the player's head picture and the
+/// cash-out badge; in the cash-out region its click opens the account dialog.
 class DiamondPanel : public engine::Component {
   public:
     engine::Handle<engine::ui::RawImage> headImg;
@@ -40,4 +41,6 @@ class DiamondPanel : public engine::Component {
     void OnRedEnvelopeChange(int64_t coupons);
     void OnGetCount();
     void ApplyRepay();
+    void OnClick();
+    void LoadHeadImage();
 };

@@ -1,0 +1,153 @@
+#include "rewards/GuideDialog.h"
+
+#include <cmath>
+
+#include "_Base/dialogs/DataHub.h"
+#include "_Base/dialogs/DialogManager.h"
+#include "_Base/events/EventManager.h"
+#include "_Base/extensions/ObjectExtension.h"
+#include "_Base/log/TextFormat.h"
+#include "core/board/MergeContent.h"
+#include "core/shop/QuickBuyButton.h"
+#include "rewards/RewardUi.h"
+#include "rewards/SmashEgg.h"
+#include "rewards/panels/CurrencyPanels.h"
+#include "session/records/PlayerData.h"
+
+using BaseFramework::ComponentExtension;
+using BaseFramework::DataHub;
+
+namespace {
+
+template <class C>
+void Lift(C* c) {
+    ComponentExtension::ChangeCanvasSorting(c, GuideDialog::LIFT_LAYER, GuideDialog::LIFT_ORDER);
+}
+
+template <class C>
+void Lower(C* c) {
+    ComponentExtension::ChangeCanvasUnsorting(c);
+}
+
+}  // namespace
+
+std::string GuideDialog::CashValueText(int64_t coupons) {
+    // In single precision, as the coupon balance is shown everywhere else.
+    const float yuan = std::floor(static_cast<float>(coupons) / 10000.0f * 100.0f) * 0.01f;
+    return std::to_string(coupons) + "=" + BaseFramework::FloatToText(yuan) + "元";
+}
+
+void GuideDialog::Awake() {
+    BaseDialog::Awake();
+    DataHub::Register(this);
+    rewards::OnClick(step3Btn, this, &GuideDialog::ShowStep4);
+    engine::Handle<GuideDialog> self(this);
+    if (auto* b = step5Btn.Get())
+        b->onClick.AddListener([self] {
+            if (self) self->ShowStep6();
+        });
+    if (auto* panel = step6Panel.Get())
+        if (auto* b = panel->GetComponent<engine::ui::Button>())
+            b->onClick.AddListener([self] {
+                if (self) self->OnStep6Click();
+            });
+}
+
+// Resuming waits for Start: the widgets the steps lift have all woken by then. A guide stopped
+// before its first step starts there; one stopped after the smash answer (5) goes straight on to
+// the last step, since the coupons it showed are already in the wallet.
+void GuideDialog::Start() {
+    int32_t step = PlayerData::counterInfo().userGuideStep;
+    if (step == 0) step = 1;
+    if (step == 5) step = FINISHED;
+    ShowStep(step);
+}
+
+// Whatever the guide lifted goes back with it, however it ends.
+void GuideDialog::AfterDestroy() {
+    Lower(DataHub::Get<QuickBuyButton>());
+    Lower(DataHub::Get<DiamondPanel>());
+    if (DataHub::Get<GuideDialog>() == this) DataHub::Remove<GuideDialog>();
+    BaseDialog::AfterDestroy();
+}
+
+void GuideDialog::ShowPanel(int step) {
+    const engine::Handle<engine::GameObject>* panels[] = {&step1Panel, &step2Panel, &step3Panel,
+                                                          &step4Panel, &step5Panel, &step6Panel};
+    for (auto& t : _handTweens) t.Kill();
+    _handTweens.clear();
+    for (int i = 0; i < 6; ++i) {
+        engine::GameObject* panel = panels[i]->Get();
+        if (!panel) continue;
+        panel->SetActive(i + 1 == step);
+        if (i + 1 != step) continue;
+        // The pointing hand of the step nods towards what it points at.
+        if (engine::Transform* hand = panel->transform().Find("Hand")) {
+            engine::Vec3 at = hand->localPosition();
+            _handTweens.push_back(
+                engine::DoLocalMove(hand->gameObject(), {at.x + 12, at.y - 16, at.z}, 0.5f)
+                    .SetLoops(-1, engine::LoopType::Yoyo)
+                    .SetEase(engine::Ease::InOutQuad));
+        }
+    }
+    PlayerData::counterInfo().userGuideStep = step;
+}
+
+void GuideDialog::ShowStep1() {
+    ShowPanel(1);
+    Lift(DataHub::Get<QuickBuyButton>());
+}
+
+void GuideDialog::ShowStep2() {
+    ShowPanel(2);
+    Lower(DataHub::Get<QuickBuyButton>());
+    if (auto* board = DataHub::Get<MergeContent>()) board->ShowGuide();
+}
+
+void GuideDialog::ShowStep3() {
+    ShowPanel(3);
+    PlayerData::counterInfo().freeSmashCount = 1;
+    BaseFramework::EventManager::InvokeEvent(Const::EventKey::ON_SMASH_FREE_CHANGE);
+}
+
+void GuideDialog::ShowStep4() {
+    ShowPanel(4);
+    BaseFramework::DialogManager::Open<SmashEggDialog>();
+}
+
+void GuideDialog::ShowStep5(int64_t redEnvelope) {
+    ShowPanel(5);
+    if (auto* t = step5RedEnvelopeText1.Get()) t->SetText(std::to_string(redEnvelope));
+    if (auto* t = step5RedEnvelopeText2.Get())
+        t->SetText(CashValueText(PlayerData::userInfo().redEnvelope));
+}
+
+void GuideDialog::ShowStep6() {
+    ShowPanel(6);
+    Lift(DataHub::Get<DiamondPanel>());
+}
+
+void GuideDialog::ShowStep(int32_t step) {
+    switch (step) {
+        case 1:
+            return ShowStep1();
+        case 2:
+            return ShowStep2();
+        case 3:
+            return ShowStep3();
+        case 4:
+            return ShowStep4();
+        case 5:
+            return ShowStep5(0);
+        case FINISHED:
+            return ShowStep6();
+        default:
+            Close();
+    }
+}
+
+void GuideDialog::OnStep6Click() {
+    PlayerData::SaveAllAndFlush();
+    Lower(DataHub::Get<DiamondPanel>());
+    Close();
+}

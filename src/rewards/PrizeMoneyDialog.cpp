@@ -1,0 +1,305 @@
+#include "rewards/PrizeMoneyDialog.h"
+
+#include <cmath>
+
+#include "_Base/dialogs/MessageBoxManager.h"
+#include "_Base/log/TextFormat.h"
+#include "cash/CashServerHelper.h"
+#include "core/NumFormatUtil.h"
+#include "core/ValueHelper.h"
+#include "core/board/BoardHooks.h"
+#include "core/shop/ShopHooks.h"
+#include "engine/core/App.h"
+#include "rewards/Balance.h"
+#include "rewards/RewardUi.h"
+#include "session/records/PlayerData.h"
+
+namespace {
+
+std::string Whole(int64_t v) {
+    return std::to_string(v);
+}
+
+void Log(const std::string& name, const std::map<std::string, std::string>& params = {}) {
+    BoardHooks::Current().Log(name, params);
+}
+
+/// A bubble's or flying egg's diamonds were confirmed: the answer's balances are the wallet.
+/// A refusal or a failed request changes nothing and says nothing; the day's budget stays spent.
+void TakeDiamondAnswer(const ResponseData<BalanceResult>& r) {
+    if (r.code == CashServerErrorCode::C_0) rewards::TakeBalance(r.data.balance);
+}
+
+}  // namespace
+
+// ---- PrizeMoneyDialog ---------------------------------------------------------------------------
+
+std::string PrizeMoneyDialog::RedEnvelopeBalanceText(int64_t coupons) {
+    return "<color=white>" + Whole(coupons) +
+           "</color> = " + BaseFramework::FloatToText(static_cast<float>(coupons) / 10000.0f) +
+           "元";
+}
+
+void PrizeMoneyDialog::Awake() {
+    BaseDialog::Awake();
+    rewards::OnClick(videoBtn, this, &PrizeMoneyDialog::OnVideoClick);
+    engine::Handle<PrizeMoneyDialog> self(this);
+    if (auto* b = claimBtn.Get())
+        b->onClick.AddListener([self] {
+            if (self) self->Close();
+        });
+    // The close control's button is found on its object: the control itself wakes after the
+    // dialog.
+    if (auto* c = closeButton.Get())
+        if (auto* b = c->GetComponent<engine::ui::Button>())
+            b->onClick.AddListener([self] {
+                if (self) self->Close();
+            });
+}
+
+void PrizeMoneyDialog::OnEnable() {
+    BaseDialog::OnEnable();
+    _isVideoFinsh = false;
+    _isRealAdd = false;
+    _from = From::None;
+    ShowBalances();
+    CheckRewardADChange();
+    engine::Handle<PrizeMoneyDialog> self(this);
+    _adListener = ShopHooks::Current().onRewardADChange.AddListener([self] {
+        if (self) self->CheckRewardADChange();
+    });
+    // The feed ad's click is logged by source once the ad facade reports clicks.
+    if (auto& feed = ShopHooks::Current().showFeedAd)
+        feed([] { ShopHooks::Current().AdWorth("feed", "bytedance_feed", 100); });
+}
+
+void PrizeMoneyDialog::AfterDisable() {
+    _from = From::None;
+    if (_adListener) ShopHooks::Current().onRewardADChange.RemoveListener(_adListener);
+    _adListener = 0;
+    if (auto& close = ShopHooks::Current().closeFeedAd) close();
+    if (_isRealAdd) {
+        UserInfo& user = PlayerData::userInfo();
+        const int m = Multiplier();
+        switch (_coinType) {
+            case CoinType::Money:
+                user.AddCoin(_rewardValue * m, "prize");
+                break;
+            case CoinType::Diamond:
+                user.AddDiamond(static_cast<int64_t>(_rewardValue) * m, "prize");
+                break;
+            case CoinType::RedEnvelope:
+                user.AddRedEnvelope(static_cast<int64_t>(_rewardValue) * m, "prize");
+                break;
+        }
+    }
+    _isRealAdd = false;
+    CounterInfo& counter = PlayerData::counterInfo();
+    counter.SetRefuseRewardTime(counter.refuseRewardTime() + 1);
+    BaseDialog::AfterDisable();
+}
+
+void PrizeMoneyDialog::ShowBalances() {
+    const UserInfo& user = PlayerData::userInfo();
+    if (auto* t = moneyText.Get()) t->SetText(NumFormatUtil::BigNumToString(user.coin));
+    if (auto* t = diamondText.Get()) t->SetText(Whole(user.diamond));
+    if (auto* t = readEnvelopeText.Get()) t->SetText(RedEnvelopeBalanceText(user.redEnvelope));
+}
+
+void PrizeMoneyDialog::CheckRewardADChange() {
+    if (auto* b = videoBtn.Get()) b->SetInteractable(ShopHooks::CanShowRewardVideo());
+}
+
+void PrizeMoneyDialog::SetPrize(double value, CoinType type, const std::string& title,
+                                const std::string& videoText, bool canDouble, bool isRealAdd,
+                                bool isCloseDelay) {
+    _rewardValue = value;
+    _coinType = type;
+    _isRealAdd = isRealAdd;
+    if (auto* t = titleText.Get()) t->SetText(title);
+    if (auto* t = videoBtnText.Get()) t->SetText(videoText);
+    rewards::SetShown(moneyImg, type == CoinType::Money);
+    rewards::SetShown(diamondImg, type == CoinType::Diamond);
+    rewards::SetShown(redEnvelopeImg, type == CoinType::RedEnvelope);
+    rewards::SetShown(videoBtn, canDouble);
+    rewards::SetShown(claimBtn, !canDouble);
+    if (!isCloseDelay) {
+        if (auto* c = closeButton.Get()) {
+            c->SetEnabled(false);  // releases the button at once
+            if (auto* b = c->GetComponent<engine::ui::Button>()) b->SetEnabled(true);
+        }
+    }
+}
+
+void PrizeMoneyDialog::SetMoney(double money, bool canDouble, bool isRealAdd, bool isCloseDelay) {
+    SetPrize(money, CoinType::Money, "获得" + NumFormatUtil::BigNumToString(money) + "铜钱",
+             "铜钱翻倍X2", canDouble, isRealAdd, isCloseDelay);
+}
+
+void PrizeMoneyDialog::SetDiamond(int64_t diamond, bool canDouble, bool isRealAdd,
+                                  bool isCloseDelay) {
+    SetPrize(static_cast<double>(diamond), CoinType::Diamond, "获得" + Whole(diamond) + "金元宝",
+             "金元宝翻倍X2", canDouble, isRealAdd, isCloseDelay);
+}
+
+void PrizeMoneyDialog::SetRedEnvelope(int64_t redEnvelope, bool canDouble, bool isRealAdd,
+                                      bool isCloseDelay) {
+    SetPrize(static_cast<double>(redEnvelope), CoinType::RedEnvelope,
+             "获得" + Whole(redEnvelope) + "红包券", "红包券翻倍X2", canDouble, isRealAdd,
+             isCloseDelay);
+}
+
+void PrizeMoneyDialog::SetBubbleProductReward(CoinType coinType) {
+    _from = From::Bubble;
+    Log("bubble_open", {{"type", std::to_string(static_cast<int32_t>(coinType))}});
+    if (coinType != CoinType::Diamond) {
+        SetMoney(ValueHelper::earnMoneyPerSecond() * Const::Value::BUBBLE_PRODUCT_MONEY_TIME, true,
+                 true, true);
+        return;
+    }
+    CounterInfo& counter = PlayerData::counterInfo();
+    int diamonds = engine::App::Current().random().Range(Const::Value::BUBBLE_PRODUCT_VALUE[0],
+                                                         Const::Value::BUBBLE_PRODUCT_VALUE[1] + 1);
+    if (counter.bubbleProductToday + diamonds > Const::Value::BUBBLE_PRODUCT_MAX_DIAMOND) {
+        diamonds = Const::Value::BUBBLE_PRODUCT_MAX_DIAMOND - counter.bubbleProductToday;
+        if (diamonds <= 0) return SetBubbleProductReward(CoinType::Money);
+    }
+    counter.bubbleProductToday += diamonds;
+    SetDiamond(diamonds, true, false, true);
+    engine::Handle<PrizeMoneyDialog> self(this);
+    OnClose([self, diamonds] {
+        const int32_t m = self ? self->Multiplier() : 1;
+        CashServerHelper::CheckBubbleDiamond(int64_t{diamonds} * m, m, &TakeDiamondAnswer);
+    });
+}
+
+void PrizeMoneyDialog::SetFlyProductReward(int64_t diamond) {
+    _from = From::Fly;
+    Log("flying_open");
+    PlayerData::counterInfo().bubbleProductToday += static_cast<int32_t>(diamond);
+    SetDiamond(diamond, true, false, true);
+    engine::Handle<PrizeMoneyDialog> self(this);
+    OnClose([self, diamond] {
+        const int32_t m = self ? self->Multiplier() : 1;
+        CashServerHelper::CheckFlyDiamond(diamond * m, m, &TakeDiamondAnswer);
+    });
+}
+
+void PrizeMoneyDialog::SetTaskReward(const TaskCell& cell) {
+    _from = From::Task;
+    _taskID = static_cast<int32_t>(cell.type);
+    if (cell.rewardType == CoinType::Money) {
+        SetMoney(cell.rewardValue, true, true, true);
+        return;
+    }
+    const auto reward = static_cast<int64_t>(cell.rewardValue);
+    SetDiamond(reward, true, false, true);
+    engine::Handle<PrizeMoneyDialog> self(this);
+    const int32_t taskID = _taskID;
+    OnClose([self, reward, taskID] {
+        const int32_t m = self ? self->Multiplier() : 1;
+        if (m == 1) Log("daily_claim", {{"taskid", std::to_string(taskID)}});
+        CashServerHelper::CheckTaskCoin(
+            reward * m, taskID, m, [](const ResponseData<BalanceResult>& r) {
+                if (r.code == CashServerErrorCode::C_0) {
+                    rewards::TakeBalance(r.data.balance);
+                } else if (r.code == CashServerErrorCode::C_40203) {
+                    BaseFramework::MessageBoxManager::ShowMessage(TASK_CLAIMED_MESSAGE, 1.5f);
+                } else {
+                    BaseFramework::MessageBoxManager::ShowMessage(
+                        "领取奖励失败," + std::to_string(r.code), 1.5f);
+                }
+            });
+    });
+}
+
+void PrizeMoneyDialog::OnVideoClick() {
+    PlayerData::counterInfo().SetRefuseRewardTime(-1);
+    engine::Handle<PrizeMoneyDialog> self(this);
+    RewardVideoNotify notify;
+    notify.onAdReward = [self] {
+        PrizeMoneyDialog* d = self.Get();
+        if (!d) return;
+        d->_isVideoFinsh = true;
+        const std::string type = std::to_string(static_cast<int32_t>(d->_coinType));
+        ShopHooks& hooks = ShopHooks::Current();
+        switch (d->_from) {
+            case From::Task:
+                Log("daily_double", {{"taskid", std::to_string(d->_taskID)}});
+                hooks.AdWorth("reward", "bytedance_reward", 3);
+                break;
+            case From::Fly:
+                Log("flying_double", {{"type", type}});
+                hooks.AdWorth("reward", "bytedance_reward", 2);
+                break;
+            case From::Bubble:
+                Log("bubble_double", {{"type", type}});
+                hooks.AdWorth("reward", "bytedance_reward", 1);
+                break;
+            default:
+                break;
+        }
+        d->Close();
+    };
+    // A video that ends in any way closes the window: the prize, doubled or not, is taken then.
+    // (The facade reports a watched video before it closes, so the doubling is in place.)
+    notify.onAdSkip = [self] {
+        if (PrizeMoneyDialog* d = self.Get()) d->Close();
+    };
+    ShopHooks::Current().ShowRewardVideo(std::move(notify));
+}
+
+// ---- VideoMoneyDialog ---------------------------------------------------------------------------
+
+void VideoMoneyDialog::Awake() {
+    BaseDialog::Awake();
+    rewards::OnClick(videoBtn, this, &VideoMoneyDialog::OnVideoClick);
+    engine::Handle<VideoMoneyDialog> self(this);
+    if (auto* b = closeBtn.Get())
+        b->onClick.AddListener([self] {
+            if (self) self->Close();
+        });
+}
+
+void VideoMoneyDialog::OnEnable() {
+    BaseDialog::OnEnable();
+    _money = ValueHelper::BuyMaxLevelEggNeedMoney();
+    if (auto* t = titleText.Get())
+        t->SetText("看视频得" + NumFormatUtil::BigNumToString(_money) + "铜钱");
+    if (auto* t = moneyText.Get())
+        t->SetText(NumFormatUtil::BigNumToString(PlayerData::userInfo().coin));
+    CheckRewardADChange();
+    engine::Handle<VideoMoneyDialog> self(this);
+    _adListener = ShopHooks::Current().onRewardADChange.AddListener([self] {
+        if (self) self->CheckRewardADChange();
+    });
+    if (auto& feed = ShopHooks::Current().showFeedAd)
+        feed([] { ShopHooks::Current().AdWorth("feed", "bytedance_feed", 100); });
+}
+
+void VideoMoneyDialog::AfterDisable() {
+    if (_adListener) ShopHooks::Current().onRewardADChange.RemoveListener(_adListener);
+    _adListener = 0;
+    if (auto& close = ShopHooks::Current().closeFeedAd) close();
+    BaseDialog::AfterDisable();
+}
+
+void VideoMoneyDialog::CheckRewardADChange() {
+    if (auto* b = videoBtn.Get()) b->SetInteractable(ShopHooks::CanShowRewardVideo());
+}
+
+void VideoMoneyDialog::OnVideoClick() {
+    engine::Handle<VideoMoneyDialog> self(this);
+    const double money = _money;
+    RewardVideoNotify notify;
+    // The coins are paid even when the window is gone by the time the video ends.
+    notify.onAdReward = [self, money] {
+        PlayerData::userInfo().AddCoin(money, "videomoney");
+        ShopHooks::Current().AdWorth("reward", "bytedance_reward", 7);
+        if (VideoMoneyDialog* d = self.Get()) d->Close();
+    };
+    notify.onAdSkip = [self] {
+        if (VideoMoneyDialog* d = self.Get()) d->Close();
+    };
+    ShopHooks::Current().ShowRewardVideo(std::move(notify));
+}

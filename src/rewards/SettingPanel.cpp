@@ -1,0 +1,57 @@
+#include "rewards/SettingPanel.h"
+
+#include "rewards/RewardUi.h"
+#include "session/records/PlayerData.h"
+
+void SettingPanel::Start() {
+    rewards::SetShown(settingBtn, true);
+    rewards::SetShown(content, false);
+    rewards::OnClick(settingBtn, this, &SettingPanel::OnSettingClick);
+    rewards::OnClick(closeBtn, this, &SettingPanel::OnCloseClick);
+    rewards::OnClick(audioBtn, this, &SettingPanel::OnAudioClick);
+    rewards::OnClick(musicBtn, this, &SettingPanel::OnMusicClick);
+    rewards::OnClick(vibratorBtn, this, &SettingPanel::OnVibratorClick);
+    RefreshPictures();
+}
+
+void SettingPanel::OnSettingClick() {
+    rewards::SetShown(settingBtn, false);
+    rewards::SetShown(content, true);
+}
+
+void SettingPanel::OnCloseClick() {
+    rewards::SetShown(settingBtn, true);
+    rewards::SetShown(content, false);
+}
+
+void SettingPanel::OnAudioClick() {
+    SettingInfo& s = PlayerData::settingInfo();
+    s.SetSoundOn(!s.isSoundOn());
+    RefreshPictures();
+}
+
+void SettingPanel::OnMusicClick() {
+    SettingInfo& s = PlayerData::settingInfo();
+    s.SetMusicOn(!s.isMusicOn());
+    RefreshPictures();
+}
+
+void SettingPanel::OnVibratorClick() {
+    SettingInfo& s = PlayerData::settingInfo();
+    s.SetVibratorOn(!s.isVibratorOn());
+    RefreshPictures();
+}
+
+void SettingPanel::RefreshPictures() {
+    const SettingInfo& s = PlayerData::settingInfo();
+    auto show = [](const engine::Handle<engine::ui::Button>& button, bool on,
+                   const std::shared_ptr<engine::Sprite>& onSprite,
+                   const std::shared_ptr<engine::Sprite>& offSprite) {
+        auto* b = button.Get();
+        auto* img = b ? b->GetComponent<engine::ui::Image>() : nullptr;
+        if (img) img->SetSprite(on ? onSprite : offSprite);
+    };
+    show(audioBtn, s.isSoundOn(), audioOnSprite, audioOffSprite);
+    show(musicBtn, s.isMusicOn(), musicOnSprite, musicOffSprite);
+    show(vibratorBtn, s.isVibratorOn(), vibratorOnSprite, vibratorOffSprite);
+}

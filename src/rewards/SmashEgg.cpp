@@ -1,0 +1,402 @@
+#include "rewards/SmashEgg.h"
+
+#include <algorithm>
+
+#include "_Base/audio/AudioManager.h"
+#include "_Base/dialogs/DataHub.h"
+#include "_Base/dialogs/DialogManager.h"
+#include "_Base/dialogs/MessageBoxManager.h"
+#include "_Base/events/EventManager.h"
+#include "_Base/log/Log.h"
+#include "_Base/native/AndroidNative.h"
+#include "cash/CashServerHelper.h"
+#include "core/Const.h"
+#include "core/ValueHelper.h"
+#include "core/board/BoardHooks.h"
+#include "core/shop/ShopHooks.h"
+#include "engine/core/App.h"
+#include "engine/resources/Resources.h"
+#include "engine/resources/Template.h"
+#include "engine/ui/Layout.h"
+#include "rewards/Balance.h"
+#include "rewards/GuideDialog.h"
+#include "rewards/PrizeMoneyDialog.h"
+#include "rewards/RewardUi.h"
+#include "rewards/Tasks.h"
+#include "session/records/PlayerData.h"
+
+using BaseFramework::DialogManager;
+using BaseFramework::EventManager;
+using BaseFramework::MessageBoxManager;
+
+namespace {
+
+void PlaySound(std::string_view name) {
+    if (auto* s = BaseFramework::AudioManager::audioSound()) s->Play(name);
+}
+
+void LogTry(const char* name) {
+    BoardHooks::Current().Log(name,
+                              {{"egglevel", std::to_string(PlayerData::userInfo().maxEggLv)}});
+}
+
+bool InGuideStep() {
+    return PlayerData::counterInfo().userGuideStep == SmashEggDialog::GUIDE_STEP;
+}
+
+}  // namespace
+
+// ---- SmashEggDialog -----------------------------------------------------------------------------
+
+void SmashEggDialog::Awake() {
+    BaseDialog::Awake();
+    BoardHooks::Current().Log("breakegg_open");
+    rewards::SetShown(settingBtn, PlayerData::userInfo().maxEggLv > 5);
+    engine::Handle<SmashEggDialog> self(this);
+    for (int i = 0; i < static_cast<int>(eggBtns.size()); ++i)
+        if (auto* egg = eggBtns[static_cast<size_t>(i)].Get())
+            egg->onClick.AddListener([self, i] {
+                if (self) self->OnEggClick(i);
+            });
+    rewards::OnClick(buySmashBtn, this, &SmashEggDialog::OnBuySmashClick);
+    rewards::OnClick(freeSmashBtn, this, &SmashEggDialog::OnFreeSmashClick);
+    rewards::OnClick(videoSmashBtn, this, &SmashEggDialog::OnVideoSmashClick);
+    if (auto* b = closeBtn.Get())
+        b->onClick.AddListener([self] {
+            if (self && !self->_isSmashing) self->Close();
+        });
+    if (auto* b = settingBtn.Get())
+        b->onClick.AddListener([self] {
+            if (self) rewards::SetShown(self->settingContent, true);
+        });
+    if (auto* b = settingCloseBtn.Get())
+        b->onClick.AddListener([self] {
+            if (self) rewards::SetShown(self->settingContent, false);
+        });
+    rewards::SetShown(eggHitEffect, false);
+    if (auto* h = hammerImg.Get()) h->gameObject()->SetActive(false);
+    RefreshSmashButton();
+}
+
+void SmashEggDialog::AfterDisable() {
+    MessageBoxManager::CloseMessage();
+    BaseDialog::AfterDisable();
+}
+
+// The back key follows the close button: not while a try runs, not during the guide's smash.
+void SmashEggDialog::OnBackClick() {
+    if (_isSmashing || InGuideStep()) return;
+    BaseDialog::OnBackClick();
+}
+
+void SmashEggDialog::RefreshSmashButton() {
+    CounterInfo& counter = PlayerData::counterInfo();
+    const bool guide = InGuideStep();
+    if (guide && counter.freeSmashCount < 1) {
+        counter.freeSmashCount = 1;
+        EventManager::InvokeEvent(Const::EventKey::ON_SMASH_FREE_CHANGE);
+    }
+    rewards::SetShown(closeBtn, !guide);
+    rewards::SetShown(userGuideText, guide);
+    rewards::SetShown(smashHintText, false);
+
+    const bool video = counter.isVideoSmash;
+    const bool buy = !video && counter.freeSmashCount < 1;
+    rewards::SetShown(videoSmashBtn, video);
+    rewards::SetShown(buySmashBtn, buy);
+    rewards::SetShown(freeSmashBtn, !video && !buy);
+    if (buy) {
+        rewards::SetShown(buySmashLimit, false);
+        rewards::SetShown(buySmashEnable, true);
+        if (auto* b = buySmashBtn.Get()) b->SetInteractable(true);
+    } else if (!video) {
+        if (auto* t = freeTimeText.Get())
+            t->SetText("免费次数:" + std::to_string(counter.freeSmashCount));
+    }
+    for (auto& egg : eggBtns)
+        if (auto* e = egg.Get()) e->RefreshImg();
+}
+
+void SmashEggDialog::OnBuySmashClick() {
+    if (PlayerData::counterInfo().buyCmashToday >= Const::Value::SMASH_BUY_MAX_COUNT) {
+        MessageBoxManager::ShowMessage(DAILY_LIMIT_MESSAGE, 1.5f);
+        return;
+    }
+    if (PlayerData::userInfo().diamond < Const::Value::SMASH_BUY_EXPEND) {
+        MessageBoxManager::ShowMessage(NO_DIAMOND_MESSAGE, 3.0f);
+        return;
+    }
+    if (_isSmashing) return;
+    _isSmashing = true;
+    _crashFrom = FROM_BUY;
+    PrepareSmash();
+}
+
+void SmashEggDialog::OnFreeSmashClick() {
+    if (_isSmashing) return;
+    _isSmashing = true;
+    _crashFrom = FROM_FREE;
+    PrepareSmash();
+}
+
+void SmashEggDialog::OnVideoSmashClick() {
+    if (_isSmashing) return;
+    _isSmashing = true;
+    engine::Handle<SmashEggDialog> self(this);
+    RewardVideoNotify notify;
+    notify.onAdReward = [self] {
+        ShopHooks::Current().AdWorth("reward", "bytedance_reward", 9);
+        if (SmashEggDialog* d = self.Get()) {
+            d->_crashFrom = FROM_VIDEO;
+            d->PrepareSmash();
+        }
+    };
+    notify.onAdSkip = [self] {
+        if (SmashEggDialog* d = self.Get()) d->EndTry();
+    };
+    const bool shown = ShopHooks::Current().ShowRewardVideo(std::move(notify));
+    // The click uses the video offer up, watched or not.
+    PlayerData::counterInfo().isVideoSmash = false;
+    if (!shown) EndTry();
+}
+
+void SmashEggDialog::EndTry() {
+    _isSmashing = false;
+    RefreshSmashButton();
+}
+
+void SmashEggDialog::PrepareSmash() {
+    _isPrepareSmashing = true;
+    if (auto* hint = smashHintText.Get()) {
+        hint->gameObject()->SetActive(true);
+        hint->transform().SetLocalScale({0, 0, 1});
+        engine::DoScale(hint->gameObject(), {1, 1, 1}, 0.3f);
+    }
+    rewards::SetShown(buySmashBtn, false);
+    rewards::SetShown(freeSmashBtn, false);
+    rewards::SetShown(videoSmashBtn, false);
+    StopShaking();
+    for (auto& egg : eggBtns) {
+        EggButton* e = egg.Get();
+        engine::ui::Image* img = e ? e->eggImg.Get() : nullptr;
+        if (!img) continue;
+        engine::GameObject* go = img->gameObject();
+        auto seq = engine::NewSequence();
+        seq->Append(engine::DoRotate(go, -8.0f, 0.15f))
+            .Append(engine::DoRotate(go, 8.0f, 0.3f))
+            .Append(engine::DoRotate(go, 0.0f, 0.15f));
+        engine::TweenRef ref = engine::RefOf(seq);
+        ref.SetLoops(-1, engine::LoopType::Restart);
+        eggShakeTweens.push_back(ref);
+    }
+}
+
+void SmashEggDialog::StopShaking() {
+    for (auto& t : eggShakeTweens) t.Kill();
+    eggShakeTweens.clear();
+    for (auto& egg : eggBtns)
+        if (EggButton* e = egg.Get())
+            if (auto* img = e->eggImg.Get()) img->transform().SetLocalRotation(0);
+}
+
+void SmashEggDialog::OnEggClick(int index) {
+    if (!_isPrepareSmashing) return;
+    _isPrepareSmashing = false;
+    RequestSmashServer(_crashFrom, index);
+    rewards::SetShown(smashHintText, false);
+    StopShaking();
+}
+
+void SmashEggDialog::RequestSmashServer(int32_t from, int index) {
+    engine::Handle<SmashEggDialog> self(this);
+    CashServerHelper::GetSmashResult(from, [self, from, index](const ResponseData<SmashResult>& r) {
+        if (SmashEggDialog* d = self.Get()) d->OnSmashAnswer(r, from, index);
+    });
+}
+
+void SmashEggDialog::OnSmashAnswer(const ResponseData<SmashResult>& r, int32_t from, int index) {
+    if (r.code == CashServerErrorCode::C_0) return ShowSmashEgg(r.data, from, index);
+    if (r.code == CashServerErrorCode::C_40102) {
+        MessageBoxManager::ShowMessage(SERVER_NO_DIAMOND_MESSAGE, 1.5f);
+        return EndTry();
+    }
+    BaseFramework::Log::W("SmashEggDialog", "the smash draw failed with code {0}", r.code);
+    ShopHooks& hooks = ShopHooks::Current();
+    if (!hooks.showNetworkError) {
+        // Without the retry-or-quit dialog the player is not made to quit: the try is given
+        // back (nothing was spent; the server counts a try only when it answers one).
+        MessageBoxManager::ShowMessage(ShopHooks::NETWORK_ERROR_MESSAGE, 1.5f);
+        return EndTry();
+    }
+    engine::Handle<SmashEggDialog> self(this);
+    hooks.showNetworkError(
+        [self, from, index] {
+            if (SmashEggDialog* d = self.Get()) d->RequestSmashServer(from, index);
+        },
+        [self] {
+            if (SmashEggDialog* d = self.Get()) d->OnNetworkCancel();
+        });
+}
+
+// The guide cannot go on without its prize: giving up during it ends the game.
+void SmashEggDialog::OnNetworkCancel() {
+    if (PlayerData::counterInfo().isUserGuideFinish()) {
+        _isSmashing = false;
+        Close();
+    } else {
+        BaseFramework::QuitUtil::Quit();
+    }
+}
+
+void SmashEggDialog::ShowSmashEgg(const SmashResult& result, int32_t from, int index) {
+    CounterInfo& counter = PlayerData::counterInfo();
+    if (from == FROM_VIDEO) {
+        LogTry("breakegg_ad");
+    } else if (from == FROM_BUY) {
+        counter.buyCmashToday += 1;
+        LogTry("breakegg_gem");
+    } else {
+        counter.freeSmashCount = std::max(0, counter.freeSmashCount - 1);
+        EventManager::InvokeEvent(Const::EventKey::ON_SMASH_FREE_CHANGE);
+        LogTry("breakegg_free");
+    }
+    if (InGuideStep()) {
+        counter.userGuideStep = 5;
+        rewards::TakeBalance(result.balance);
+    }
+    CountDailyTask(TaskType::SmashEgg);
+    engine::App::Current().routines().Start(this, HitSequence(result, from, index));
+}
+
+engine::Routine SmashEggDialog::HitSequence(SmashResult result, int32_t from, int index) {
+    EggButton* egg = index >= 0 && index < static_cast<int>(eggBtns.size())
+                         ? eggBtns[static_cast<size_t>(index)].Get()
+                         : nullptr;
+    const engine::Vec3 at = egg ? egg->transform().position() : engine::Vec3{};
+    if (auto* h = hammerImg.Get()) {
+        h->gameObject()->SetActive(true);
+        h->transform().SetPosition({at.x + 172, at.y - 44, at.z});
+        h->transform().SetLocalRotation(-30);
+        engine::DoRotate(h->gameObject(), 0.0f, 0.1f);
+    }
+    co_await engine::WaitSeconds{0.25f};
+    if (auto* fx = eggHitEffect.Get()) {
+        fx->transform().SetPosition(at);
+        fx->SetActive(true);
+    }
+    PlaySound(Const::Audio::SOUND_EGG_BREAK);
+    if (EggButton* e =
+            index >= 0 && index < 3 ? eggBtns[static_cast<size_t>(index)].Get() : nullptr)
+        e->ShowBreak();
+    co_await engine::WaitSeconds{0.2f};
+    if (auto* h = hammerImg.Get()) h->gameObject()->SetActive(false);
+    co_await engine::WaitSeconds{0.5f};
+
+    PlaySound(Const::Audio::SOUND_CLIAM_REWARD);
+    if (auto* b = closeBtn.Get()) b->SetInteractable(true);
+    if (result.type != PRIZE_COUPONS) {
+        const int seconds = engine::App::Current().random().Range(
+            Const::Value::SMASH_MONEY_TIME[0], Const::Value::SMASH_MONEY_TIME[1] + 1);
+        const double money = ValueHelper::earnMoneyPerSecond() * seconds;
+        DialogManager::Open<PrizeMoneyDialog>(
+            [money](PrizeMoneyDialog* d) { d->SetMoney(money, false, true, false); });
+    } else if (!PlayerData::counterInfo().isUserGuideFinish()) {
+        rewards::TakeBalance(result.balance);
+        const int64_t amount = result.amount;
+        _isSmashing = false;
+        playCloseSound = false;
+        Close();
+        if (auto* guide = BaseFramework::DataHub::Get<GuideDialog>()) guide->ShowStep5(amount);
+        co_return;  // the dialog is gone; the rest of the hit does not play
+    } else {
+        const int64_t amount = result.amount;
+        DialogManager::Open<PrizeMoneyDialog>(
+            [amount](PrizeMoneyDialog* d) { d->SetRedEnvelope(amount, false, false, false); });
+    }
+    rewards::TakeBalance(result.balance);
+    co_await engine::WaitSeconds{0.5f};
+
+    _isSmashing = false;
+    if (EggButton* e =
+            index >= 0 && index < 3 ? eggBtns[static_cast<size_t>(index)].Get() : nullptr)
+        e->ShowNormal();
+    rewards::SetShown(eggHitEffect, false);
+    CounterInfo& counter = PlayerData::counterInfo();
+    if (from == FROM_FREE) {
+        counter.isVideoSmash = true;
+    } else if (from == FROM_BUY) {
+        counter.isVideoSmash = engine::App::Current().random().Range(0, 99) <
+                               Const::Value::SMASH_BUY_VIDEO_FREE_PROBABILITY;
+    }
+    RefreshSmashButton();
+}
+
+// ---- SmashButton --------------------------------------------------------------------------------
+
+void SmashButton::Start() {
+    if (auto* b = GetComponent<engine::ui::Button>())
+        b->onClick.AddListener([] { DialogManager::Open<SmashEggDialog>(); });
+    CheckFreeTimes();
+    EventManager::AddEvent(Const::EventKey::ON_SMASH_FREE_CHANGE, this,
+                           &SmashButton::CheckFreeTimes);
+    if (auto* t = freeTimesText.Get())
+        if (engine::Transform* badge = t->transform().parent())
+            engine::DoScale(badge->gameObject(), {1.3f, 1.3f, 1}, 0.5f)
+                .SetLoops(-1, engine::LoopType::Yoyo);
+}
+
+void SmashButton::OnDestroy() {
+    EventManager::RemoveEvent(Const::EventKey::ON_SMASH_FREE_CHANGE, this,
+                              &SmashButton::CheckFreeTimes);
+}
+
+void SmashButton::CheckFreeTimes() {
+    auto* t = freeTimesText.Get();
+    if (!t) return;
+    const int32_t n = PlayerData::counterInfo().freeSmashCount;
+    if (engine::Transform* badge = t->transform().parent()) badge->gameObject()->SetActive(n > 0);
+    t->SetText(std::to_string(n));
+}
+
+// ---- the prize list -----------------------------------------------------------------------------
+
+void SmashSettingItem::Init(int lv, int reward, bool isCurrent) {
+    if (auto* t = lvText.Get())
+        t->SetText("LV" + std::to_string(lv) + (isCurrent ? "(当前等级)" : ""));
+    if (auto* t = rewardText.Get()) t->SetText(std::to_string(reward));
+}
+
+float SmashSetting::ScrollValue(int maxEggLv) {
+    return 1.0f - static_cast<float>(maxEggLv - FIRST_LEVEL) /
+                      static_cast<float>(LAST_LEVEL - FIRST_LEVEL);
+}
+
+void SmashSetting::Awake() {
+    auto* parent = content.Get();
+    auto tpl = engine::resources::Resources::Current().LoadTemplate(itemPrefab);
+    if (!parent || !tpl) {
+        BaseFramework::Log::E("SmashSetting", "no row template '{0}' or no container", itemPrefab);
+        return;
+    }
+    const int max = PlayerData::userInfo().maxEggLv;
+    for (int lv = FIRST_LEVEL; lv <= LAST_LEVEL; ++lv) {
+        engine::GameObject* go = tpl->Instantiate(&parent->transform());
+        auto* item = go ? go->GetComponent<SmashSettingItem>() : nullptr;
+        if (!item) continue;
+        go->SetName("SmashSettingItem" + std::to_string(lv));
+        item->Init(lv, maxReward[lv - 1], lv == max);
+    }
+    engine::ui::LayoutRebuilder::ForceRebuildLayoutImmediate(parent);
+    if (auto* b = bar.Get()) b->SetValue(ScrollValue(max));
+}
+
+// The scroll view lays the list out during the next frame and moves the bar then; the value is
+// set once more after that.
+void SmashSetting::Start() {
+    engine::App::Current().routines().Start(this, ScrollAfterLayout());
+}
+
+engine::Routine SmashSetting::ScrollAfterLayout() {
+    co_await engine::NextFrame{};
+    if (auto* b = bar.Get()) b->SetValue(ScrollValue(PlayerData::userInfo().maxEggLv));
+}
