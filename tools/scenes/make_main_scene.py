@@ -156,7 +156,7 @@ SIDE = 76
 
 def side_label(label, outline_colour):
     """The label on a pill of its own at the foot of the button, as the speed-up's."""
-    return node("LabelBack", place(-8, SIDE - 18, SIDE + 16, 30),
+    return node("LabelBack", place(-4, SIDE - 18, SIDE + 8, 30),
                 [image(UI + "lv_badge", sliced=True, raycast=False)],
                 [node("Label", stretch(),
                       [text(label, 22, bold=True, fit=14, wrap=False),
