@@ -13,8 +13,9 @@ namespace app {
 
 namespace {
 
-/// Request threads of the embedded server: the game sends a handful of requests at a time.
-constexpr int kEmbeddedThreads = 4;
+/// Request threads of the embedded server. An idle keep-alive connection of the game holds one
+/// for a second, so there are more than the game has requests in flight.
+constexpr int kEmbeddedThreads = 8;
 
 /// The game's wall clock as the server's threads read it: the main thread publishes the offset
 /// from the machine's clock once per frame (the game's clock itself is not for other threads).

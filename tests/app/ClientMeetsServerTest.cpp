@@ -1,0 +1,233 @@
+// The game's cash client against the embedded server: both sides of the protocol built apart,
+// meeting on loopback.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include "app/EmbeddedServer.h"
+#include "cash/CashServerHelper.h"
+#include "engine/core/App.h"
+#include "engine/services/Services.h"
+#include "engine/services/settings/Settings.h"
+#include "sdk/native/NativePlugins.h"
+#include "session/records/AccountInfo.h"
+#include "session/records/PlayerData.h"
+#include "support/TempDir.h"
+
+namespace {
+
+constexpr int64_t kWallMs = 1797508800000;  // 2026-12-17 12:00:00 UTC
+
+class ClientMeetsServer : public ::testing::Test {
+  protected:
+    testsupport::TempDir dir{"eggidle-meet"};
+    std::unique_ptr<engine::App> app;
+
+    void TearDown() override { Stop(); }
+
+    /// The game starting over the same data directory, with its embedded server.
+    void Start(const engine::json::Value& faults = nullptr) {
+        Stop();
+        engine::AppConfig config;
+        config.echoConsole = false;
+        config.wallClockStartMs = kWallMs;
+        app = std::make_unique<engine::App>(config);
+        engine::ServicesOptions options;
+        options.dataDir = dir.str();
+        options.settingsFile = EGGIDLE_SOURCE_DIR "/assets/settings.json";
+        ASSERT_TRUE(engine::Services::Start(options).ok());
+        engine::Settings::Current().Set("localServer.faults", faults);
+        app::StartEmbeddedServer();
+        sdk::RegisterNativePlugins();
+        PlayerData::LoadAll();
+        if (PlayerData::deviceInfo().udid.empty()) PlayerData::deviceInfo().udid = "meet-device";
+    }
+
+    void Stop() {
+        if (!app) return;
+        PlayerData::SaveAllAndFlush();
+        engine::Services::Shutdown();
+        app.reset();
+    }
+
+    void StepUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 5000 && !done(); ++i) {
+            app->Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(done());
+    }
+
+    template <class T, class Send>
+    ResponseData<T> Call(Send send) {
+        int calls = 0;
+        ResponseData<T> got;
+        send([&](const ResponseData<T>& r) {
+            ++calls;
+            got = r;
+        });
+        StepUntil([&] { return calls > 0; });
+        app->Frames(3);
+        EXPECT_EQ(calls, 1);
+        return got;
+    }
+};
+
+TEST_F(ClientMeetsServer, LoginSpendAndTheSameAccountAfterARestart) {
+    Start();
+    bool fetched = false, done = false;
+    CashServerHelper::TryGetS3([&](bool ok) { fetched = ok, done = true; });
+    StepUntil([&] { return done; });
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(CashServerHelper::URL(), engine::Settings::Current().GetString("cash.url"));
+
+    auto login = Call<LoginResult>([](auto cb) { CashServerHelper::Login(cb); });
+    ASSERT_EQ(login.code, 0) << login.message;
+    EXPECT_EQ(login.data.balance.coins, 500);
+    EXPECT_EQ(login.data.time, kWallMs / 1000);
+    const int32_t userId = login.data.user_id;
+    EXPECT_EQ(PlayerData::userInfo().diamond, 500);
+
+    auto spent = Call<BalanceResult>([](auto cb) {
+        CashServerHelper::ConsumeDiamond(300, CashServerHelper::CONSUME_SPEEDUP, cb);
+    });
+    ASSERT_EQ(spent.code, 0) << spent.message;
+    EXPECT_EQ(spent.data.balance.coins, 200);
+    auto tooMuch = Call<BalanceResult>([](auto cb) {
+        CashServerHelper::ConsumeDiamond(201, CashServerHelper::CONSUME_SHOP_EGG, cb);
+    });
+    EXPECT_EQ(tooMuch.code, CashServerErrorCode::C_40503);
+    auto rules = Call<CashRules>([](auto cb) { CashServerHelper::CashRuleList(cb); });
+    ASSERT_EQ(rules.code, 0);
+    EXPECT_EQ(rules.data.items.size(), 6u);
+    auto smash = Call<SmashResult>([](auto cb) { CashServerHelper::GetSmashResult(1, cb); });
+    ASSERT_EQ(smash.code, 0);
+    EXPECT_EQ(smash.data.type, 2);
+    EXPECT_EQ(smash.data.balance.chips, smash.data.amount);
+    auto task = Call<BalanceResult>([](auto cb) { CashServerHelper::CheckTaskCoin(20, 1, 1, cb); });
+    EXPECT_EQ(task.code, 0);
+    task = Call<BalanceResult>([](auto cb) { CashServerHelper::CheckTaskCoin(20, 1, 1, cb); });
+    EXPECT_EQ(task.code, CashServerErrorCode::C_40203);
+    auto history =
+        Call<CashApplyHistorys>([](auto cb) { CashServerHelper::CashHistory(0, 500, cb); });
+    EXPECT_EQ(history.code, 0);
+
+    // The game starts again: the same account, its balance, a new token.
+    const std::optional<std::string> firstToken = PlayerData::accountInfo().authorization;
+    Start();
+    done = false;
+    CashServerHelper::TryGetS3([&](bool) { done = true; });
+    StepUntil([&] { return done; });
+    login = Call<LoginResult>([](auto cb) { CashServerHelper::Login(cb); });
+    ASSERT_EQ(login.code, 0) << login.message;
+    EXPECT_EQ(login.data.user_id, userId);
+    EXPECT_EQ(login.data.balance.coins, 220);
+    EXPECT_NE(PlayerData::accountInfo().authorization, firstToken);
+}
+
+// A few hundred requests of every operation against every kind of fault: each ends in exactly
+// one callback, and the client and server both go on.
+TEST_F(ClientMeetsServer, EveryFaultEndsInExactlyOneCallback) {
+    Start(engine::json::Value::parse(R"({"seed": 3, "rules": [
+        {"path": "/api/v1/user/login", "fault": "none"},
+        {"fault": "drop", "probability": 0.15},
+        {"fault": "http500", "probability": 0.15},
+        {"fault": "empty", "probability": 0.15},
+        {"fault": "garbled", "probability": 0.15},
+        {"fault": "code", "code": 10104, "probability": 0.15},
+        {"delayMs": 20, "probability": 0.3}]})"));
+    auto login = Call<LoginResult>([](auto cb) { CashServerHelper::Login(cb); });
+    ASSERT_EQ(login.code, 0) << login.message;
+
+    std::map<int, int> calls;  // request number -> callbacks
+    std::map<int32_t, int> codes;
+    auto count = [&](int n) {
+        return [&, n](int32_t code) {
+            ++calls[n];
+            ++codes[code];
+        };
+    };
+    using Op = std::function<void(std::function<void(int32_t)>)>;
+    WXUnionID wx;
+    wx.openid = "open-1";
+    wx.unionid = "union-1";
+    const std::vector<Op> ops = {
+        [](auto k) {
+            CashServerHelper::Login([k](const ResponseData<LoginResult>& r) { k(r.code); });
+        },
+        [](auto k) {
+            CashServerHelper::SaveProgress("{}",
+                                           [k](const ResponseData<std::string>& r) { k(r.code); });
+        },
+        [](auto k) {
+            CashServerHelper::GetSmashResult(
+                3, [k](const ResponseData<SmashResult>& r) { k(r.code); });
+        },
+        [](auto k) {
+            CashServerHelper::CheckTaskCoin(
+                20, 2, 1, [k](const ResponseData<BalanceResult>& r) { k(r.code); });
+        },
+        [](auto k) {
+            CashServerHelper::CheckBubbleDiamond(
+                10, 1, [k](const ResponseData<BalanceResult>& r) { k(r.code); });
+        },
+        [](auto k) {
+            CashServerHelper::CheckFlyDiamond(
+                30, 1, [k](const ResponseData<BalanceResult>& r) { k(r.code); });
+        },
+        [](auto k) {
+            CashServerHelper::ConsumeDiamond(
+                1, 2, [k](const ResponseData<BalanceResult>& r) { k(r.code); });
+        },
+        [](auto k) {
+            CashServerHelper::CashApply(1, "", "", "open-1",
+                                        [k](const ResponseData<BalanceResult>& r) { k(r.code); });
+        },
+        [](auto k) {
+            CashServerHelper::CashRuleList([k](const ResponseData<CashRules>& r) { k(r.code); });
+        },
+        [](auto k) {
+            CashServerHelper::CashHistory(
+                0, 500, [k](const ResponseData<CashApplyHistorys>& r) { k(r.code); });
+        },
+        [](auto k) {
+            CashServerHelper::SendVerifyCode(
+                "13800138000", [k](const ResponseData<std::string>& r) { k(r.code); });
+        },
+        [](auto k) {
+            CashServerHelper::BindingPhone("13800138000", "123456",
+                                           [k](const ResponseData<std::string>& r) { k(r.code); });
+        },
+        [wx](auto k) {
+            CashServerHelper::BindingWechat(wx,
+                                            [k](const ResponseData<std::string>& r) { k(r.code); });
+        },
+        [](auto k) {
+            CashServerHelper::RecordIP("http://x/ipinfo", {{"country_code", "CN"}},
+                                       [k](const ResponseData<std::string>& r) { k(r.code); });
+        },
+    };
+    std::mt19937 rng(9);
+    const int kRequests = 300;
+    int sent = 0;
+    while (sent < kRequests) {
+        // A few in flight at once, as the game has them.
+        for (int j = 0; j < 6 && sent < kRequests; ++j, ++sent)
+            ops[rng() % ops.size()](count(sent));
+        StepUntil([&] { return static_cast<int>(calls.size()) == sent; });
+    }
+    app->Frames(10);
+    ASSERT_EQ(static_cast<int>(calls.size()), kRequests);
+    for (const auto& [n, c] : calls) EXPECT_EQ(c, 1) << "request " << n;
+    EXPECT_GT(codes[-1], 0);                            // transport failures
+    EXPECT_GT(codes[CashServerErrorCode::C_10104], 0);  // injected codes
+    EXPECT_GT(codes[0], 0);                             // served for real
+}
+
+}  // namespace
