@@ -69,6 +69,9 @@ engine::Result<std::unique_ptr<LocalServer>> LocalServer::Start(ServerOptions op
     // Short keep-alive: an idle connection holds a request thread, and Stop waits for it.
     impl.http.set_keep_alive_timeout(1);
     impl.http.set_keep_alive_max_count(1000);
+    // Answers are small and written in pieces: without this, Nagle and delayed ACKs cost a
+    // client 40 ms per request.
+    impl.http.set_tcp_nodelay(true);
     impl.http.set_payload_max_length(1 << 20);
     impl.http.set_post_routing_handler([&context](const httplib::Request&, httplib::Response& res) {
         res.set_header("Date", HttpDate(context.NowMs()));

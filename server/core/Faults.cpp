@@ -64,8 +64,9 @@ engine::Result<FaultPlan> FaultPlan::FromJson(const engine::json::Value& doc) {
     if (!doc.is_object()) return engine::Error{"a fault plan is a JSON object"};
     FaultPlan plan;
     if (auto it = doc.find("seed"); it != doc.end()) {
-        if (!it->is_number_unsigned())
-            return engine::Error{"fault plan: seed must be a whole number"};
+        const bool whole =
+            it->is_number_unsigned() || (it->is_number_integer() && it->get<std::int64_t>() >= 0);
+        if (!whole) return engine::Error{"fault plan: seed must be a whole number"};
         plan.rng_.seed(it->get<std::uint64_t>());
     }
     auto rules = doc.find("rules");
