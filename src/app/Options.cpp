@@ -1,6 +1,8 @@
 #include "app/Options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,15 +26,17 @@ bool ToLong(const std::string& s, long& out) {
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
+/// A plain finite decimal number: no "nan", "inf", hexadecimal or trailing text.
 bool ToDouble(const std::string& s, double& out) {
-    try {
-        size_t used = 0;
-        out = std::stod(s, &used);
-        return used == s.size();
-    } catch (...) {
-        return false;
-    }
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out, std::chars_format::general);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
 }
+
+// Run limits: a positive count or length that fits the loop's own counters; "0" is refused
+// rather than read as "no limit".
+constexpr long kMaxFrames = 2147483647;
+constexpr double kMaxRunSeconds = 1e9;
+constexpr double kMinFixedDt = 1e-4, kMaxFixedDt = 10;
 
 const std::vector<Flag>& Flags() {
     static const std::vector<Flag> flags = {
@@ -42,24 +46,24 @@ const std::vector<Flag>& Flags() {
          [](Options& o, const std::string&) { return o.version = true; }},
         {"--headless", nullptr, "run without a window, on the virtual clock",
          [](Options& o, const std::string&) { return o.headless = true; }},
-        {"--frames", "N", "run N frames, then exit",
+        {"--frames", "N", "run N frames (1 to 2147483647), then exit",
          [](Options& o, const std::string& v) {
              long n;
-             if (!ToLong(v, n) || n < 0) return false;
+             if (!ToLong(v, n) || n < 1 || n > kMaxFrames) return false;
              o.frames = n;
              return true;
          }},
-        {"--run-seconds", "S", "run S seconds of game time, then exit",
+        {"--run-seconds", "S", "run S seconds of game time (more than 0), then exit",
          [](Options& o, const std::string& v) {
              double s;
-             if (!ToDouble(v, s) || s < 0) return false;
+             if (!ToDouble(v, s) || s <= 0 || s > kMaxRunSeconds) return false;
              o.runSeconds = s;
              return true;
          }},
-        {"--fixed-dt", "S", "frame length of headless runs in seconds (default 1/60)",
+        {"--fixed-dt", "S", "frame length of headless runs, 0.0001 to 10 s (default 1/60)",
          [](Options& o, const std::string& v) {
              double s;
-             if (!ToDouble(v, s) || s <= 0 || s > 10) return false;
+             if (!ToDouble(v, s) || s < kMinFixedDt || s > kMaxFixedDt) return false;
              o.fixedDt = s;
              return true;
          }},
@@ -139,6 +143,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         std::string word = argv[i];
         if (word.rfind("--", 0) != 0) {
+            if (word.size() > 1 && word[0] == '-') {
+                error = "unknown flag " + word + " (see --help)";
+                return std::nullopt;
+            }
             o.positional.push_back(word);
             continue;
         }
@@ -165,12 +173,20 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         }
         if (!flag->apply(o, value)) {
             error = "bad value for " + word + ": '" + value + "' (expected " +
-                    (flag->arg ? flag->arg : "no value") + ")";
+                    (flag->arg ? std::string(flag->arg) + ": " : std::string()) + flag->help + ")";
             return std::nullopt;
         }
     }
+    if (!o.positional.empty() && !IsCommand(o.positional[0])) {
+        error = "unknown command '" + o.positional[0] + "' (see --help)";
+        return std::nullopt;
+    }
     if (o.assetsDir.empty()) o.assetsDir = DefaultAssetsDir();
     return o;
+}
+
+bool IsCommand(const std::string& word) {
+    return word == "tables" || word == "records";
 }
 
 std::string DefaultAssetsDir() {
@@ -183,16 +199,27 @@ std::string DefaultAssetsDir() {
 }
 
 std::string HelpText() {
-    std::string out =
-        "usage: eggidle [flags]            play\n"
-        "       eggidle tables [DIR]        print the game tables as JSON (default assets/config)\n"
-        "       eggidle records [--data-dir DIR]  print the stored player records as JSON\n"
-        "\nflags:\n";
-    for (const Flag& f : Flags()) {
-        std::string left = std::string("  ") + f.name + (f.arg ? std::string(" ") + f.arg : "");
-        if (left.size() < 28) left.resize(28, ' ');
-        out += left + " " + f.help + "\n";
-    }
+    // Every description starts in one column, wide enough for the longest left-hand side.
+    const std::vector<std::pair<std::string, std::string>> usage = {
+        {"eggidle [flags]", "play"},
+        {"eggidle tables [DIR]", "print the game tables as JSON (default assets/config)"},
+        {"eggidle records [--data-dir DIR]", "print the stored player records as JSON"},
+    };
+    std::vector<std::pair<std::string, std::string>> flags;
+    for (const Flag& f : Flags())
+        flags.emplace_back(std::string(f.name) + (f.arg ? std::string(" ") + f.arg : ""), f.help);
+    size_t width = 0;
+    for (const auto& [left, help] : usage) width = std::max(width, left.size() + 7);
+    for (const auto& [left, help] : flags) width = std::max(width, left.size() + 2);
+    auto line = [&](std::string left, const std::string& help) {
+        left.resize(width, ' ');
+        return left + "  " + help + "\n";
+    };
+    std::string out;
+    for (size_t i = 0; i < usage.size(); ++i)
+        out += line((i == 0 ? "usage: " : "       ") + usage[i].first, usage[i].second);
+    out += "\nflags:\n";
+    for (const auto& [left, help] : flags) out += line("  " + left, help);
     return out;
 }
 

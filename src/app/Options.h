@@ -43,7 +43,10 @@ struct Options {
 /// Where the assets are when --assets is not given.
 std::string DefaultAssetsDir();
 
-/// Parses argv; on a bad flag returns nullopt and fills `error`.
+/// Whether `word` names one of the game's commands (`tables`, `records`).
+bool IsCommand(const std::string& word);
+/// Parses argv; on a bad flag, a bad value or an unknown command returns nullopt and fills
+/// `error` (the caller exits 2).
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 std::string HelpText();
 

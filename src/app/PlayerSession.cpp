@@ -5,8 +5,9 @@
 #include "app/EmbeddedServer.h"
 #include "engine/core/App.h"
 #include "engine/services/Services.h"
-#include "session/records/PlayerData.h"
+#include "engine/services/prefs/PrefsStore.h"
 #include "session/SessionSettings.h"
+#include "session/records/PlayerData.h"
 
 namespace app {
 namespace {
@@ -14,28 +15,38 @@ namespace {
 // Made after the records, so the application destroys it before them: the records and the store
 // are still there when it saves.
 struct PlayerSessionGuard {
+    std::shared_ptr<SessionEnd> end;
     ~PlayerSessionGuard() {
         PlayerData::SaveAllAndFlush();
         engine::Services::Shutdown();
+        if (end) end->saveError = engine::Services::Prefs().writeError();
     }
 };
 
+int Refuse(const std::string& why) {
+    std::fprintf(stderr, "eggidle: %s\n", why.c_str());
+    return 2;
+}
+
 }  // namespace
 
-bool StartPlayerSession(const Options& options) {
+int StartPlayerSession(const Options& options, std::shared_ptr<SessionEnd> end) {
     engine::ServicesOptions services;
     services.dataDir = options.dataDir;
     services.settingsFile = options.settingsFile;
     if (!options.assetsDir.empty()) services.assetsDir = options.assetsDir;
-    if (auto status = engine::Services::Start(services); !status.ok()) {
-        std::fprintf(stderr, "eggidle: %s\n", status.error().c_str());
-        return false;
-    }
+    if (auto status = engine::Services::Start(services); !status.ok())
+        return Refuse(status.error());
+    std::string error;
+    if (engine::Services::LockDataDir(error) != engine::DataDirLock::Taken) return Refuse(error);
+    const engine::PrefsStore& store = engine::Services::Prefs();
+    if (store.state() == engine::PrefsStore::State::Refused)
+        return Refuse(store.openError() + "; the save was left as it is, try again later");
     StartEmbeddedServer();
     ::ApplySessionSettings();
     PlayerData::LoadAll();
-    engine::App::Current().State<PlayerSessionGuard>();
-    return true;
+    engine::App::Current().State<PlayerSessionGuard>().end = std::move(end);
+    return 0;
 }
 
 }  // namespace app

@@ -1,13 +1,25 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "app/Options.h"
 
 namespace app {
 
-/// Opens the engine services on the data directory and settings of the command line, hands the
-/// economy its settings and loads the player records (writing the missing ones). When the
-/// application goes away every record is saved and the store flushed to disk. False when the
-/// data directory cannot be used.
-bool StartPlayerSession(const Options& options);
+/// How the session's last save went, filled when the application ends.
+struct SessionEnd {
+    /// Why the last flush did not reach the disk; empty when it did.
+    std::optional<std::string> saveError;
+};
+
+/// Opens the engine services on the data directory and settings of the command line, takes the
+/// data directory's lock, hands the economy its settings and loads the player records (writing
+/// the missing ones). When the application goes away every record is saved, the store flushed
+/// to disk and `end` told how that went. Returns 0, or the exit code after a message on
+/// standard error: 2 when the data directory cannot be used, when another game holds it, or
+/// when its save exists but cannot be read now (left untouched).
+int StartPlayerSession(const Options& options, std::shared_ptr<SessionEnd> end);
 
 }  // namespace app

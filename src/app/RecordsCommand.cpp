@@ -6,6 +6,7 @@
 #include "engine/services/Services.h"
 #include "engine/services/json/Json.h"
 #include "session/records/RecordsView.h"
+#include "engine/services/prefs/PrefsStore.h"
 
 namespace app {
 
@@ -21,9 +22,17 @@ int RunRecordsCommand(const Options& options) {
     services.dataDir = options.dataDir;
     services.settingsFile = options.settingsFile;
     if (!options.assetsDir.empty()) services.assetsDir = options.assetsDir;
+    // Only looks: it may run beside a game on the same save, and must never make a save where
+    // there is none or set aside one it cannot read.
+    services.readOnly = true;
     if (auto status = engine::Services::Start(services); !status.ok()) {
         std::fprintf(stderr, "eggidle records: %s\n", status.error().c_str());
-        return 2;
+        return 1;
+    }
+    const engine::PrefsStore& store = engine::Services::Prefs();
+    if (store.state() != engine::PrefsStore::State::Ready) {
+        std::fprintf(stderr, "eggidle records: %s\n", store.openError().c_str());
+        return 1;
     }
     std::string text = engine::json::DumpPretty(recordsview::StoredRecords());
     text += '\n';

@@ -73,27 +73,34 @@ int Run(const Options& options) {
     p.assets = options.assetsDir;
     p.automation = options.automation;
     p.renderer = options.renderer;
-    bool sessionFailed = false;
+    int sessionCode = 0;
+    auto end = std::make_shared<SessionEnd>();
     if (p.scene == Const::Scene::Main) p.beforeWindow = PrefetchMainSceneArt;
     int code = engine::platform::RunGame(p, [&](engine::App& app) {
         sdk::RegisterNativePlugins();
         BaseFramework::RegisterTriggerTypes();
         BaseFramework::InstallPresentation(app);
-        if (!StartPlayerSession(options)) {
-            sessionFailed = true;
+        if ((sessionCode = StartPlayerSession(options, end)) != 0) {
             app.Quit();
             return;
         }
         WireAudioAndQuit();
         ApplyLogOptions(options);
         if (!StartGame()) {
-            sessionFailed = true;
+            sessionCode = 2;
             app.Quit();
             return;
         }
         if (options.firstFrameMark) MarkFirstMainFrame(app);
     });
-    return sessionFailed ? 2 : code;
+    if (sessionCode != 0) return sessionCode;
+    if (end->saveError) {
+        // The player must not take a lost save for a kept one.
+        std::fprintf(stderr, "eggidle: the last save did not reach the disk: %s\n",
+                     end->saveError->c_str());
+        return code != 0 ? code : 1;
+    }
+    return code;
 }
 
 }  // namespace app

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
@@ -27,5 +29,8 @@ int main(int argc, char** argv) {
     if (!options->positional.empty() && options->positional[0] == "records") {
         return app::RunRecordsCommand(*options);
     }
+    // Everything a game makes (save, keys, reports, logs) is the player's alone; directories
+    // that already exist are never changed.
+    ::umask(077);
     return app::Run(*options);
 }

@@ -3,12 +3,15 @@
 #include "_Base/pools/MonoSingleton.h"
 #include "engine/core/Routine.h"
 
-/// The game's persistent manager: quiets the log for players, saves the records every minute
-/// (1 s after start, then every 60 s) and saves and flushes them when the game quits.
+/// The game's persistent manager: quiets the log for players, saves and flushes the records
+/// every minute (1 s after start, then every 60 s) and when the game quits, and tells the player
+/// when saves do not reach the disk.
 class GameManager : public BaseFramework::MonoSingleton<GameManager> {
   public:
     static constexpr float kFirstSaveDelay = 1;
     static constexpr float kSaveInterval = 60;
+    /// Shown at every auto-save while the store cannot write (the log says why).
+    static constexpr const char* kCannotSaveMessage = "无法保存游戏进度，请检查存储空间";
 
     /// Keeps the log level the command line asked for instead of lowering it at start.
     static void KeepLogLevel(bool keep);
@@ -22,6 +25,8 @@ class GameManager : public BaseFramework::MonoSingleton<GameManager> {
 
   private:
     engine::Routine AutoSave();
+    void ReportSaveFailure();
+    bool saveFailing_ = false;
 };
 
 /// Lives in the main scene: starts the music, and saves and flushes the records whenever the

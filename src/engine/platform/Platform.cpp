@@ -1,10 +1,12 @@
 #include "engine/platform/Platform.h"
 
 #include <SDL.h>
+#include <signal.h>
 
-#include <filesystem>
-
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "engine/audio/Audio.h"
@@ -61,6 +63,14 @@ input::PointerButton MapButton(Uint8 b) {
     if (b == SDL_BUTTON_RIGHT) return input::PointerButton::Right;
     if (b == SDL_BUTTON_MIDDLE) return input::PointerButton::Middle;
     return input::PointerButton::Left;
+}
+
+/// Without a display SDL falls back to its off-screen driver and the game would run in a window
+/// nobody can see; only a driver asked for by name (SDL_VIDEODRIVER) is taken as meant.
+bool HasDisplay() {
+    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* v = std::getenv(name); v && *v) return true;
+    return false;
 }
 
 /// The window, its renderer and the SDL event pump.
@@ -287,6 +297,45 @@ class FrameCap {
     double next_ = 0;
 };
 
+/// A terminal's interrupt, a kill's TERM and a closed terminal's HUP end the game the way
+/// closing its window does: the loop stops, the quit message goes out, the save is written.
+/// Only the handler's flag is touched inside the handler.
+std::atomic<int> g_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void OnQuitSignal(int sig) {
+    g_signal.store(sig);
+}
+
+class QuitSignals {
+  public:
+    QuitSignals() {
+        g_signal.store(0);
+        struct sigaction sa {};
+        sa.sa_handler = OnQuitSignal;
+        sigemptyset(&sa.sa_mask);
+        for (size_t i = 0; i < kCount; ++i) sigaction(kSignals[i], &sa, &old_[i]);
+        // A reader that went away must not kill the game before it saves: the write fails
+        // instead.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGPIPE, &ignore, &oldPipe_);
+    }
+    ~QuitSignals() {
+        for (size_t i = 0; i < kCount; ++i) sigaction(kSignals[i], &old_[i], nullptr);
+        sigaction(SIGPIPE, &oldPipe_, nullptr);
+    }
+    QuitSignals(const QuitSignals&) = delete;
+    QuitSignals& operator=(const QuitSignals&) = delete;
+    static int received() { return g_signal.load(); }
+
+  private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    static constexpr size_t kCount = sizeof kSignals / sizeof kSignals[0];
+    struct sigaction old_[kCount] {};
+    struct sigaction oldPipe_ {};
+};
+
 }  // namespace
 
 bool PreferSoftwareRenderer() {
@@ -308,6 +357,9 @@ std::string RenderScreenshot(const std::string& file) {
 }
 
 int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
+    QuitSignals signals;
+    // SDL's own handlers would turn the signals into a window close only once video is up.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     AppConfig config;
     // Headless runs are reproducible: a virtual clock stepped by the fixed frame length.
     config.virtualClock = o.headless;
@@ -322,6 +374,12 @@ int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
     screen.insetBottom = o.safeBottom;
     screen.Resize(static_cast<int>(Screen::kDesignWidth), static_cast<int>(Screen::kDesignHeight));
 
+    if (!o.headless && !HasDisplay()) {
+        // Said before the audio device opens: its complaints would bury the reason.
+        console.Error(
+            "There is no display (neither DISPLAY nor WAYLAND_DISPLAY is set); use --headless");
+        return 3;
+    }
     if (!o.assets.empty()) resources::Resources::Current().SetRoot(o.assets);
     if (o.beforeWindow) o.beforeWindow();
     audio::AudioSystem::Current().Open(/*silent=*/o.headless);
@@ -381,6 +439,10 @@ int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
         return false;
     };
     while (!app.quitRequested() && !limitReached()) {
+        if (int sig = QuitSignals::received()) {
+            console.Log(std::string("Quitting on ") + sigabbrev_np(sig));
+            break;
+        }
         if (automation) {
             if (o.headless) {
                 // Headless automation runs frames only when a command asks for them.

@@ -1,6 +1,13 @@
 #include "engine/services/Services.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "engine/core/App.h"
@@ -15,9 +22,30 @@ namespace {
 
 struct ServicesState {
     std::filesystem::path dataDir;
+    bool readOnly = false;
     std::unique_ptr<PrefsStore> prefs;
     std::unique_ptr<KeyStore> keys;
+    int lockFd = -1;
+    ~ServicesState() {
+        prefs.reset();  // its last write happens while the save is still ours
+        keys.reset();
+        if (lockFd >= 0) ::close(lockFd);
+    }
 };
+
+/// Makes `dir` when it is not there: its parents with the usual mode, itself private (0700).
+/// A directory that exists is left exactly as it is: it may be /tmp or the player's home.
+Status MakeDataDir(const std::filesystem::path& dir) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(dir, ec)) return {};
+    if (dir.has_parent_path()) std::filesystem::create_directories(dir.parent_path(), ec);
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return Error{"cannot create the data directory " + dir.string() + ": " +
+                     std::strerror(errno)};
+    if (!std::filesystem::is_directory(dir, ec))
+        return Error{"the data directory " + dir.string() + " is not a directory"};
+    return {};
+}
 
 ServicesState& State() {
     return App::Current().State<ServicesState>();
@@ -43,21 +71,49 @@ Status Services::Start(const ServicesOptions& options) {
     std::filesystem::path dir =
         options.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(options.dataDir);
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) {
-        ServiceLog(LogType::Error, "[Services] cannot create the data directory " + dir.string() +
-                                       ": " + ec.message());
-        return Error{"cannot create the data directory " + dir.string() + ": " + ec.message()};
+    if (options.readOnly) {
+        if (!std::filesystem::is_directory(dir, ec))
+            return Error{"there is no data directory " + dir.string()};
+    } else if (Status made = MakeDataDir(dir); !made.ok()) {
+        ServiceLog(LogType::Error, "[Services] " + made.error());
+        return made;
     }
-    // Player data is private to the player.
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, ec);
-    if (st.dataDir != dir) {
+    if (st.dataDir != dir || st.readOnly != options.readOnly) {
         st.prefs.reset();
         st.keys.reset();
     }
     st.dataDir = dir;
+    st.readOnly = options.readOnly;
     return {};
+}
+
+DataDirLock Services::LockDataDir(std::string& error) {
+    auto& st = State();
+    if (st.lockFd >= 0) return DataDirLock::Taken;
+    if (st.dataDir.empty()) {
+        error = "no data directory";
+        return DataDirLock::Failed;
+    }
+    const auto file = st.dataDir / "lock";
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "cannot open " + file.string() + ": " + std::strerror(errno);
+        return DataDirLock::Failed;
+    }
+    // flock, not fcntl locks: it belongs to this open file, so SQLite's own fcntl locks on other
+    // files of the directory never release it.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        ::close(fd);
+        if (e == EWOULDBLOCK) {
+            error = "the game is already running with the save in " + st.dataDir.string();
+            return DataDirLock::InUse;
+        }
+        error = "cannot lock " + file.string() + ": " + std::strerror(e);
+        return DataDirLock::Failed;
+    }
+    st.lockFd = fd;
+    return DataDirLock::Taken;
 }
 
 void Services::Shutdown() {
@@ -82,8 +138,10 @@ PrefsStore& Services::Prefs() {
         if (st.dataDir.empty())
             ServiceLog(LogType::Warning,
                        "[Services] no data directory set; preferences live in memory only");
-        st.prefs = std::make_unique<PrefsStore>(st.dataDir.empty() ? std::filesystem::path{}
-                                                                   : st.dataDir / "prefs.db");
+        PrefsStore::Options options;
+        options.readOnly = st.readOnly;
+        st.prefs = std::make_unique<PrefsStore>(
+            st.dataDir.empty() ? std::filesystem::path{} : st.dataDir / "prefs.db", options);
     }
     return *st.prefs;
 }

@@ -17,6 +17,16 @@ struct ServicesOptions {
     std::string dataDir;
     /// Where the shipped assets are (for the default settings file).
     std::string assetsDir = "assets";
+    /// Only look: the data directory must exist and is not changed, the preferences store is
+    /// opened read-only (never created, written or moved aside).
+    bool readOnly = false;
+};
+
+/// What taking the data directory's lock gave.
+enum class DataDirLock {
+    Taken,
+    InUse,   ///< another process holds it: a game is running on this save
+    Failed,  ///< the lock file cannot be made
 };
 
 /// Start-up and shutdown of the engine services, and the process-wide instances they keep on
@@ -27,10 +37,14 @@ struct ServicesOptions {
 /// player's real files.
 class Services {
   public:
-    /// Loads the settings and fixes the data directory (created if needed). A settings file that
-    /// cannot be read is logged and leaves the settings empty (every value then takes its
-    /// fallback); the call fails only when the data directory cannot be made.
+    /// Loads the settings and fixes the data directory. A directory that is not there is made
+    /// with mode 0700; one that is there keeps its mode. A settings file that cannot be read is
+    /// logged and leaves the settings empty (every value then takes its fallback); the call
+    /// fails only when the data directory cannot be made (or, read-only, is not there).
     static Status Start(const ServicesOptions& options);
+    /// Takes an exclusive lock on `<data-dir>/lock` for the application's life, so two games
+    /// never write one save. Call after Start. `error` says why when it is not Taken.
+    static DataDirLock LockDataDir(std::string& error);
     /// Flushes the preferences store and waits until it is on disk. Safe to call twice.
     static void Shutdown();
 

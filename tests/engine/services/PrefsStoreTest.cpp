@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <random>
 
 #include "engine/core/App.h"
@@ -20,6 +22,13 @@ using testkit::TempDir;
 using testkit::WriteFile;
 
 namespace {
+
+// Waits up to 20 s for one byte from the child; false if none came.
+bool AwaitByte(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    char byte;
+    return ::poll(&p, 1, 20000) == 1 && ::read(fd, &byte, 1) == 1;
+}
 
 TEST(PrefsStore, KeepsKindsAndGivesDefaultsForMissingOrOtherKinds) {
     TempDir dir;
@@ -130,9 +139,107 @@ TEST(PrefsStore, RowsOfTheWrongShapeAreSkippedAndKept) {
                        " \"CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
                        " INSERT INTO prefs VALUES('good','int',5),('big','int',99999999999),"
                        "('odd','blob','x'),('wrong','int','text');\""));
+    {
+        PrefsStore prefs(file);
+        EXPECT_EQ(prefs.Keys(), (std::vector<std::string>{"good"}));
+        EXPECT_FALSE(prefs.movedAside());
+        // Writing those keys again replaces the rows, but only after copying them aside.
+        prefs.SetString("odd", "new");
+        prefs.SetInt("big", 1);
+        prefs.Flush();
+        prefs.WaitForWrites();
+        prefs.SetString("odd", "newer");  // already kept: no second copy
+    }
+    ASSERT_EQ(0, Shell("sqlite3 " + file.string() +
+                       " \"SELECT key, kind, value FROM prefs_aside ORDER BY key;"
+                       " SELECT key, value FROM prefs ORDER BY key\" > " +
+                       (dir / "dump.txt").string()));
+    EXPECT_EQ(ReadFile(dir / "dump.txt"),
+              "big|int|99999999999\nodd|blob|x\nbig|1\ngood|5\nodd|newer\nwrong|text\n");
+}
+
+TEST(PrefsStore, AFileThatCannotBeReadNowIsLeftAsItIs) {
+    TempDir dir;
+    auto file = dir / "prefs.db";
+    { PrefsStore(file).SetInt("kept", 7); }
+    const std::string before = ReadFile(file);
+    // Another program holds the file in a write transaction past the store's wait.
+    int ready[2], release[2];
+    ASSERT_EQ(0, ::pipe(ready));
+    ASSERT_EQ(0, ::pipe(release));
+    pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(file.c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            ::_exit(1);
+        (void)!::write(ready[1], "l", 1);
+        char byte;
+        (void)!::read(release[0], &byte, 1);
+        ::_exit(0);  // the lock goes with the process; nothing was written
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    ASSERT_TRUE(AwaitByte(ready[0]));
+    {
+        PrefsStore prefs(file, {.busyWaitMs = 200});
+        EXPECT_EQ(prefs.state(), PrefsStore::State::Refused);
+        EXPECT_NE(prefs.openError().find("locked"), std::string::npos) << prefs.openError();
+        prefs.SetInt("kept", 8);
+        prefs.Flush();
+        EXPECT_TRUE(prefs.writeError());
+    }
+    (void)!::write(release[1], "\n", 1);
+    ::close(release[1]);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    EXPECT_EQ(ReadFile(file), before);
+    EXPECT_EQ(std::filesystem::directory_iterator(dir.path())->path(), file);  // nothing beside
+    EXPECT_EQ(PrefsStore(file).GetInt("kept"), 7);
+}
+
+TEST(PrefsStore, AFileThatCannotBeMadeIsTriedAgainAtEveryFlushAndSaid) {
+    TempDir dir;
+    WriteFile(dir / "blocker", "a file where the directory should be");
+    auto file = dir / "blocker" / "prefs.db";
     PrefsStore prefs(file);
-    EXPECT_EQ(prefs.Keys(), (std::vector<std::string>{"good"}));
-    EXPECT_FALSE(prefs.movedAside());
+    EXPECT_EQ(prefs.state(), PrefsStore::State::Unavailable);
+    prefs.SetInt("n", 1);
+    prefs.Flush();
+    prefs.WaitForWrites();
+    ASSERT_TRUE(prefs.writeError());
+    std::filesystem::remove(dir / "blocker");
+    std::filesystem::create_directory(dir / "blocker");
+    prefs.SetInt("m", 2);
+    prefs.Flush();
+    prefs.WaitForWrites();
+    EXPECT_FALSE(prefs.writeError()) << *prefs.writeError();
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(file.c_str(), &st));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    PrefsStore again(file);
+    EXPECT_EQ(again.GetInt("n"), 1);  // the failed flush's changes went out with the next one
+    EXPECT_EQ(again.GetInt("m"), 2);
+}
+
+TEST(PrefsStore, AReadOnlyStoreNeverMakesOrMovesAnything) {
+    TempDir dir;
+    PrefsStore missing(dir / "prefs.db", {.readOnly = true});
+    EXPECT_EQ(missing.state(), PrefsStore::State::Missing);
+    WriteFile(dir / "prefs.db", "not a database, but maybe someone's");
+    PrefsStore broken(dir / "prefs.db", {.readOnly = true});
+    EXPECT_EQ(broken.state(), PrefsStore::State::Refused);
+    EXPECT_FALSE(broken.movedAside());
+    EXPECT_EQ(ReadFile(dir / "prefs.db"), "not a database, but maybe someone's");
+    std::filesystem::remove(dir / "prefs.db");
+    { PrefsStore(dir / "prefs.db").SetInt("x", 3); }
+    PrefsStore reader(dir / "prefs.db", {.readOnly = true});
+    EXPECT_EQ(reader.state(), PrefsStore::State::Ready);
+    EXPECT_EQ(reader.GetInt("x"), 3);
+    reader.SetInt("x", 4);
+    reader.Flush();
+    EXPECT_EQ(PrefsStore(dir / "prefs.db").GetInt("x"), 3);
 }
 
 // Seven records of about 2 KB, all stamped with the same generation, plus an int, a float and a
@@ -166,13 +273,6 @@ int CheckConsistent(PrefsStore& prefs) {
     }
     EXPECT_EQ(prefs.Keys().size(), g % 2 ? 10u : 9u);
     return g;
-}
-
-// Waits up to 20 s for one byte from the child; false if none came.
-bool AwaitByte(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    char byte;
-    return ::poll(&p, 1, 20000) == 1 && ::read(fd, &byte, 1) == 1;
 }
 
 TEST(PrefsStore, SurvivesBeingKilledAtRandomMomentsWithExactlyOneFlushedState) {

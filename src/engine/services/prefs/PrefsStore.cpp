@@ -1,9 +1,13 @@
 #include "engine/services/prefs/PrefsStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <system_error>
 
@@ -59,10 +63,12 @@ struct PrefsStore::Db {
     }
 };
 
-PrefsStore::PrefsStore(std::filesystem::path file) : file_(std::move(file)) {
+PrefsStore::PrefsStore(std::filesystem::path file, Options options)
+    : file_(std::move(file)), options_(options) {
     if (file_.empty()) return;
     Open();
-    if (db_) writer_ = std::thread([this] { WriterLoop(); });
+    if (!options_.readOnly && (state_ == State::Ready || state_ == State::Unavailable))
+        writer_ = std::thread([this] { WriterLoop(); });
 }
 
 PrefsStore::~PrefsStore() {
@@ -76,77 +82,175 @@ PrefsStore::~PrefsStore() {
     writer_.join();
 }
 
+namespace {
+
+// What an open or a first read says about the file: only these mean "not a database at all";
+// everything else (busy, locked, permissions, I/O) is a file that may be fine later.
+bool NotADatabase(int rc) {
+    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
+}
+
+}  // namespace
+
+std::unique_ptr<PrefsStore::Db> PrefsStore::OpenDb(int flags, int& rc, std::string& error) const {
+    auto db = std::make_unique<Db>();
+    rc = sqlite3_open_v2(file_.c_str(), &db->handle, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        error = db->Message();
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db->handle, 0);
+    sqlite3_busy_timeout(db->handle, options_.busyWaitMs);
+    return db;
+}
+
+bool PrefsStore::CreateFile(std::string& error, bool adopt) {
+    // Made here, not by SQLite, so that it (and the journals SQLite gives the same mode) is
+    // private whatever the umask says.
+    int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) {
+        error = std::strerror(errno);
+        return false;
+    }
+    if (fd >= 0) ::close(fd);
+    int rc;
+    auto db = OpenDb(SQLITE_OPEN_READWRITE, rc, error);
+    if (!db) return false;
+    if (LoadFrom(*db, error, adopt) != SQLITE_OK) return false;
+    db_ = std::move(db);
+    return true;
+}
+
 void PrefsStore::Open() {
     std::error_code ec;
-    if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        auto db = std::make_unique<Db>();
-        int rc = sqlite3_open_v2(file_.c_str(), &db->handle,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+    const bool existed = std::filesystem::exists(std::filesystem::symlink_status(file_, ec));
+    if (!existed) {
+        if (options_.readOnly) {
+            state_ = State::Missing;
+            openError_ = "there is no " + file_.string();
+            return;
+        }
         std::string error;
-        if (rc != SQLITE_OK) {
-            error = db->Message();
-        } else {
-            sqlite3_busy_timeout(db->handle, 2000);
-            if (LoadFrom(*db, error)) {
-                db_ = std::move(db);
+        if (CreateFile(error, true)) {
+            state_ = State::Ready;
+            return;
+        }
+        state_ = State::Unavailable;
+        openError_ = "cannot create " + file_.string() + ": " + error;
+        Fail(openError_ + "; the preferences stay in memory until it can be made");
+        return;
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int rc;
+        std::string error;
+        // Read-only stores still open for writing when they may: a journal left by a killed
+        // writer must be rolled back to read the last committed state, and only a writable
+        // connection can do that. SQLite falls back to reading when the file is read-only.
+        auto db = OpenDb(SQLITE_OPEN_READWRITE, rc, error);
+        if (db) {
+            rc = LoadFrom(*db, error, true);
+            if (rc == SQLITE_OK) {
+                if (!options_.readOnly) db_ = std::move(db);
+                state_ = State::Ready;
                 return;
             }
         }
         db.reset();
-        if (attempt == 0 && std::filesystem::exists(file_, ec)) {
+        if (attempt == 0 && NotADatabase(rc) && !options_.readOnly) {
             MoveAside(error);
-            continue;
+            if (!movedAside_) break;
+            std::string made;
+            if (CreateFile(made, true)) {
+                state_ = State::Ready;
+                return;
+            }
+            state_ = State::Unavailable;
+            openError_ = "cannot create " + file_.string() + ": " + made;
+            Fail(openError_);
+            return;
         }
-        Fail("cannot open " + file_.string() + " (" + error +
-             "); this run keeps its preferences in memory only");
+        state_ = State::Refused;
+        openError_ = "cannot read " + file_.string() + " (" + error + ")";
+        if (!options_.readOnly)
+            Fail(openError_ + "; left untouched, this run keeps its preferences in memory only");
         return;
     }
+    state_ = State::Refused;
+    openError_ = "cannot read " + file_.string() + " nor move it aside";
 }
 
-bool PrefsStore::LoadFrom(Db& db, std::string& error) {
-    // A rollback journal keeps the file self-contained at rest (one file to copy or inspect);
-    // FULL sync makes a committed flush survive power loss, not just a killed process.
-    if (!db.Exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", error)) return false;
+int PrefsStore::LoadFrom(Db& db, std::string& error, bool adopt) {
+    auto fail = [&](int rc) {
+        error = db.Message();
+        return rc == SQLITE_OK ? SQLITE_ERROR : rc;
+    };
+    if (!options_.readOnly) {
+        // A rollback journal keeps the file self-contained at rest (one file to copy or
+        // inspect); FULL sync makes a committed flush survive power loss, not just a killed
+        // process.
+        char* msg = nullptr;
+        int rc = sqlite3_exec(db.handle, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;",
+                              nullptr, nullptr, &msg);
+        sqlite3_free(msg);
+        if (rc != SQLITE_OK) return fail(rc);
+    }
     // quick_check reads every page, so a truncated or scribbled file is caught here and not by
     // a later write.
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db.handle, "PRAGMA quick_check", -1, &st, nullptr) != SQLITE_OK) {
-        error = db.Message();
-        return false;
-    }
+    int rc = sqlite3_prepare_v2(db.handle, "PRAGMA quick_check", -1, &st, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
     std::string verdict;
-    if (sqlite3_step(st) == SQLITE_ROW) {
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
         auto* t = sqlite3_column_text(st, 0);
         verdict = t ? reinterpret_cast<const char*>(t) : "";
-    } else {
-        verdict = db.Message();
     }
     sqlite3_finalize(st);
+    if (rc != SQLITE_ROW) return fail(rc);
     if (verdict != "ok") {
         error = "integrity check failed: " + verdict;
-        return false;
+        return SQLITE_CORRUPT;
     }
-    if (!db.Exec(
-            "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value)",
-            error))
-        return false;
-    if (sqlite3_prepare_v2(db.handle, "SELECT key, kind, value FROM prefs", -1, &st, nullptr) !=
-        SQLITE_OK) {
-        error = db.Message();
-        return false;
+    bool hasTable = false;
+    rc = sqlite3_prepare_v2(db.handle,
+                            "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'",
+                            -1, &st, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
+    rc = sqlite3_step(st);
+    hasTable = rc == SQLITE_ROW;
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc);
+    if (!hasTable) {
+        if (options_.readOnly) return SQLITE_OK;  // nothing stored yet
+        char* msg = nullptr;
+        rc = sqlite3_exec(db.handle,
+                          "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, kind TEXT NOT "
+                          "NULL, value)",
+                          nullptr, nullptr, &msg);
+        sqlite3_free(msg);
+        if (rc != SQLITE_OK) return fail(rc);
     }
+    rc = sqlite3_prepare_v2(db.handle, "SELECT key, kind, value FROM prefs", -1, &st, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
     std::map<std::string, Value> loaded;
-    int rc;
+    std::set<std::string> unreadable;
+    auto skip = [&](const std::string& key, const std::string& why) {
+        Warn("cannot read key '" + key + "' (" + why +
+             "); it stays in the file and is kept in prefs_aside before it is written again");
+        unreadable.insert(key);
+    };
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        if (sqlite3_column_type(st, 0) != SQLITE_TEXT ||
-            sqlite3_column_type(st, 1) != SQLITE_TEXT) {
-            Warn("skipping a row without a text key and kind");
+        if (sqlite3_column_type(st, 0) != SQLITE_TEXT) {
+            // No text key: no write of the game can ever replace it.
+            Warn("skipping a row without a text key");
             continue;
         }
         std::string key(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
                         static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
+        if (sqlite3_column_type(st, 1) != SQLITE_TEXT) {
+            skip(key, "its kind is not a text");
+            continue;
+        }
         std::string kind(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
         int type = sqlite3_column_type(st, 2);
         if (kind == "string" && type == SQLITE_TEXT) {
@@ -155,24 +259,23 @@ bool PrefsStore::LoadFrom(Db& db, std::string& error) {
         } else if (kind == "int" && type == SQLITE_INTEGER) {
             sqlite3_int64 v = sqlite3_column_int64(st, 2);
             if (v < INT32_MIN || v > INT32_MAX) {
-                Warn("skipping key '" + key + "': integer out of 32-bit range");
+                skip(key, "integer out of 32-bit range");
                 continue;
             }
             loaded[key] = static_cast<std::int32_t>(v);
         } else if (kind == "float" && (type == SQLITE_FLOAT || type == SQLITE_INTEGER)) {
             loaded[key] = static_cast<float>(sqlite3_column_double(st, 2));
         } else {
-            Warn("skipping key '" + key + "': kind '" + kind + "' does not match its value");
+            skip(key, "kind '" + kind + "' does not match its value");
         }
     }
     sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) {
-        error = db.Message();
-        return false;
-    }
+    if (rc != SQLITE_DONE) return fail(rc);
+    if (!adopt) return SQLITE_OK;
     std::lock_guard lock(mutex_);
     values_ = std::move(loaded);
-    return true;
+    unreadable_ = std::move(unreadable);
+    return SQLITE_OK;
 }
 
 void PrefsStore::MoveAside(const std::string& reason) {
@@ -282,16 +385,31 @@ void PrefsStore::Flush() {
     {
         std::lock_guard lock(mutex_);
         if (!dirty_.clearAll && dirty_.changes.empty()) return;
+        if (!writer_.joinable()) {
+            // Memory only by design, or a file this store must not touch: the changes stay in
+            // memory, and a store that has a file says that they do not reach it.
+            if (!file_.empty()) writeError_ = openError_.empty() ? "read-only store" : openError_;
+            return;
+        }
         batch = std::move(dirty_);
         dirty_ = Batch{};
     }
-    if (!writer_.joinable()) return;  // memory-only store
     {
         std::lock_guard lock(writerMutex_);
         queue_.push_back(std::move(batch));
         ++queued_;
     }
     writerWake_.notify_one();
+}
+
+std::optional<std::string> PrefsStore::writeError() const {
+    std::lock_guard lock(mutex_);
+    return writeError_;
+}
+
+void PrefsStore::NoteWrite(std::optional<std::string> error) {
+    std::lock_guard lock(mutex_);
+    writeError_ = std::move(error);
 }
 
 void PrefsStore::WaitForWrites() {
@@ -330,6 +448,9 @@ void PrefsStore::WriterLoop() {
             Fail("writing " + file_.string() + " failed (" + error +
                  "); the changes are kept for the next flush");
             failed = std::move(batch);
+            NoteWrite(error);
+        } else {
+            NoteWrite(std::nullopt);
         }
         lock.lock();
         written_ = upTo;
@@ -338,12 +459,50 @@ void PrefsStore::WriterLoop() {
     if (failed) {
         lock.unlock();
         std::string error;
-        if (!Commit(*failed, error))
+        if (!Commit(*failed, error)) {
             Fail("last write of " + file_.string() + " failed (" + error + "); changes lost");
+            NoteWrite(error);
+        } else {
+            NoteWrite(std::nullopt);
+        }
     }
 }
 
+bool PrefsStore::KeepAside(const Batch& batch, std::string& error) {
+    std::vector<const std::string*> keys;
+    for (const auto& key : unreadable_)
+        if (batch.clearAll || batch.changes.count(key)) keys.push_back(&key);
+    if (keys.empty()) return true;
+    Db& db = *db_;
+    if (!db.Exec("CREATE TABLE IF NOT EXISTS prefs_aside(key, kind, value, keptAt TEXT)", error))
+        return false;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db.handle,
+                           "INSERT INTO prefs_aside(key, kind, value, keptAt) SELECT key, kind, "
+                           "value, ?2 FROM prefs WHERE key = ?1",
+                           -1, &st, nullptr) != SQLITE_OK) {
+        error = db.Message();
+        return false;
+    }
+    const std::string at = TimeStamp();
+    bool ok = true;
+    for (const std::string* key : keys) {
+        sqlite3_reset(st);
+        sqlite3_bind_text(st, 1, key->data(), static_cast<int>(key->size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, at.data(), static_cast<int>(at.size()), SQLITE_STATIC);
+        if (sqlite3_step(st) != SQLITE_DONE) {
+            error = db.Message();
+            ok = false;
+            break;
+        }
+    }
+    sqlite3_finalize(st);
+    return ok;
+}
+
 bool PrefsStore::Commit(const Batch& batch, std::string& error) {
+    // The file could not be made at open: try again, keeping what is in memory.
+    if (!db_ && !CreateFile(error, false)) return false;
     Db& db = *db_;
     if (!db.Exec("BEGIN IMMEDIATE", error)) return false;
     auto rollback = [&] {
@@ -351,6 +510,7 @@ bool PrefsStore::Commit(const Batch& batch, std::string& error) {
         db.Exec("ROLLBACK", ignored);
         return false;
     };
+    if (!KeepAside(batch, error)) return rollback();
     if (batch.clearAll && !db.Exec("DELETE FROM prefs", error)) return rollback();
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* remove = nullptr;
@@ -390,6 +550,12 @@ bool PrefsStore::Commit(const Batch& batch, std::string& error) {
     sqlite3_finalize(remove);
     if (!ok) return rollback();
     if (!db.Exec("COMMIT", error)) return rollback();
+    // Those rows are in prefs_aside now; later writes of the key need no copy.
+    if (batch.clearAll) {
+        unreadable_.clear();
+    } else {
+        for (const auto& [key, value] : batch.changes) unreadable_.erase(key);
+    }
     return true;
 }
 

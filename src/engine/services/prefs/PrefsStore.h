@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <variant>
@@ -26,10 +27,17 @@ namespace engine {
 ///   Flush costs the caller a copy of the changed values, never a disk write.
 /// - WaitForWrites() (and the destructor) returns once every flush made before it is durable, so
 ///   "flush, then quit" loses nothing.
-/// - A file that cannot be opened or read is moved aside (renamed with a time stamp, never
-///   deleted), logged, and the store starts empty. Rows that cannot be read are logged and left
-///   in the file untouched unless the key is written again.
-/// - A failed commit (disk full) is logged and its changes are kept for the next flush.
+/// - Only a file that is not a database (or fails its integrity check) is moved aside (renamed
+///   with a time stamp, never deleted), logged, and the store starts empty. A file that is there
+///   but cannot be read now (locked or busy past the wait, no permission, an I/O error) is left
+///   exactly as it is: the store is `Refused`, lives in memory and never writes.
+/// - A file the store creates is mode 0600.
+/// - Rows that cannot be read (a BLOB, a kind that does not match its value, an integer beyond
+///   32 bits) are logged and left in place; the commit that first writes their key copies the
+///   old row into the table `prefs_aside` first, so nothing stored is ever lost unseen.
+/// - A failed commit (disk full, read-only file, unwritable directory) is logged, its changes
+///   are kept for the next flush, and writeError() says why until a commit succeeds. A store
+///   whose file could not be created tries again at every flush.
 /// - A value read with the wrong kind gives the default, as a missing key does.
 ///
 /// Thread-safe; the game uses it from the main thread.
@@ -37,9 +45,25 @@ class PrefsStore {
   public:
     using Value = std::variant<std::string, std::int32_t, float>;
 
+    enum class State {
+        Memory,       ///< no file (an empty path)
+        Ready,        ///< the file was read or made
+        Unavailable,  ///< the file could not be made; retried at every flush
+        Refused,      ///< the file is there but could not be read; never touched
+        Missing,      ///< a read-only store whose file does not exist
+    };
+
+    struct Options {
+        /// Never create, write or move anything (for looking at a save beside a running game).
+        bool readOnly = false;
+        /// How long a locked or busy file is waited for, at open and at each commit.
+        int busyWaitMs = 5000;
+    };
+
     /// Opens (or creates) the store at `file`; an empty path makes a store that lives in memory
     /// only.
-    explicit PrefsStore(std::filesystem::path file);
+    explicit PrefsStore(std::filesystem::path file) : PrefsStore(std::move(file), Options{}) {}
+    PrefsStore(std::filesystem::path file, Options options);
     ~PrefsStore();
     PrefsStore(const PrefsStore&) = delete;
     PrefsStore& operator=(const PrefsStore&) = delete;
@@ -67,6 +91,11 @@ class PrefsStore {
     const std::filesystem::path& file() const { return file_; }
     /// Where a broken file was moved at open, if it was.
     const std::optional<std::filesystem::path>& movedAside() const { return movedAside_; }
+    State state() const { return state_; }
+    /// Why the file could not be opened (Unavailable, Refused, Missing); empty otherwise.
+    const std::string& openError() const { return openError_; }
+    /// Why the last flush did not reach the disk; empty once a later one did.
+    std::optional<std::string> writeError() const;
 
   private:
     struct Batch {
@@ -77,14 +106,24 @@ class PrefsStore {
 
     void Set(const std::string& key, Value value);
     void Open();
-    bool LoadFrom(Db& db, std::string& error);
+    std::unique_ptr<Db> OpenDb(int flags, int& rc, std::string& error) const;
+    /// `adopt`: the rows read become the store's values (at open, not for a late-made file).
+    int LoadFrom(Db& db, std::string& error, bool adopt);
+    bool CreateFile(std::string& error, bool adopt);
     void MoveAside(const std::string& reason);
     void WriterLoop();
     bool Commit(const Batch& batch, std::string& error);
+    bool KeepAside(const Batch& batch, std::string& error);
+    void NoteWrite(std::optional<std::string> error);
     static void MergeInto(Batch& older, Batch&& newer);
 
     std::filesystem::path file_;
+    Options options_;
+    State state_ = State::Memory;
+    std::string openError_;
     std::optional<std::filesystem::path> movedAside_;
+    std::optional<std::string> writeError_;  // under mutex_
+    std::set<std::string> unreadable_;       // the writer's once it runs
 
     mutable std::mutex mutex_;  // values_ and dirty_
     std::map<std::string, Value> values_;
