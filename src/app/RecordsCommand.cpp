@@ -5,8 +5,8 @@
 #include "engine/core/App.h"
 #include "engine/services/Services.h"
 #include "engine/services/json/Json.h"
-#include "session/records/RecordsView.h"
 #include "engine/services/prefs/PrefsStore.h"
+#include "session/records/RecordsView.h"
 
 namespace app {
 
