@@ -102,6 +102,7 @@ def locked_store_left_in_place():
         db_path = os.path.join(data, "prefs.db")
         with open(db_path, "rb") as f:
             before = f.read()
+        listing = sorted(os.listdir(data))
         holder = sqlite3.connect(db_path, isolation_level=None)
         holder.execute("BEGIN EXCLUSIVE")
         try:
@@ -111,7 +112,7 @@ def locked_store_left_in_place():
             holder.close()
         assert r.returncode == 2, r
         assert "left as it is" in r.stderr, r.stderr
-        assert sorted(os.listdir(data)) == ["keystore", "lock", "prefs.db"], os.listdir(data)
+        assert sorted(os.listdir(data)) == listing, os.listdir(data)  # nothing moved aside
         with open(db_path, "rb") as f:
             assert f.read() == before
 
