@@ -186,10 +186,12 @@ def task_dialog():
          task_list("DailyTaskContent", {"type": "DailyTaskContent",
                                         "itemPrefab": "Dialog/TaskItem",
                                         "types": [1, 2, 3, 4, 5, 6]}, True),
-         # The achievements use the same kinds; their records are never reset.
+         # The achievement: the merges of all days, claimed once. Only a coin kind fits: the
+         # cash server confirms a task's diamonds once a day per kind, so a diamond achievement
+         # would be refused on any day its daily task was claimed.
          task_list("AchieveTaskContent", {"type": "AchieveTaskContent",
                                           "itemPrefab": "Dialog/TaskItem",
-                                          "types": [2, 3, 6]}, False),
+                                          "types": [2]}, False),
          close_button("Content", w - 54, -14)])
 
 

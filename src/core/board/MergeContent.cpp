@@ -133,7 +133,9 @@ void MergeContent::OnMergeItemDragEnd(MergeItemStation* dragged, GameObject* tar
         if (auto* fx = effectMergeNormal.Get()) fx->ShowAt(target->rectTransform());
     }
 
+    // Merges count for today's task and for the never-reset achievement of the same kind.
     PlayerData::taskInfo().GetDailyTask(TaskType::MergeItem).currentTime += 1;
+    PlayerData::taskInfo().GetAchieveask(TaskType::MergeItem).currentTime += 1;
     EventManager::InvokeEvent(Const::EventKey::CHECKOUT_TASK_REDPOINT);
     RaiseEarnChange();
 

@@ -145,8 +145,18 @@ TEST_F(TaskTest, ClaimingPaysThroughThePrizeWindowSavesAndMovesTheDailyRowToTheE
               TaskItem::CLAIM);
 }
 
-TEST_F(TaskTest, AClaimedAchievementKeepsItsPlace) {
+TEST_F(TaskTest, TheMergeAchievementCountsEveryDayAndAClaimedAchievementKeepsItsPlace) {
     auto& info = PlayerData::taskInfo();
+    PlayerData::userInfo().maxEggLv = 5;  // no new level, no greeting over the task button
+    SetBoard({1, 1});
+    DragStation(0, 1);
+    app.Advance(0.5);
+    EXPECT_EQ(info.GetAchieveask(TaskType::MergeItem).currentTime, 1);
+    info.RefreshDailyTask();  // a new day clears the daily count, not the achievement's
+    EXPECT_EQ(Daily(TaskType::MergeItem).currentTime, 0);
+    EXPECT_EQ(info.GetAchieveask(TaskType::MergeItem).currentTime, 1);
+
+    info.GetAchieveask(TaskType::MergeItem).currentTime = Need(TaskType::MergeItem);
     TaskDialog* d = Open();
     ASSERT_TRUE(d);
     Tap(d->achieveBtn.Get());
@@ -155,17 +165,16 @@ TEST_F(TaskTest, AClaimedAchievementKeepsItsPlace) {
     ASSERT_TRUE(achieve->gameObject()->activeInHierarchy());
     EXPECT_FALSE(d->dailyTaskContent->gameObject()->activeInHierarchy());
     const std::vector<int> kinds = Kinds(achieve);
-    ASSERT_GE(kinds.size(), 2u);
-
-    const auto first = static_cast<TaskType>(kinds.front());
-    info.GetAchieveask(first).currentTime = Need(first);
-    TaskItem* row = Row(achieve, first);
-    row->Init(first, false);
+    ASSERT_FALSE(kinds.empty());
+    TaskItem* row = Row(achieve, TaskType::MergeItem);
+    ASSERT_TRUE(row);
     Tap(row->claimBtn.Get());
     app.Frames(2);
-    EXPECT_TRUE(info.GetAchieveask(first).isReceived);
-    EXPECT_FALSE(Daily(first).isReceived);  // the daily record of the kind is its own
+    EXPECT_TRUE(info.GetAchieveask(TaskType::MergeItem).isReceived);
+    EXPECT_FALSE(Daily(TaskType::MergeItem).isReceived);  // the daily record is its own
+    EXPECT_EQ(row->claimBtnText->text(), TaskItem::CLAIMED);
     EXPECT_EQ(Kinds(achieve), kinds);
+    EXPECT_TRUE(Showing<PrizeMoneyDialog>());
 }
 
 }  // namespace
