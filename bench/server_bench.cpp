@@ -98,3 +98,28 @@ void BM_ServerRuleList(benchmark::State& state) {
 BENCHMARK(BM_ServerRuleList)->Threads(4)->UseRealTime();
 
 }  // namespace
+
+namespace {
+
+// What the game's start pays for its embedded server: a fresh database file (schema created),
+// the listener bound, the request threads up; and the stop at exit.
+void BM_ServerStartAndStopFresh(benchmark::State& state) {
+    int n = 0;
+    for (auto _ : state) {
+        testsupport::TempDir dir("eggidle-server-start");
+        server::ServerOptions o;
+        o.database = dir.path() / ("server" + std::to_string(n++) + ".db");
+        o.settings = Value{
+            {"cash",
+             {{"key", "0123456789abcdef"}, {"iv", "fedcba9876543210"}, {"salt", "saltsaltsalt"}}}};
+        o.threads = 8;
+        auto s = server::LocalServer::Start(std::move(o));
+        if (!s)
+            state.SkipWithError(s.error().c_str());
+        else
+            (*s)->Stop();
+    }
+}
+BENCHMARK(BM_ServerStartAndStopFresh)->Unit(benchmark::kMillisecond);
+
+}  // namespace

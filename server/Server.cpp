@@ -49,12 +49,18 @@ struct LocalServer::Impl {
 };
 
 engine::Result<std::unique_ptr<LocalServer>> LocalServer::Start(ServerOptions options) {
-    auto db = Database::Open(options.database);
-    if (!db) return engine::Error{db.error()};
+    std::unique_ptr<Database> store;
+    if (options.openStoreInBackground) {
+        store = Database::OpenInBackground(options.database);
+    } else {
+        auto db = Database::Open(options.database);
+        if (!db) return engine::Error{db.error()};
+        store = std::move(*db);
+    }
     std::unique_ptr<LocalServer> server(new LocalServer());
     server->impl_ = std::make_unique<Impl>();
     Impl& impl = *server->impl_;
-    impl.db = std::move(*db);
+    impl.db = std::move(store);
     std::filesystem::path dataDir =
         options.database.empty() ? std::filesystem::path() : options.database.parent_path();
     impl.context =

@@ -35,6 +35,10 @@ struct ServerOptions {
     std::uint64_t seed = 0;
     /// Request threads.
     int threads = 8;
+    /// Open the database on a thread of its own and return before it is open (the game's start
+    /// does not wait for a fresh file's disk flushes); a store that cannot be opened then fails
+    /// every request that needs it, with the reason logged, instead of failing the start.
+    bool openStoreInBackground = false;
 };
 
 /// The local server: one HTTP listener that plays every outside service of the game. Runs on

@@ -68,29 +68,94 @@ void Transaction::Fail(std::string reason) {
     reason_ = std::move(reason);
 }
 
-engine::Result<std::unique_ptr<Database>> Database::Open(const std::filesystem::path& file) {
-    const std::string name = file.empty() ? std::string(":memory:") : file.string();
-    sqlite3* raw = nullptr;
+engine::Status Database::OpenHandle(const std::string& name) {
     const int rc =
-        sqlite3_open_v2(name.c_str(), &raw,
+        sqlite3_open_v2(name.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        std::string why = raw ? sqlite3_errmsg(raw) : "out of memory";
-        sqlite3_close(raw);
+        std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        db_ = nullptr;
         return engine::Error{"cannot open the server database " + name + ": " + why};
     }
-    std::unique_ptr<Database> db(new Database(raw));
-    sqlite3_busy_timeout(raw, 2000);
-    if (auto s = db->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                          "PRAGMA foreign_keys=ON;");
-        !s.ok())
-        return engine::Error{s.error()};
+    sqlite3_busy_timeout(db_, 2000);
+    char* err = nullptr;
+    if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
+                     &err) != SQLITE_OK) {
+        std::string why = err ? err : LastError();
+        sqlite3_free(err);
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return engine::Error{"cannot use the server database " + name + ": " + why};
+    }
+    return {};
+}
+
+namespace {
+std::string NameOf(const std::filesystem::path& file) {
+    return file.empty() ? std::string(":memory:") : file.string();
+}
+}  // namespace
+
+engine::Result<std::unique_ptr<Database>> Database::Open(const std::filesystem::path& file) {
+    std::unique_ptr<Database> db(new Database());
+    if (auto s = db->OpenHandle(NameOf(file)); !s.ok()) return engine::Error{s.error()};
+    db->ready_ = true;
     return db;
 }
 
+std::unique_ptr<Database> Database::OpenInBackground(const std::filesystem::path& file) {
+    std::unique_ptr<Database> db(new Database());
+    db->opener_ = std::thread([raw = db.get(), name = NameOf(file)] {
+        auto opened = raw->OpenHandle(name);
+        if (!opened.ok())
+            engine::ServiceLog(engine::LogType::Error, "[LocalServer] " + opened.error());
+        for (;;) {
+            std::vector<std::string> schema;
+            {
+                std::lock_guard lock(raw->readyMutex_);
+                if (!opened.ok()) raw->openError_ = opened.error();
+                if (!opened.ok() || raw->pendingSchema_.empty()) {
+                    raw->ready_ = true;
+                    break;
+                }
+                schema.swap(raw->pendingSchema_);
+            }
+            for (const auto& sql : schema)
+                if (auto s = raw->Exec(sql.c_str()); !s.ok())
+                    engine::ServiceLog(engine::LogType::Error, "[LocalServer] " + s.error());
+        }
+        raw->readyCv_.notify_all();
+    });
+    return db;
+}
+
+engine::Status Database::WaitReady() {
+    if (!ready_) {
+        std::unique_lock lock(readyMutex_);
+        readyCv_.wait(lock, [this] { return ready_.load(); });
+    }
+    if (!db_) return engine::Error{openError_.empty() ? "server database not open" : openError_};
+    return {};
+}
+
+void Database::Schema(const char* sql) {
+    {
+        std::lock_guard lock(readyMutex_);
+        if (!ready_) {
+            pendingSchema_.emplace_back(sql);
+            return;
+        }
+    }
+    if (!db_) return;  // the opening failed; that is logged already
+    if (auto s = Exec(sql); !s.ok())
+        engine::ServiceLog(engine::LogType::Error, "[LocalServer] " + s.error());
+}
+
 Database::~Database() {
+    if (opener_.joinable()) opener_.join();
     for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
-    sqlite3_close(db_);
+    if (db_) sqlite3_close(db_);
 }
 
 sqlite3_stmt* Database::Cached(const char* sql) {
@@ -114,6 +179,8 @@ std::string Database::LastError() const {
 }
 
 engine::Status Database::Exec(const char* sql) {
+    // The opener thread runs the queued schema before it declares the store ready.
+    if (!db_) return engine::Error{"server database not open"};
     std::lock_guard lock(mutex_);
     char* err = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
@@ -125,6 +192,7 @@ engine::Status Database::Exec(const char* sql) {
 }
 
 engine::Status Database::Run(const std::function<void(Transaction&)>& work) {
+    if (auto s = WaitReady(); !s.ok()) return s;
     std::lock_guard lock(mutex_);
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return engine::Error{"server database: cannot begin: " + LastError()};
@@ -144,11 +212,6 @@ engine::Status Database::Run(const std::function<void(Transaction&)>& work) {
         return engine::Error{"server database: cannot commit: " + why};
     }
     return {};
-}
-
-void EnsureTables(Database& db, const char* sql) {
-    if (auto s = db.Exec(sql); !s.ok())
-        engine::ServiceLog(engine::LogType::Error, "[LocalServer] " + s.error());
 }
 
 }  // namespace server

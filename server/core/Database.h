@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "engine/services/Result.h"
 
@@ -67,6 +71,10 @@ class Database {
   public:
     /// Opens (creating) the file; ":memory:" or an empty path gives a private in-memory store.
     static engine::Result<std::unique_ptr<Database>> Open(const std::filesystem::path& file);
+    /// Opens the file on a thread of its own and returns at once: creating a fresh file costs
+    /// tens of milliseconds of disk flushes that a starting game should not wait for. Requests
+    /// wait until the store is open; if it cannot be opened they fail with the reason (logged).
+    static std::unique_ptr<Database> OpenInBackground(const std::filesystem::path& file);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -75,20 +83,36 @@ class Database {
     engine::Status Run(const std::function<void(Transaction&)>& work);
     /// Runs schema text (several statements) outside any request.
     engine::Status Exec(const char* sql);
+    /// Schema text to run once the store is open: at once when it is, queued (in order) while it
+    /// is still opening. Failures are logged.
+    void Schema(const char* sql);
+    /// Waits until the store is open; the reason when it could not be.
+    engine::Status WaitReady();
 
   private:
     friend class Transaction;
-    explicit Database(sqlite3* db) : db_(db) {}
+    Database() = default;
+    engine::Status OpenHandle(const std::string& name);
     sqlite3_stmt* Cached(const char* sql);
     std::string LastError() const;
 
-    sqlite3* db_;
+    sqlite3* db_ = nullptr;
     std::mutex mutex_;
     std::map<std::string, sqlite3_stmt*, std::less<>> cache_;
+
+    std::atomic<bool> ready_{false};
+    std::mutex readyMutex_;
+    std::condition_variable readyCv_;
+    std::string openError_;
+    std::vector<std::string> pendingSchema_;
+    std::thread opener_;
 };
 
-/// Creates an endpoint group's tables (CREATE ... IF NOT EXISTS text) at start; a failure is
-/// logged, and the group's requests then answer with a server error.
-void EnsureTables(Database& db, const char* sql);
+/// Creates an endpoint group's tables (CREATE ... IF NOT EXISTS text) at start, before the first
+/// request uses them; a failure is logged, and the group's requests then answer with a server
+/// error.
+inline void EnsureTables(Database& db, const char* sql) {
+    db.Schema(sql);
+}
 
 }  // namespace server

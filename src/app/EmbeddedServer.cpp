@@ -68,6 +68,7 @@ void StartEmbeddedServer() {
     options.faults = FaultsFromSettings(settings);
     options.clock = [link] { return server::SystemClockMs() + link->offsetMs.load(); };
     options.threads = kEmbeddedThreads;
+    options.openStoreInBackground = true;
     auto started = server::LocalServer::Start(std::move(options));
     if (!started) {
         Log(engine::LogType::Error, "the embedded server did not start: " + started.error());

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "engine/core/App.h"
 #include "engine/services/Services.h"
@@ -42,7 +44,6 @@ TEST(EmbeddedServer, ServesEveryAddressOnLoopbackOnTheGamesClock) {
     EXPECT_EQ(settings.GetString("time.webTimeUrl"), base + "/");
     EXPECT_EQ(settings.GetString("wechat.apiBase"), base);
     EXPECT_EQ(settings.GetString("analytics.domain"), base);
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / "server.db"));
 
     httplib::Client http(base);
     auto r = http.Get("/");
@@ -54,6 +55,10 @@ TEST(EmbeddedServer, ServesEveryAddressOnLoopbackOnTheGamesClock) {
     r = http.Get("/");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->get_header_value("Date"), "Thu, 17 Dec 2026 14:00:00 GMT");
+    // The store opens on a thread of its own, beside the game's start.
+    for (int i = 0; i < 200 && !std::filesystem::exists(dir.path() / "server.db"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "server.db"));
 }
 
 TEST(EmbeddedServer, OffLeavesTheAddressesAsWritten) {

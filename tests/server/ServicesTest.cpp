@@ -48,3 +48,33 @@ TEST(LocalServer, RefusesToStartWithoutUsableKeys) {
 
 }  // namespace
 }  // namespace servertest
+
+namespace servertest {
+namespace {
+
+TEST(LocalServer, AStoreThatCannotOpenFailsTheStartOrEveryRequestThatNeedsIt) {
+    server::ServerOptions o;
+    o.database = "/nonexistent-dir/server.db";
+    o.settings = TestSettings();
+    EXPECT_FALSE(server::LocalServer::Start(o));
+
+    o.openStoreInBackground = true;
+    auto s = server::LocalServer::Start(o);
+    ASSERT_TRUE(s) << s.error();
+    httplib::Client http("127.0.0.1", (*s)->port());
+    auto r = http.Get("/s3/config.json");  // needs no store
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    auto keys = *server::cash::CashKeys::FromSettings(TestServer::SettingsOf(TestSettings()));
+    auto cipher = *server::cash::BodyCipher::Create(keys);
+    const std::int64_t now = server::SystemClockMs() / 1000;
+    auto sealed = server::cash::SealRequest(*cipher, keys.salt, R"({"d_udid":"x"})", 0, now);
+    r = http.Post("/api/v1/user/login", httplib::Params{{"data", sealed.data},
+                                                        {"signature", sealed.signature},
+                                                        {"timestamp", sealed.timestamp}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(CashClient::Read(r).code(), 500);
+}
+
+}  // namespace
+}  // namespace servertest
