@@ -40,5 +40,13 @@ for f in "$TMP"/Audio/*.ogg; do
         status=1
     fi
 done
+python3 "$ROOT/tools/scenes/make_boot.py" "$TMP/boot" >/dev/null
+for f in "$TMP"/boot/scenes/*.json "$TMP"/boot/Dialog/*.json; do
+    rel="${f#"$TMP"/boot/}"
+    if ! cmp -s "$f" "$ROOT/assets/$rel"; then
+        echo "template differs: $rel"
+        status=1
+    fi
+done
 if ((status == 0)); then echo "generated assets are up to date"; fi
 exit $status

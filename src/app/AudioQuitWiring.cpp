@@ -2,6 +2,7 @@
 
 #include "_Base/audio/AudioManager.h"
 #include "_Base/native/AndroidNative.h"
+#include "session/GameManager.h"
 #include "session/records/PlayerData.h"
 #include "session/records/SessionHooks.h"
 
@@ -18,8 +19,8 @@ void WireAudioAndQuit() {
     hooks.soundOn = [](bool on) {
         if (auto* sound = AudioManager::audioSound()) sound->SetMute(!on);
     };
-    // The last quit time joins once network time exists; the records are saved already.
-    BaseFramework::QuitUtil::SetHooks({{}, [] { PlayerData::SaveAllAndFlush(); }});
+    // The time of leaving is stored as soon as network time answers (at once after login).
+    BaseFramework::QuitUtil::SetHooks({StoreQuitTime, [] { PlayerData::SaveAllAndFlush(); }});
 }
 
 }  // namespace app

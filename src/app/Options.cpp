@@ -73,7 +73,8 @@ const std::vector<Flag>& Flags() {
              return !v.empty();
          }},
         {"--first-frame-mark", nullptr,
-         "print FIRST_FRAME <unix ms> on stdout when the main scene's first frame is shown",
+         "print FIRST_FRAME <unix ms> on stdout after the first presented frame and MAIN_FRAME "
+         "<unix ms> after the main scene's first",
          [](Options& o, const std::string&) { return o.firstFrameMark = true; }},
         {"--window", "WxH", "window size in pixels (default 450x800)",
          [](Options& o, const std::string& v) {

@@ -33,18 +33,28 @@ void ApplyLogOptions(const Options& options) {
     if (!options.logLevel.empty()) GameManager::KeepLogLevel(true);
 }
 
-/// Prints "FIRST_FRAME <unix ms>" once, after the first frame of the main scene is presented
-/// (render systems run in the order they were added: the window's present comes first).
-void MarkFirstMainFrame(engine::App& app) {
-    auto done = std::make_shared<bool>(false);
-    app.AddSystem(engine::FramePhase::Render, [&app, done] {
-        if (*done || app.scenes().activeSceneName() != Const::Scene::Main) return;
-        *done = true;
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
-        std::printf("FIRST_FRAME %lld\n", static_cast<long long>(ms));
-        std::fflush(stdout);
+int64_t UnixMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+/// Prints "FIRST_FRAME <unix ms>" after the process's first presented frame and "MAIN_FRAME
+/// <unix ms>" after the main scene's first (render systems run in the order they were added:
+/// the window's present comes first).
+void MarkFirstFrames(engine::App& app) {
+    auto first = std::make_shared<bool>(false), main = std::make_shared<bool>(false);
+    app.AddSystem(engine::FramePhase::Render, [&app, first, main] {
+        if (!*first) {
+            *first = true;
+            std::printf("FIRST_FRAME %lld\n", static_cast<long long>(UnixMs()));
+            std::fflush(stdout);
+        }
+        if (!*main && app.scenes().activeSceneName() == Const::Scene::Main) {
+            *main = true;
+            std::printf("MAIN_FRAME %lld\n", static_cast<long long>(UnixMs()));
+            std::fflush(stdout);
+        }
     });
 }
 
@@ -68,14 +78,14 @@ int Run(const Options& options) {
         p.safeRight = (*insets)[2], p.safeBottom = (*insets)[3];
     }
     p.screenshot = options.screenshot;
-    // Until the boot scenes land, the game starts straight in its main scene.
-    p.scene = options.scene.empty() ? "Main" : options.scene;
+    p.scene = options.scene.empty() ? Const::Scene::Splash : options.scene;
     p.assets = options.assetsDir;
     p.automation = options.automation;
     p.renderer = options.renderer;
     int sessionCode = 0;
     auto end = std::make_shared<SessionEnd>();
-    if (p.scene == Const::Scene::Main) p.beforeWindow = PrefetchMainSceneArt;
+    const bool boot = p.scene == Const::Scene::Splash || p.scene == Const::Scene::Loading;
+    if (boot || p.scene == Const::Scene::Main) p.beforeWindow = PrefetchMainSceneArt;
     int code = engine::platform::RunGame(p, [&](engine::App& app) {
         sdk::RegisterNativePlugins();
         BaseFramework::RegisterTriggerTypes();
@@ -86,12 +96,15 @@ int Run(const Options& options) {
         }
         WireAudioAndQuit();
         ApplyLogOptions(options);
-        if (!StartGame()) {
+        // The loading screen loads the tables; a start in a later scene loads them now.
+        if (boot) {
+            RegisterGame();
+        } else if (!StartGame()) {
             sessionCode = 2;
             app.Quit();
             return;
         }
-        if (options.firstFrameMark) MarkFirstMainFrame(app);
+        if (options.firstFrameMark) MarkFirstFrames(app);
     });
     if (sessionCode != 0) return sessionCode;
     if (end->saveError) {

@@ -1,36 +1,81 @@
 #include "session/GameManager.h"
 
+#include <algorithm>
+
 #include "_Base/audio/AudioManager.h"
 #include "_Base/dialogs/DialogManager.h"
 #include "_Base/dialogs/MessageBoxManager.h"
+#include "_Base/events/EventManager.h"
 #include "_Base/log/Log.h"
+#include "_Base/native/AndroidNative.h"
+#include "cash/CashServerHelper.h"
 #include "core/Const.h"
 #include "core/GameLog.h"
+#include "core/ValueHelper.h"
 #include "engine/core/App.h"
 #include "engine/services/prefs/PrefsStore.h"
 #include "rewards/GuideDialog.h"
+#include "rewards/OutlineRewardDialog.h"
 #include "session/records/PlayerData.h"
+#include "session/records/SessionHooks.h"
+#include "session/time/DateUtil.h"
+#include "session/time/TimeUtil.h"
 
 using namespace engine;
 
 namespace {
-struct LogPolicy {
-    bool keepLevel = false;
+struct SessionState {
+    bool keepLogLevel = false;
+    bool isCheckOutLineRewardFinish = false;
 };
+SessionState& State() {
+    return App::Current().State<SessionState>();
+}
+
+int32_t AppVersion() {
+    // A missing native class throws, as on a phone; the snapshot still goes out.
+    try {
+        return AndroidNative::GetVersionCode();
+    } catch (const std::exception& e) {
+        BaseFramework::Log::E("GameManager", std::string("no version code: ") + e.what());
+        return 0;
+    }
+}
 }  // namespace
 
+// ---- the progress snapshot ----------------------------------------------------------------------
+
+ProgressToServerSave ProgressToServerSave::GetCurrent() {
+    return ProgressToServerSave{PlayerData::userInfo(), AppVersion()};
+}
+
+std::string ProgressToServerSave::GetCurrentJson() {
+    return json::Write(GetCurrent());
+}
+
+void StoreQuitTime() {
+    TimeUtil::FetchNetTime([](DateTime now) {
+        PlayerData::timeInfo().lastQuitNetTime = now;
+        PlayerData::timeInfo().Save();
+        PlayerPrefsUtil::Flush();
+    });
+}
+
+// ---- GameManager --------------------------------------------------------------------------------
+
 void GameManager::KeepLogLevel(bool keep) {
-    App::Current().State<LogPolicy>().keepLevel = keep;
+    State().keepLogLevel = keep;
 }
 
 void GameManager::Awake() {
     MonoSingleton::Awake();
     // Players' builds log almost nothing; a developer's --log-level wins.
-    if (!App::Current().State<LogPolicy>().keepLevel)
+    if (!State().keepLogLevel)
         BaseFramework::Log::SetLogLevel(BaseFramework::Log::LogLevel::Assert);
 }
 
 void GameManager::Start() {
+    // The crash reporter and the analytics services start here once they exist.
     App::Current().routines().Start(this, AutoSave());
 }
 
@@ -41,6 +86,7 @@ Routine GameManager::AutoSave() {
         // pauses the game many times a session; a killed desktop game would lose it all). The
         // write itself runs on the store's thread.
         PlayerData::SaveAllAndFlush();
+        CashServerHelper::SaveProgress(ProgressToServerSave::GetCurrentJson());
         // The write of the save before is done by now (or has failed); say so while it fails.
         ReportSaveFailure();
         co_await WaitSeconds{kSaveInterval};
@@ -59,18 +105,108 @@ void GameManager::ReportSaveFailure() {
     BaseFramework::MessageBoxManager::ShowMessage(kCannotSaveMessage, 3);
 }
 
+void GameManager::CheckTime() {
+    Handle<GameManager> self(this);
+    TimeUtil::FetchNetTime([self](DateTime now) {
+        TimeInfo& time = PlayerData::timeInfo();
+        if (!DateUtil::IsToday(now, time.lastLoginNetTime)) NewDayRefresh();
+        time.lastLoginNetTime = now;
+        GameManager* manager = self.Get();
+        if (!manager || manager->_newDayStarted) return;
+        manager->_newDayStarted = true;
+        App::Current().routines().Start(manager, manager->NewDayRoutine());
+    });
+}
+
+void GameManager::NewDayRefresh() {
+    PlayerData::taskInfo().RefreshDailyTask();
+    PlayerData::counterInfo().OnDayRefresh();
+    BaseFramework::EventManager::InvokeEvent(Const::EventKey::ON_CHANGE_NEWDAY);
+}
+
+Routine GameManager::NewDayRoutine() {
+    _gapTime = kGapDay;
+    _nextDay = PlayerData::timeInfo().lastLoginNetTime.Date().AddDays(1);
+    for (;;) {
+        Handle<GameManager> self(this);
+        // With a stamp (after login) the time comes within the call; without one the fetch
+        // answers later, and the wait below simply uses the gap as it stands.
+        TimeUtil::FetchNetTime([self](DateTime now) {
+            if (GameManager* m = self.Get()) m->OnNewDayTime(now);
+        });
+        co_await WaitRealSeconds{static_cast<float>(_gapTime)};
+    }
+}
+
+void GameManager::OnNewDayTime(DateTime now) {
+    TimeInfo& time = PlayerData::timeInfo();
+    if (DateUtil::IsToday(now, time.lastLoginNetTime)) {
+        const double minutes = std::chrono::duration<double>(_nextDay - now).count() / 60.0;
+        if (minutes < 0.5)
+            _gapTime = kGapLastSeconds;
+        else if (minutes < 3)
+            _gapTime = kGapLastMinutes;
+        return;
+    }
+    NewDayRefresh();
+    time.lastLoginNetTime = now;
+    _gapTime = kGapDay;
+    _nextDay = now.Date().AddDays(1);
+}
+
+void GameManager::OnApplicationPause(bool paused) {
+    if (auto& listener = SessionHooks::Get().adPauseListener) listener(paused);
+}
+
 void GameManager::OnApplicationQuit() {
+    StoreQuitTime();
     PlayerData::SaveAllAndFlush();
+}
+
+// ---- GameController -----------------------------------------------------------------------------
+
+bool GameController::isCheckOutLineRewardFinish() {
+    return State().isCheckOutLineRewardFinish;
+}
+
+int GameController::OutlineMinutes(const DateTime& from, const DateTime& to) {
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(to - from).count();
+    return static_cast<int>(
+        std::clamp<int64_t>(minutes, 0, Const::Value::OUTLINE_REWARD_MAX_MINUTES));
+}
+
+void GameController::CheckOutlineReward(std::function<void()> /*onFinish*/) {
+    TimeUtil::FetchNetTime([](DateTime now) {
+        TimeInfo& time = PlayerData::timeInfo();
+        if (time.lastQuitNetTime != DateTime::MinValue() &&
+            PlayerData::counterInfo().isUserGuideFinish()) {
+            const int minutes = OutlineMinutes(time.lastQuitNetTime, now);
+            if (minutes >= Const::Value::OUTLINE_REWARD_MIN_MINUTES) {
+                const double reward = ValueHelper::earnMoneyPerSecond() * minutes * 60;
+                BaseFramework::DialogManager::Open<OutlineRewardDialog>(
+                    [reward](OutlineRewardDialog* d) { d->SetReward(reward); });
+            }
+        }
+        time.lastQuitNetTime = now;
+        State().isCheckOutLineRewardFinish = true;
+    });
 }
 
 void GameController::Start() {
     // A player who has not finished the first-run guide meets it (again) at every start.
-    if (!PlayerData::counterInfo().isUserGuideFinish())
+    if (PlayerData::counterInfo().isUserGuideFinish())
+        CheckOutlineReward();
+    else
         BaseFramework::DialogManager::Open<GuideDialog>();
     if (auto* music = BaseFramework::AudioManager::audioMusic())
         music->Play(Const::Audio::MUSIC_BG, true);
 }
 
 void GameController::OnApplicationPause(bool paused) {
-    if (paused) PlayerData::SaveAllAndFlush();
+    if (!paused) {
+        CheckOutlineReward();
+        return;
+    }
+    if (isCheckOutLineRewardFinish()) StoreQuitTime();
+    PlayerData::SaveAllAndFlush();
 }

@@ -3,14 +3,17 @@
 #include "_Base/log/Log.h"
 #include "core/ConfigManager.h"
 #include "core/board/BoardTypes.h"
+#include "core/shop/ShopHooks.h"
 #include "core/shop/ShopTypes.h"
 #include "engine/resources/Resources.h"
+#include "rewards/OutlineRewardDialog.h"
 #include "rewards/RewardTypes.h"
 #include "rewards/panels/CurrencyPanelTypes.h"
+#include "session/NetworkErrorDialog.h"
 #include "session/SessionTypes.h"
 #include "session/panels/MainUITypes.h"
 
-bool StartGame() {
+void RegisterGame() {
     // Each folder registers its own types; the order does not matter, as no type extends
     // another folder's.
     RegisterBoardTypes();
@@ -20,11 +23,21 @@ bool StartGame() {
     RegisterSessionTypes();
     InstallShopHooks();
     RegisterRewardTypes();
+    RegisterOutlineRewardTypes();
     InstallRewardHooks();
+    // Every failed server request of the game ends on the network-error dialog.
+    ShopHooks::Current().showNetworkError = [](std::function<void()> onRetry,
+                                               std::function<void()> onCancel) {
+        NetworkErrorDialog::Show(std::move(onRetry), std::move(onCancel));
+    };
     // Tables are text resources ("config/upgradeItem" and so on) under the asset root.
     ConfigManager::SetTextSource([](std::string_view name) {
         return engine::resources::Resources::Current().LoadText(name);
     });
+}
+
+bool StartGame() {
+    RegisterGame();
     if (!ConfigManager::LoadConfigNow()) {
         BaseFramework::Log::E("GameStart", "the game tables could not be loaded");
         return false;
@@ -34,6 +47,7 @@ bool StartGame() {
 
 void PrefetchMainSceneArt() {
     auto& res = engine::resources::Resources::Current();
-    for (const char* atlas : {"SpriteAtlas/MergeItem", "SpriteAtlas/UI", "SpriteAtlas/Background"})
+    for (const char* atlas : {"SpriteAtlas/Loading", "SpriteAtlas/UI", "SpriteAtlas/MergeItem",
+                              "SpriteAtlas/Background"})
         res.PrefetchAtlas(atlas);
 }

@@ -1,10 +1,15 @@
 #pragma once
 
-/// Readies the game for its main scene: registers the game's component types, points the game
-/// tables at the resources and loads them. False (with a log line) when the tables cannot be read;
-/// the game does not start on broken tables.
+/// Registers the game's component and dialog types, wires the parts that meet through hooks
+/// (the network-error dialog for every failed server request) and
+/// points the game tables at the resources. The loading scene loads the tables.
+void RegisterGame();
+
+/// RegisterGame and loads the tables now, for a start straight into a scene after the loading
+/// screen. False (with a log line) when the tables cannot be read; the game does not start on
+/// broken tables.
 bool StartGame();
 
-/// Starts decoding the main screen's atlases on worker threads; call as early as the resource
-/// root is known, so the decoding overlaps the rest of start-up.
+/// Starts decoding the start-up and main screen's atlases on worker threads; call as early as
+/// the resource root is known, so the decoding overlaps the rest of start-up.
 void PrefetchMainSceneArt();

@@ -1,5 +1,6 @@
 #pragma once
 
 /// Registers the session's components (the game manager, the main scene's controller, the
-/// camera holder) with the template registry.
+/// camera holder, the splash and loading screens, the network-error and update dialogs) with the
+/// template registry.
 void RegisterSessionTypes();

@@ -48,7 +48,7 @@ def close_dialogs(game):
 def main():
     with tempfile.TemporaryDirectory() as data:
         seed_finished_guide(data)
-        game = Game(["--headless", "--data-dir", data])
+        game = Game(["--headless", "--scene", "Main", "--data-dir", data])
         try:
             game.ok(cmd="frames", count=2)
             assert levels(game) == [1] + [0] * 11, levels(game)
@@ -100,7 +100,7 @@ def main():
             game.kill()
 
         # A new start shows the board as it was left.
-        game = Game(["--headless", "--data-dir", data])
+        game = Game(["--headless", "--scene", "Main", "--data-dir", data])
         try:
             game.ok(cmd="frames", count=2)
             assert levels(game) == final, (levels(game), final)

@@ -47,7 +47,7 @@ def main():
     game = None
     try:
         with tempfile.TemporaryDirectory() as data:
-            game = Game(["--data-dir", data], env=env)
+            game = Game(["--scene", "Main", "--data-dir", data], env=env)
             game.ok(cmd="frames", count=5)
             window = xdo(env, "search", "--sync", "--name", "^eggidle$").split()[0]
 

@@ -5,10 +5,11 @@
 
 #include "engine/ui/Selectable.h"
 
-/// What a reward video reports back: granted, skipped. Either may be empty.
+/// What a reward video reports back: granted, skipped, closed. Any may be empty.
 struct RewardVideoNotify {
     std::function<void()> onAdReward;
     std::function<void()> onAdSkip;
+    std::function<void()> onAdClose;
 };
 
 /// What the purchase buttons and the offers ask of parts that are built around them: the ad

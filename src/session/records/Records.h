@@ -32,6 +32,9 @@ class CounterInfo : public PlayerDataInfo<CounterInfo> {
     /// puts the count back to 0, so a stored value is always below 5.
     int32_t refuseRewardTime() const { return _refuseRewardTime; }
     void SetRefuseRewardTime(int32_t value);
+    /// Stores the count as it is, without the interstitial check (a video offer that was taken
+    /// sets -1, so the +1 of its closing brings it back to 0).
+    void StoreRefuseRewardTime(int32_t value) { _refuseRewardTime = value; }
     bool isUserGuideFinish() const { return userGuideStep > 5; }
 
     /// The new-day reset of the three daily counters.

@@ -133,8 +133,10 @@ TEST_F(OffersTest, TheSpeedUpOfferNeeds300DiamondsAndAFailedBuyStartsNothing) {
     EXPECT_FALSE(Global::isSpeedUp());
     EXPECT_EQ(speedUpEvents, 0);
     EXPECT_EQ(user.diamond, 1000);
-    EXPECT_EQ(Toast(), ShopHooks::NETWORK_ERROR_MESSAGE);
-    EXPECT_FALSE(DialogManager::IsDialogShowing<SpeedUpDialog>());  // the cancel action
+    ASSERT_TRUE(NetworkError());
+    Tap(NetworkError()->cancelBtn.Get());  // its cancel closes the offer too
+    app.Frames(2);
+    EXPECT_FALSE(DialogManager::IsDialogShowing<SpeedUpDialog>());
 }
 
 TEST_F(OffersTest, AWatchedSpeedUpVideoRuns199Seconds) {

@@ -396,7 +396,7 @@ TEST_F(ShopTest, RefusedAndFailedDiamondPurchasesPlaceNothing) {
     EXPECT_EQ(requests.size(), 3u);
 }
 
-TEST_F(ShopTest, WithoutTheCashServerADiamondPurchaseEndsInTheNetworkMessage) {
+TEST_F(ShopTest, WithoutTheCashServerADiamondPurchaseEndsInTheNetworkErrorDialog) {
     CashServerHelper::SetTransport(
         [](const CashServerHelper::WireRequest&, CashServerHelper::Completion done) {
             done(false, "Connection refused");
@@ -407,9 +407,25 @@ TEST_F(ShopTest, WithoutTheCashServerADiamondPurchaseEndsInTheNetworkMessage) {
     ShopDialog* shop = OpenShop();
     Tap(Cell(shop, 8)->buyBtn.Get());
     app.Frames(2);
-    EXPECT_EQ(Toast(), ShopHooks::NETWORK_ERROR_MESSAGE);
+    NetworkErrorDialog* error = NetworkError();
+    ASSERT_TRUE(error);
     EXPECT_EQ(Station(1)->lv(), 0);
     EXPECT_EQ(user.diamond, 1000);
+    // Its retry sends the purchase again, and fails again into a fresh dialog.
+    int sent = 0;
+    CashServerHelper::SetTransport(
+        [&](const CashServerHelper::WireRequest& wire, CashServerHelper::Completion done) {
+            if (wire.url.find("/v1/coin/consume") != std::string::npos) ++sent;
+            done(false, "Connection refused");
+        });
+    Tap(error->retryBtn.Get());
+    app.Frames(3);
+    EXPECT_EQ(sent, 1);
+    ASSERT_TRUE(NetworkError());
+    Tap(NetworkError()->cancelBtn.Get());
+    app.Frames(3);
+    EXPECT_FALSE(NetworkError());
+    EXPECT_EQ(sent, 1);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/shop/QuickBuyButton.h"
 #include "core/shop/ShopDialog.h"
 #include "engine/ui/Text.h"
+#include "session/NetworkErrorDialog.h"
 #include "support/CashTestSettings.h"
 #include "support/MainSceneFixture.h"
 
@@ -33,6 +34,8 @@ class ShopFixture : public gametest::MainSceneFixture {
         gametest::UseCashTestSettings();
         CashServerHelper::SetTransport(
             [this](const CashServerHelper::WireRequest& wire, CashServerHelper::Completion done) {
+                // The auto-save's progress upload is not the purchases' business.
+                if (wire.url.find("/v1/coin/consume") == std::string::npos) return;
                 auto body = engine::json::Parse(wire.plainBody);
                 ASSERT_TRUE(body);
                 requests.push_back({wire.url, body->value("amount", int64_t{-1}),
@@ -51,6 +54,13 @@ class ShopFixture : public gametest::MainSceneFixture {
     void Fail(size_t i) {
         ASSERT_LT(i, requests.size());
         requests[i].answer(false, "Connection refused");
+    }
+
+    /// The network-error dialog, when it is open.
+    NetworkErrorDialog* NetworkError() {
+        return BaseFramework::DialogManager::IsDialogShowing<NetworkErrorDialog>()
+                   ? BaseFramework::DialogManager::GetDialog<NetworkErrorDialog>()
+                   : nullptr;
     }
 
     QuickBuyButton* quickBuy() { return BaseFramework::DataHub::Get<QuickBuyButton>(); }

@@ -1,0 +1,95 @@
+#include "rewards/OutlineRewardDialog.h"
+
+#include "_Base/dialogs/DialogTypes.h"
+#include "_Base/events/EventManager.h"
+#include "core/Const.h"
+#include "core/NumFormatUtil.h"
+#include "core/board/BoardHooks.h"
+#include "core/shop/ShopHooks.h"
+#include "engine/core/App.h"
+#include "engine/resources/Template.h"
+#include "session/records/PlayerData.h"
+
+namespace {
+struct OutlineRewardState {
+    std::function<void()> openTaskDialog;
+};
+}  // namespace
+
+std::function<void()>& OutlineRewardDialog::openTaskDialog() {
+    return engine::App::Current().State<OutlineRewardState>().openTaskDialog;
+}
+
+void OutlineRewardDialog::SetReward(double amount) {
+    coins = amount;
+    if (auto* t = titleText.Get()) t->SetText("+" + NumFormatUtil::BigNumToString(amount) + "铜钱");
+}
+
+void OutlineRewardDialog::Start() {
+    if (auto* b = videoBtn.Get()) {
+        engine::Handle<OutlineRewardDialog> self(this);
+        b->onClick.AddListener([self] {
+            if (OutlineRewardDialog* d = self.Get()) d->OnVideoClick();
+        });
+    }
+    if (auto* b = closeBtn.Get()) {
+        engine::Handle<OutlineRewardDialog> self(this);
+        b->onClick.AddListener([self] {
+            if (OutlineRewardDialog* d = self.Get()) d->Close();
+        });
+    }
+    CheckRewardADChange();
+}
+
+void OutlineRewardDialog::OnEnable() {
+    BaseDialog::OnEnable();
+    _isDouble = false;
+    engine::Handle<OutlineRewardDialog> self(this);
+    _adListener = ShopHooks::Current().onRewardADChange.AddListener([self] {
+        if (OutlineRewardDialog* d = self.Get()) d->CheckRewardADChange();
+    });
+    CheckRewardADChange();
+    BoardHooks::Current().Log("offline_open");
+}
+
+void OutlineRewardDialog::CheckRewardADChange() {
+    if (auto* b = videoBtn.Get()) b->SetInteractable(ShopHooks::CanShowRewardVideo());
+}
+
+void OutlineRewardDialog::OnVideoClick() {
+    PlayerData::counterInfo().StoreRefuseRewardTime(-1);
+    engine::Handle<OutlineRewardDialog> self(this);
+    RewardVideoNotify notify;
+    notify.onAdReward = [self] {
+        if (OutlineRewardDialog* d = self.Get()) d->_isDouble = true;
+        PlayerData::taskInfo().GetDailyTask(TaskType::ShowOutlineVideo).currentTime += 1;
+        BaseFramework::EventManager::InvokeEvent(Const::EventKey::CHECKOUT_TASK_REDPOINT);
+        ShopHooks::Current().AdWorth("reward", "bytedance_reward", 5);
+    };
+    notify.onAdClose = [self] {
+        if (OutlineRewardDialog* d = self.Get()) d->Close();
+    };
+    ShopHooks::Current().ShowRewardVideo(std::move(notify));
+}
+
+void OutlineRewardDialog::AfterDisable() {
+    if (_adListener) ShopHooks::Current().onRewardADChange.RemoveListener(_adListener);
+    _adListener = 0;
+    if (_isDouble) coins *= kVideoMultiplier;
+    PlayerData::userInfo().AddCoin(coins, "outlinereward");
+    if (_isDouble) BoardHooks::Current().Log("offline_ad");
+    coins = 0;  // paid: a second hide of the same opening pays nothing
+    if (!PlayerData::taskInfo().GetDailyTask(TaskType::DailyLogin).isReceived) {
+        if (auto& open = openTaskDialog()) open();
+    }
+    CounterInfo& counter = PlayerData::counterInfo();
+    counter.SetRefuseRewardTime(counter.refuseRewardTime() + 1);
+    BaseDialog::AfterDisable();
+}
+
+void RegisterOutlineRewardTypes() {
+    BaseFramework::RegisterDialogType<OutlineRewardDialog>("OutlineRewardDialog")
+        .ComponentRef<engine::ui::Text>("titleText", "Text", &OutlineRewardDialog::titleText)
+        .ComponentRef<engine::ui::Button>("videoBtn", "Button", &OutlineRewardDialog::videoBtn)
+        .ComponentRef<engine::ui::Button>("closeBtn", "Button", &OutlineRewardDialog::closeBtn);
+}

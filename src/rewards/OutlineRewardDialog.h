@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "_Base/dialogs/BaseDialog.h"
+#include "engine/core/Handle.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
+
+/// The offline reward: shows the coins the board earned while the player was away and offers a
+/// reward video that triples them. The coins are credited when the dialog goes away, whatever
+/// closed it — exactly once per opening. The caller computes the amount (SetReward, once per
+/// opening, before the player can act).
+class OutlineRewardDialog : public BaseFramework::BaseDialog {
+  public:
+    static constexpr int kVideoMultiplier = 3;
+
+    engine::Handle<engine::ui::Text> titleText;
+    engine::Handle<engine::ui::Button> videoBtn, closeBtn;
+    double coins = 0;
+
+    /// Stores the amount and shows "+<amount>铜钱".
+    void SetReward(double amount);
+    void OnVideoClick();
+    /// The video button is clickable exactly when a reward video can be shown now.
+    void CheckRewardADChange();
+    bool isDouble() const { return _isDouble; }
+
+    std::string TypeName() const override { return "OutlineRewardDialog"; }
+
+    /// Opens the task dialog (closing with today's login task unclaimed); unset: nothing.
+    static std::function<void()>& openTaskDialog();
+
+  protected:
+    void Start() override;
+    void OnEnable() override;
+    void AfterDisable() override;
+
+  private:
+    bool _isDouble = false;
+    int _adListener = 0;
+};
+
+void RegisterOutlineRewardTypes();
