@@ -224,6 +224,13 @@ void CashServerHelper::Post(const std::string& url, const Value& body, Completio
 }
 
 void CashServerHelper::Get(const std::string& url, Completion onCompletion) {
+    if (const Transport& transport = State().transport) {
+        WireRequest wire;
+        wire.method = "GET";
+        wire.url = url;
+        transport(wire, std::move(onCompletion));
+        return;
+    }
     StartRoutine(GetRoutine(url, std::move(onCompletion)));
 }
 

@@ -164,6 +164,8 @@ class CashServerHelper {
 
     /// One request as it goes out.
     struct WireRequest {
+        /// "POST" for the operations, "GET" for the remote configuration and IP services.
+        std::string method = "POST";
         std::string url;
         /// The JSON text before encryption (for inspection; never sent).
         std::string plainBody;
@@ -174,8 +176,8 @@ class CashServerHelper {
     /// Builds the request (encrypts, signs); absent when the cipher settings are unusable.
     static std::optional<WireRequest> BuildRequest(const std::string& url,
                                                    const engine::json::Value& body);
-    /// Takes requests instead of HTTP (tests of the callers answer them by hand); empty: HTTP.
-    /// The transport must call the completion exactly once, on the main thread.
+    /// Takes requests (POSTs and GETs) instead of HTTP, so tests of the callers answer them by
+    /// hand; empty: HTTP. The transport must call the completion exactly once, on the main thread.
     using Transport = std::function<void(const WireRequest& request, Completion onCompletion)>;
     static void SetTransport(Transport transport);
 

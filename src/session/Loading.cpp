@@ -131,6 +131,12 @@ void Loading::OnLoginSuccess(const ResponseData<LoginResult>& resp) {
 engine::Routine Loading::LoadResource() {
     SetBarFillAmount(0.3f);
     co_await ConfigManager::LoadConfig();
+    if (!ConfigManager::isLoaded()) {
+        // The game does not start on broken tables (the loader has logged why).
+        BaseFramework::Log::E(this, "the game tables could not be loaded; quitting");
+        engine::App::Current().Quit();
+        co_return;
+    }
     SetBarFillAmount(0.6f);
     isLodingFinish = true;
     if (isLoginSuccess) NextScene();
