@@ -46,6 +46,8 @@ class RewardFixture : public gametest::MainSceneFixture {
         gametest::UseCashTestSettings();
         CashServerHelper::SetTransport(
             [this](const CashServerHelper::WireRequest& wire, CashServerHelper::Completion done) {
+                // The auto-save's progress upload runs beside every test; it is not theirs.
+                if (wire.url.find("/v1/user/progress/save") != std::string::npos) return;
                 auto body = engine::json::Parse(wire.plainBody);
                 ASSERT_TRUE(body);
                 const std::string base = CashServerHelper::URL();
