@@ -52,7 +52,7 @@ def two_eggs(user):
 
 def auto_save_survives_sigkill():
     with tempfile.TemporaryDirectory() as data:
-        game = Game(["--headless", "--data-dir", data])
+        game = Game(["--headless", "--scene", "Main", "--data-dir", data])
         try:
             buy_one(game)
             game.ok(cmd="advance", seconds=2)  # the first auto-save runs 1 s after start
@@ -67,7 +67,7 @@ def auto_save_survives_sigkill():
 def signals_quit_and_save():
     for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
         with tempfile.TemporaryDirectory() as data:
-            game = Game(["--headless", "--data-dir", data])
+            game = Game(["--headless", "--scene", "Main", "--data-dir", data])
             try:
                 buy_one(game)  # no auto-save yet: only the quit can keep this egg
                 game.proc.send_signal(sig)
@@ -80,7 +80,7 @@ def signals_quit_and_save():
 
 def second_instance_refused():
     with tempfile.TemporaryDirectory() as data:
-        game = Game(["--headless", "--data-dir", data])
+        game = Game(["--headless", "--scene", "Main", "--data-dir", data])
         try:
             game.ok(cmd="frames", count=2)
             second = run("--headless", "--frames", "3", "--data-dir", data)
@@ -126,7 +126,7 @@ def failing_commits_are_said():
                        "SELECT RAISE(ABORT, 'writes refused'); END" % (event.lower(), event))
         db.commit()
         db.close()
-        game = Game(["--headless", "--data-dir", data])
+        game = Game(["--headless", "--scene", "Main", "--data-dir", data])
         try:
             buy_one(game)
             game.ok(cmd="advance", seconds=1.2)  # the first auto-save and its failed write
