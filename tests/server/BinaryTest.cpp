@@ -1,0 +1,90 @@
+// eggidle-server run as a process: its options, its start on a port of its own, its stop on
+// SIGTERM.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "support/TempDir.h"
+
+namespace {
+
+struct Child {
+    pid_t pid = -1;
+    FILE* out = nullptr;
+};
+
+/// Starts the binary with its standard output on a pipe.
+Child Spawn(const std::vector<std::string>& args) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    Child c;
+    c.pid = fork();
+    if (c.pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char*> argv{const_cast<char*>(EGGIDLE_SERVER_BIN)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(EGGIDLE_SERVER_BIN, argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    c.out = fdopen(fds[0], "r");
+    return c;
+}
+
+int Wait(Child& c) {
+    int status = 0;
+    waitpid(c.pid, &status, 0);
+    if (c.out) fclose(c.out);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(ServerBinary, ServesOnTheGivenDatabaseAndStopsOnSigterm) {
+    testsupport::TempDir dir("eggidle-server-bin");
+    Child c = Spawn({"--port", "0", "--db", (dir.path() / "s.db").string(), "--seed", "3"});
+    ASSERT_GT(c.pid, 0);
+    char line[256] = {};
+    ASSERT_TRUE(fgets(line, sizeof line, c.out));
+    const std::string first = line;
+    const auto colon = first.rfind(':');
+    ASSERT_NE(first.find("listening on http://127.0.0.1:"), std::string::npos) << first;
+    const int port = std::stoi(first.substr(colon + 1));
+    httplib::Client http("127.0.0.1", port);
+    auto r = http.Get("/s3/config.json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_NE(r->body.find("127.0.0.1:" + std::to_string(port)), std::string::npos);
+    kill(c.pid, SIGTERM);
+    EXPECT_EQ(Wait(c), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "s.db"));
+}
+
+TEST(ServerBinary, RefusesBadOptionsAndBadFaultPlans) {
+    testsupport::TempDir dir("eggidle-server-bin");
+    const auto plan = dir.path() / "faults.json";
+    std::ofstream(plan) << R"({"rules": [{"fault": "explode"}]})";
+    const std::vector<std::vector<std::string>> bad = {
+        {"--port", "70000"},
+        {"--port"},
+        {"--frobnicate"},
+        {"--faults", plan.string(), "--port", "0"},
+        {"--faults", (dir.path() / "missing.json").string(), "--port", "0"},
+        {"--settings", (dir.path() / "missing.json").string(), "--port", "0"},
+    };
+    for (const auto& args : bad) {
+        Child c = Spawn(args);
+        ASSERT_GT(c.pid, 0);
+        EXPECT_NE(Wait(c), 0) << args[0];
+    }
+}
+
+}  // namespace
