@@ -41,11 +41,11 @@ def held_close_button(x, y):
                       [node("TimeDownText", stretch(), [text("3", 28, bold=True)])])])
 
 
-def balance(name, x, icon, text_name, value):
-    return node(name, place(x, 0, 176, 50), [image(UI + "bar_balance", sliced=True, raycast=False)],
+def balance(name, x, w, icon, text_name, value):
+    return node(name, place(x, 0, w, 50), [image(UI + "bar_balance", sliced=True, raycast=False)],
                 [node("Icon", place(-6, -4, 58, 58), [image(UI + icon, raycast=False)]),
-                 node(text_name, place(52, 0, 118, 50),
-                      [text(value, 22, align="MiddleLeft", bold=True)])])
+                 node(text_name, place(52, 0, w - 58, 50),
+                      [text(value, 22, align="MiddleLeft", bold=True, fit=14, wrap=False)])])
 
 
 # ---- the prize window ---------------------------------------------------------------------------
@@ -77,9 +77,9 @@ def prize_dialog():
          prize_icon("RedEnvelopeImg", "icon_coupon_big"),
          node("TitleText", place(30, 320, w - 60, 60), [text("", 36, color=RED, bold=True)]),
          node("Balances", place(20, 410, w - 40, 50), [],
-              [balance("Money", 0, "icon_coin", "MoneyText", "0"),
-               balance("Diamond", 186, "icon_diamond", "DiamondText", "0"),
-               balance("RedEnvelope", 372, "icon_coupon", "ReadEnvelopeText", "0")]),
+              [balance("Money", 0, 160, "icon_coin", "MoneyText", "0"),
+               balance("Diamond", 170, 150, "icon_diamond", "DiamondText", "0"),
+               balance("RedEnvelope", 330, 230, "icon_coupon", "ReadEnvelopeText", "0")]),
          icon_button("VideoBtn", place(100, 500, w - 200, 100), "btn_green", "icon_video",
                      "铜钱翻倍X2", w - 200),
          button("ClaimBtn", place(140, 500, w - 280, 100), "btn_yellow", "领取", 36),
@@ -355,7 +355,7 @@ def guide_dialog():
                                        "把两只相同的蛋拖到一起，合成更高级的蛋"),
                              guide_hand(s0[0] + 90, s0[1] + 90)]),
         panel("Step3Panel", [node("Art", place((W - 260) // 2, 380, 260, 260),
-                                  [image(UI + "icon_hammer", raycast=False)]),
+                                  [image(UI + "hammer", raycast=False)]),
                              guide_tip(90, 660, 540, "恭喜合成新蛋！送您一次免费砸金蛋机会"),
                              button("Step3Btn", place((W - 300) // 2, 800, 300, 100),
                                     "btn_yellow", "去砸金蛋", 36),
@@ -382,8 +382,8 @@ def guide_dialog():
                                     "btn_yellow", "收下", 36),
                              guide_hand((W - 280) // 2 + 200, 810)]),
         # The whole overlay is this step's button: a tap anywhere ends the guide.
-        panel("Step6Panel", [guide_tip(150, coupons[1] + 110, 420,
-                                       "您的红包券都在这里，点击任意处继续"),
+        panel("Step6Panel", [guide_tip(130, coupons[1] + 170, 460,
+                                       "红包券在这里，点击任意处继续"),
                              guide_hand(coupons[0] + 60, coupons[1] + 30, rotation=180)],
               comps=[image(color="#00000000"), {"type": "Button"}]),
     ]
