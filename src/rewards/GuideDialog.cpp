@@ -41,16 +41,10 @@ void GuideDialog::Awake() {
     BaseDialog::Awake();
     DataHub::Register(this);
     rewards::OnClick(step3Btn, this, &GuideDialog::ShowStep4);
-    engine::Handle<GuideDialog> self(this);
-    if (auto* b = step5Btn.Get())
-        b->onClick.AddListener([self] {
-            if (self) self->ShowStep6();
-        });
+    rewards::OnClick(step5Btn, this, &GuideDialog::ShowStep6);
     if (auto* panel = step6Panel.Get())
-        if (auto* b = panel->GetComponent<engine::ui::Button>())
-            b->onClick.AddListener([self] {
-                if (self) self->OnStep6Click();
-            });
+        rewards::OnClick(panel->GetComponent<engine::ui::Button>(), this,
+                         &GuideDialog::OnStep6Click);
 }
 
 // Resuming waits for Start: the widgets the steps lift have all woken by then. A guide stopped

@@ -43,18 +43,12 @@ std::string PrizeMoneyDialog::RedEnvelopeBalanceText(int64_t coupons) {
 void PrizeMoneyDialog::Awake() {
     BaseDialog::Awake();
     rewards::OnClick(videoBtn, this, &PrizeMoneyDialog::OnVideoClick);
-    engine::Handle<PrizeMoneyDialog> self(this);
-    if (auto* b = claimBtn.Get())
-        b->onClick.AddListener([self] {
-            if (self) self->Close();
-        });
+    rewards::OnClick(claimBtn, this, &BaseFramework::Dialog::Close);
     // The close control's button is found on its object: the control itself wakes after the
     // dialog.
     if (auto* c = closeButton.Get())
-        if (auto* b = c->GetComponent<engine::ui::Button>())
-            b->onClick.AddListener([self] {
-                if (self) self->Close();
-            });
+        rewards::OnClick(c->GetComponent<engine::ui::Button>(), this,
+                         &BaseFramework::Dialog::Close);
 }
 
 void PrizeMoneyDialog::OnEnable() {
@@ -254,11 +248,7 @@ void PrizeMoneyDialog::OnVideoClick() {
 void VideoMoneyDialog::Awake() {
     BaseDialog::Awake();
     rewards::OnClick(videoBtn, this, &VideoMoneyDialog::OnVideoClick);
-    engine::Handle<VideoMoneyDialog> self(this);
-    if (auto* b = closeBtn.Get())
-        b->onClick.AddListener([self] {
-            if (self) self->Close();
-        });
+    rewards::OnClick(closeBtn, this, &BaseFramework::Dialog::Close);
 }
 
 void VideoMoneyDialog::OnEnable() {

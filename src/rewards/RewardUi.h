@@ -3,6 +3,7 @@
 // Small pieces the reward widgets share: clicks that reach a component only while it exists,
 // and showing or hiding an object by handle.
 
+#include <type_traits>
 #include <utility>
 
 #include "engine/core/GameObject.h"
@@ -11,15 +12,21 @@
 
 namespace rewards {
 
-/// Connects `button`'s click to `method` of `owner`; the click does nothing once `owner` is gone.
-template <class T, class B>
-void OnClick(const engine::Handle<B>& button, T* owner, void (T::*method)()) {
-    auto* b = button.Get();
-    if (!b) return;
+/// Connects `button`'s click to `method` of `owner` (or of one of its bases); the click does
+/// nothing once `owner` is gone.
+template <class T, class C, class B>
+requires std::is_base_of_v<C, T>
+void OnClick(B* button, T* owner, void (C::*method)()) {
+    if (!button) return;
     engine::Handle<T> self(owner);
-    b->onClick.AddListener([self, method] {
+    button->onClick.AddListener([self, method] {
         if (T* o = self.Get()) (o->*method)();
     });
+}
+template <class T, class C, class B>
+requires std::is_base_of_v<C, T>
+void OnClick(const engine::Handle<B>& button, T* owner, void (C::*method)()) {
+    OnClick(button.Get(), owner, method);
 }
 
 /// Shows or hides the object of `h` (a component or an object handle); nothing when it is gone.

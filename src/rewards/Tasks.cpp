@@ -27,11 +27,7 @@ void CountDailyTask(TaskType type) {
 // ---- TaskButton ---------------------------------------------------------------------------------
 
 void TaskButton::Start() {
-    engine::Handle<TaskButton> self(this);
-    if (auto* b = GetComponent<engine::ui::Button>())
-        b->onClick.AddListener([self] {
-            if (self) self->OnClick();
-        });
+    rewards::OnClick(GetComponent<engine::ui::Button>(), this, &TaskButton::OnClick);
     CheckRedPoint();
     EventManager::AddEvent(Const::EventKey::CHECKOUT_TASK_REDPOINT, this,
                            static_cast<void (TaskButton::*)()>(&TaskButton::CheckRedPoint));
@@ -209,11 +205,7 @@ void TaskDialog::Awake() {
     BaseDialog::Awake();
     rewards::OnClick(dailyBtn, this, &TaskDialog::ShowDaily);
     rewards::OnClick(achieveBtn, this, &TaskDialog::ShowAchieve);
-    engine::Handle<TaskDialog> self(this);
-    if (auto* b = closeBtn.Get())
-        b->onClick.AddListener([self] {
-            if (self) self->Close();
-        });
+    rewards::OnClick(closeBtn, this, &BaseFramework::Dialog::Close);
     ShowDaily();
 }
 
