@@ -63,7 +63,8 @@ enum class Access {
     /// A signed-in account: a known token, and a signature made with that account's user id.
     Account,
     /// The login: the signature may use user id 0, the id of the token sent, or the id of the
-    /// device named by the body's "d_udid".
+    /// device named by the body's "d_udid"; a device the server has no account for may sign with
+    /// any id (it kept one from a store that was lost).
     Login,
 };
 

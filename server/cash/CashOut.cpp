@@ -35,6 +35,8 @@ constexpr int kInProgress = 1, kSucceeded = 4;
 constexpr std::int64_t kDefaultSettleMinutes = 10;
 constexpr std::int64_t kDefaultApplicationsPerDay = 3;
 constexpr std::int64_t kMaxPageSize = 500;
+/// Longest payee name or account kept (the game's forms take far less).
+constexpr std::size_t kMaxAccountText = 128;
 
 std::string UtcText(std::int64_t unixSeconds) {
     const std::time_t t = static_cast<std::time_t>(unixSeconds);
@@ -75,7 +77,8 @@ CashAnswer Apply(CashCall& call) {
         if (openId.empty() || !bound.Step() || bound.Text(0) != openId)
             return CashAnswer::Refuse(Code::CashAccountMissing, "no WeChat bound");
         account = openId;
-    } else if (account.empty() || name.empty()) {
+    } else if (account.empty() || name.empty() || account.size() > kMaxAccountText ||
+               name.size() > kMaxAccountText) {
         return CashAnswer::Refuse(Code::CashAccountMissing, "account or name missing");
     }
 

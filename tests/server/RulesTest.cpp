@@ -167,6 +167,11 @@ TEST_F(CashOut, ApplicationsFollowTheRules) {
     EXPECT_EQ(Apply({{"cash_config_id", 1}, {"wx_open_id", "open-u1"}}), 50104);
     // Alipay needs an account and a name; e-mail counts as an account.
     EXPECT_EQ(Apply({{"cash_config_id", 4}, {"phone", "13800138000"}, {"wx_open_id", ""}}), 50103);
+    EXPECT_EQ(Apply({{"cash_config_id", 4},
+                     {"phone", "13800138000"},
+                     {"name", std::string(200, 'x')},
+                     {"wx_open_id", ""}}),
+              50103);
     EXPECT_EQ(
         Apply({{"cash_config_id", 6}, {"email", "a@b.cn"}, {"name", "张三"}, {"wx_open_id", ""}}),
         50102);  // 500000 needed
