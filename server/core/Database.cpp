@@ -1,5 +1,7 @@
 #include "server/core/Database.h"
 
+#include <ctime>
+
 #include "engine/services/ServiceLog.h"
 
 namespace server {
@@ -69,26 +71,41 @@ void Transaction::Fail(std::string reason) {
 }
 
 engine::Status Database::OpenHandle(const std::string& name) {
-    const int rc =
-        sqlite3_open_v2(name.c_str(), &db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close(db_);
-        db_ = nullptr;
-        return engine::Error{"cannot open the server database " + name + ": " + why};
-    }
-    sqlite3_busy_timeout(db_, 2000);
-    char* err = nullptr;
-    if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
-                     &err) != SQLITE_OK) {
+    for (int attempt = 0;; ++attempt) {
+        const int rc = sqlite3_open_v2(
+            name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+            nullptr);
+        if (rc != SQLITE_OK) {
+            std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            db_ = nullptr;
+            return engine::Error{"cannot open the server database " + name + ": " + why};
+        }
+        sqlite3_busy_timeout(db_, 2000);
+        char* err = nullptr;
+        const int prc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;",
+                                     nullptr, nullptr, &err);
+        if (prc == SQLITE_OK) return {};
         std::string why = err ? err : LastError();
         sqlite3_free(err);
         sqlite3_close(db_);
         db_ = nullptr;
-        return engine::Error{"cannot use the server database " + name + ": " + why};
+        const bool broken = prc == SQLITE_NOTADB || prc == SQLITE_CORRUPT;
+        if (!broken || attempt > 0 || name == ":memory:")
+            return engine::Error{"cannot use the server database " + name + ": " + why};
+        // A file that is not a database: keep it beside, under another name, for whoever wants
+        // to look, and start a fresh store (the game's login makes its account again).
+        const std::string aside = name + ".broken-" + std::to_string(std::time(nullptr));
+        std::error_code ec;
+        std::filesystem::rename(name, aside, ec);
+        for (const char* suffix : {"-wal", "-shm"})
+            std::filesystem::rename(name + suffix, aside + suffix, ec);
+        if (std::filesystem::exists(name))
+            return engine::Error{"cannot use the server database " + name + ": " + why};
+        engine::ServiceLog(engine::LogType::Warning, "[LocalServer] " + name + " was not a " +
+                                                         "database (" + why + "); kept as " +
+                                                         aside + ", starting a new one");
     }
-    return {};
 }
 
 namespace {

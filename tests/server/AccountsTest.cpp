@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "ServerFixture.h"
 #include "support/TempDir.h"
 
@@ -90,6 +92,29 @@ TEST(Login, AnnouncesUpdatesAndRefusesBlockedDevices) {
     }
     CashClient blocked(s, "udid-blocked");
     EXPECT_EQ(blocked.Login().code(), 30201);
+}
+
+}  // namespace
+}  // namespace servertest
+
+namespace servertest {
+namespace {
+
+TEST(Store, AFileThatIsNotADatabaseIsKeptAsideAndANewStoreStarts) {
+    testsupport::TempDir dir;
+    const auto db = dir.path() / "server.db";
+    std::ofstream(db) << std::string(4096, 'x');
+    TestServer s(db);
+    ASSERT_TRUE(s.server) << s.error;
+    CashClient phone(s, "udid");
+    EXPECT_EQ(phone.Login().code(), 0);
+    int kept = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename().string().rfind("server.db.broken-", 0) == 0) {
+            ++kept;
+            EXPECT_EQ(std::filesystem::file_size(e.path()), 4096u);
+        }
+    EXPECT_EQ(kept, 1);
 }
 
 }  // namespace
