@@ -16,6 +16,7 @@
 #include "engine/core/Routine.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "engine/services/settings/Settings.h"
 #include "support/LoopbackSocket.h"
 #include "support/PlatformTestKit.h"
 
@@ -59,6 +60,28 @@ class LoopbackServer {
         });
         server_.Get("/bytes", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(payload, "application/octet-stream");
+        });
+        server_.Get("/loop", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("/loop");
+        });
+        // 8 MiB of zeros that travel as a few KiB of gzip, announced without a length.
+        server_.Get("/inflates", [](const httplib::Request&, httplib::Response& res) {
+            static const std::string packed = [] {
+                std::string zeros(8 << 20, '\0'), out;
+                httplib::detail::gzip_compressor gz;
+                gz.compress(zeros.data(), zeros.size(), true, [&](const char* d, size_t n) {
+                    out.append(d, n);
+                    return true;
+                });
+                return out;
+            }();
+            res.set_header("Content-Encoding", "gzip");
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [](size_t, httplib::DataSink& sink) {
+                                                 sink.write(packed.data(), packed.size());
+                                                 sink.done();
+                                                 return true;
+                                             });
         });
         server_.set_keep_alive_timeout(1);
         port_ = server_.bind_to_any_port("127.0.0.1");
@@ -233,6 +256,27 @@ TEST_F(Http, TimeOutRefusedConnectionAndErrorStatus) {
     EXPECT_EQ(fail->responseCode(), 500);
     EXPECT_EQ(fail->error(), "HTTP/1.1 500 Internal Server Error");
     EXPECT_EQ(fail->text(), "{\"why\":\"broken\"}");  // the body of an error answer is kept
+}
+
+TEST_F(Http, AnswersAreBoundedAndEveryRequestEndsWithoutATimeOutOfItsOwn) {
+    Settings::Current().Set("http.maxAnswerBytes", 1 << 20);
+    Settings::Current().Set("http.timeoutSeconds", 0.3);
+    auto big = HttpRequest::Get(server.Url("/big"))->Send();        // 2 MiB, with a length
+    auto bomb = HttpRequest::Get(server.Url("/inflates"))->Send();  // 8 MiB once inflated
+    auto loop = HttpRequest::Get(server.Url("/loop"))->Send();      // redirects for ever
+    auto stalled = HttpRequest::Get(server.Url("/slow"))->Send();   // no SetTimeout
+    auto fits = HttpRequest::Get(server.Url("/headers"))->Send();
+    for (const auto& r : {big, bomb, loop, stalled, fits}) StepUntilDone(app, r);
+    for (const auto& r : {big, bomb}) {
+        EXPECT_EQ(r->result(), HttpResult::ConnectionError) << r->url();
+        EXPECT_NE(r->error().find("went over 1048576 bytes"), std::string::npos) << r->error();
+        EXPECT_TRUE(r->text().empty());
+    }
+    EXPECT_EQ(loop->result(), HttpResult::ConnectionError);
+    EXPECT_NE(loop->error().find("(5)"), std::string::npos) << loop->error();
+    EXPECT_EQ(stalled->result(), HttpResult::ConnectionError);
+    EXPECT_NE(stalled->error().find("Timeout"), std::string::npos) << stalled->error();
+    EXPECT_EQ(fits->result(), HttpResult::Success) << fits->error();
 }
 
 TEST_F(Http, OnlyHttpUrlsAndCleanHeadersAreSent) {

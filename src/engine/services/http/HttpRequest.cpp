@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/App.h"
@@ -89,6 +90,26 @@ const char* ReasonOf(long status) {
         default:
             return status < 500 ? "Client Error" : "Server Error";
     }
+}
+
+// A request that sets no time-out of its own still ends: a stalled server must not hold its
+// caller for ever. Generous, so a slow network or a large picture still gets through.
+constexpr double kDefaultTimeoutSeconds = 120;
+// Answers are held in memory whole; this bounds them (after inflating), and the headers too.
+constexpr std::int64_t kDefaultMaxAnswerBytes = 64LL << 20;
+constexpr std::size_t kMaxHeaderBytes = 1 << 20;
+constexpr long kMaxRedirects = 5;
+
+double SettingOr(const char* path, double fallback, double lo, double hi) {
+    const auto* v = Settings::Current().Find(path);
+    if (!v) return fallback;
+    if (!v->is_number() || !std::isfinite(v->get<double>()) || v->get<double>() < lo ||
+        v->get<double>() > hi) {
+        ServiceLog(LogType::Warning, std::string("[Http] setting ") + path +
+                                         " is not a number in range; using the default");
+        return fallback;
+    }
+    return v->get<double>();
 }
 
 }  // namespace
@@ -219,6 +240,9 @@ struct HttpClient::Job {
     std::string url, method, body, userAgent;
     HttpRequest::Fields headers;
     double timeout = 0;
+    std::size_t maxBody = 0;
+    std::size_t headerBytes = 0;
+    const char* tooLarge = nullptr;  // "answer" or "headers": what went over its bound
 
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
@@ -232,11 +256,22 @@ struct HttpClient::Job {
     }
 
     static size_t OnBody(char* p, size_t size, size_t n, void* self) {
-        static_cast<Job*>(self)->out.body.append(p, size * n);
+        auto* job = static_cast<Job*>(self);
+        // Counted as it arrives, after inflating: a small compressed body cannot grow past it.
+        if (size * n > job->maxBody - job->out.body.size()) {
+            job->tooLarge = "answer";
+            return 0;  // libcurl stops the transfer
+        }
+        job->out.body.append(p, size * n);
         return size * n;
     }
     static size_t OnHeader(char* p, size_t size, size_t n, void* self) {
         auto* job = static_cast<Job*>(self);
+        job->headerBytes += size * n;
+        if (job->headerBytes > kMaxHeaderBytes) {
+            job->tooLarge = "headers";
+            return 0;
+        }
         std::string_view line(p, size * n);
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
         if (line.starts_with("HTTP/")) {
@@ -266,7 +301,9 @@ struct HttpClient::Job {
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 32L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+        // An announced length over the bound is refused before any of it is read.
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBody));
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
@@ -279,8 +316,7 @@ struct HttpClient::Job {
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
         if (!userAgent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str());
-        if (timeout > 0)
-            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout * 1000.0 + 0.5));
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout * 1000.0 + 0.5));
         if (method == "POST") {
             curl_easy_setopt(easy, CURLOPT_POST, 1L);
             curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
@@ -302,7 +338,15 @@ struct HttpClient::Job {
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         out.status = status;
-        if (code != CURLE_OK) {
+        if (tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+            // A transport failure: nothing of such an answer is handed on.
+            out.result = HttpResult::ConnectionError;
+            const bool headers = tooLarge && std::string_view(tooLarge) == "headers";
+            out.error = std::string("the server's ") + (headers ? "headers" : "answer") +
+                        " went over " + std::to_string(headers ? kMaxHeaderBytes : maxBody) +
+                        " bytes";
+            out.body.clear();
+        } else if (code != CURLE_OK) {
             out.result = HttpResult::ConnectionError;
             if (code == CURLE_ABORTED_BY_CALLBACK) {
                 out.error = "Request aborted";
@@ -351,7 +395,11 @@ void HttpClient::Start(std::shared_ptr<HttpRequest> request) {
     job->url = request->url_;
     job->method = request->method_;
     job->body = request->body_;
-    job->timeout = request->timeout_;
+    job->timeout = request->timeout_ > 0
+                       ? request->timeout_
+                       : SettingOr("http.timeoutSeconds", kDefaultTimeoutSeconds, 0.001, 86400);
+    job->maxBody = static_cast<std::size_t>(SettingOr(
+        "http.maxAnswerBytes", static_cast<double>(kDefaultMaxAnswerBytes), 1, 1LL << 40));
     job->abort = request->abort_;
     job->headers = request->headers_;
     if (!request->contentType_.empty()) {

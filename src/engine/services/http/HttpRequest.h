@@ -41,7 +41,11 @@ enum class HttpResult {
 ///   frame loop, never inside Send. Many requests may be in flight; each completes exactly once.
 /// - Form fields are sent URL-encoded in the order given. A header with an empty value is sent
 ///   with an empty value (not dropped). Header names or values with line breaks are refused.
-/// - No time-out set (0) means libcurl's default; otherwise the whole request must end in time.
+/// - Every request ends, in exactly one completion: the whole request must end within its
+///   time-out, which is the setting `http.timeoutSeconds` (default 120 s) when none is set.
+/// - Answers are bounded: a body (after inflating) over the setting `http.maxAnswerBytes`
+///   (default 64 MiB) or headers over 1 MiB stop the transfer, which completes as a
+///   ConnectionError naming the bound, with no body. At most 5 redirects are followed.
 /// - error() is empty on success and names the reason otherwise: libcurl's text for a failed
 ///   connection, "HTTP/1.1 500 Internal Server Error" for an error status.
 /// - Response header lookup ignores case; repeated headers are joined with ", ".
@@ -60,7 +64,7 @@ class HttpRequest : public AsyncOperation, public std::enable_shared_from_this<H
     static std::shared_ptr<HttpRequest> GetTexture(std::string url);
 
     HttpRequest& SetHeader(std::string name, std::string value);
-    /// Seconds; 0 means none.
+    /// Seconds for the whole request; 0 means the default (`http.timeoutSeconds`).
     HttpRequest& SetTimeout(double seconds);
     /// Starts the request (once); returns it, for `co_await HttpRequest::Get(u)->Send()`.
     std::shared_ptr<HttpRequest> Send();
