@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/automation/Transport.h"
 #include "engine/core/App.h"
 #include "engine/input/EventSystem.h"
 #include "engine/resources/Template.h"
 #include "engine/services/Services.h"
+#include "engine/services/json/Json.h"
 #include "engine/services/prefs/PrefsStore.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -57,12 +59,16 @@ Automation::Automation(StepFrame stepFrame, Screenshot screenshot)
     : stepFrame_(std::move(stepFrame)), screenshot_(std::move(screenshot)) {}
 
 std::string Automation::HandleLine(const std::string& line) {
-    Json command = Json::parse(line, nullptr, false);
     Json answer;
-    if (command.is_discarded() || !command.is_object()) {
+    if (line.empty()) {
+        answer =
+            Error("line longer than " + std::to_string(Transport::kMaxLine) + " bytes; dropped");
+    } else if (auto command = json::Parse(line); !command || !command->is_object()) {
+        // The engine's reader refuses deep nesting before parsing, so neither the parse nor
+        // the copy of "id" below can run out of stack.
         answer = Error("not a JSON object");
     } else {
-        answer = Execute(command);
+        answer = Execute(*command);
     }
     return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
 }

@@ -29,7 +29,8 @@ class Automation {
 
     Automation(StepFrame stepFrame, Screenshot screenshot);
 
-    /// Executes one command line; returns the answer line (without a line break).
+    /// Executes one command line; returns the answer line (without a line break). An empty line
+    /// is one the transport dropped for its length.
     std::string HandleLine(const std::string& line);
     Json Execute(const Json& command);
 

@@ -1,10 +1,13 @@
 #include "engine/platform/Platform.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -19,6 +22,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
+#include "engine/services/Services.h"
 #include "engine/ui/DrawList.h"
 #include "engine/ui/Ui.h"
 
@@ -336,6 +340,16 @@ class QuitSignals {
     struct sigaction oldPipe_ {};
 };
 
+/// Writes `text` to a file of mode 0600, replacing what was there, never through a link.
+bool WritePrivateFile(const std::filesystem::path& file, const std::string& text) {
+    ::unlink(file.c_str());
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return ok;
+}
+
 }  // namespace
 
 bool PreferSoftwareRenderer() {
@@ -423,6 +437,20 @@ int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
 
     if (setup) setup(app);
 
+    // The port's token: printed for whoever started the game, and kept in a file only the
+    // player can read, for tools that start it in the background.
+    std::filesystem::path tokenFile;
+    if (transport && !transport->token().empty()) {
+        std::fprintf(stderr, "Automation token: %s\n", transport->token().c_str());
+        if (!Services::DataDir().empty()) {
+            tokenFile = Services::DataDir() / "automation.token";
+            if (!WritePrivateFile(tokenFile, transport->token() + "\n")) {
+                console.Error("Cannot write " + tokenFile.string());
+                tokenFile.clear();
+            }
+        }
+    }
+
     if (!o.scene.empty()) {
         if (!app.scenes().Has(o.scene)) {
             console.Error("No scene named '" + o.scene + "'");
@@ -474,6 +502,10 @@ int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
     app.Quit();
     automation.reset();
     transport.reset();
+    if (!tokenFile.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(tokenFile, ec);
+    }
     window.reset();
     return code;
 }

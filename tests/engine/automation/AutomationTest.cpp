@@ -137,6 +137,13 @@ TEST_F(AutomationTest, BadCommandsAnswerErrorsAndChangeNothing) {
         EXPECT_FALSE(a["ok"].get<bool>()) << line;
         EXPECT_TRUE(a["error"].is_string()) << line;
     }
+    // An id nested far deeper than any stack copes with, and the line a transport dropped for
+    // its length: both get their one answer.
+    const std::string deep =
+        R"({"cmd": "frames", "id": )" + std::string(50000, '[') + std::string(50000, ']') + "}";
+    EXPECT_EQ(Run(deep)["error"], "not a JSON object");
+    EXPECT_NE(Run("")["error"].get<std::string>().find("longer than"), std::string::npos);
+    EXPECT_EQ(frames, 0);
     EXPECT_EQ(clicks, 0);
     EXPECT_FALSE(app.quitRequested());
     EXPECT_TRUE(Run(R"({"cmd": "quit"})")["ok"].get<bool>());
