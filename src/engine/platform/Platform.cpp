@@ -442,6 +442,7 @@ int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
     std::filesystem::path tokenFile;
     if (transport && !transport->token().empty()) {
         std::fprintf(stderr, "Automation token: %s\n", transport->token().c_str());
+        if (o.onAutomationToken) o.onAutomationToken(transport->token());
         if (!Services::DataDir().empty()) {
             tokenFile = Services::DataDir() / "automation.token";
             if (!WritePrivateFile(tokenFile, transport->token() + "\n")) {

@@ -34,6 +34,9 @@ struct PlatformOptions {
     std::string assets;
     /// "stdio", a TCP port on 127.0.0.1, or empty (off).
     std::string automation;
+    /// Told the TCP port's token once the game is set up (in-process tests; the game prints it
+    /// and writes it to the data directory as well).
+    std::function<void(const std::string& token)> onAutomationToken;
     /// Frame-rate cap when vsync does not hold it (0: none).
     int fpsCap = 60;
     /// "accelerated" (SDL's GPU renderer), "software" (the engine's rasteriser into the

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <future>
 #include <thread>
 
 #include "engine/core/App.h"
@@ -99,9 +100,13 @@ TEST(RunGame, AutomationOverALoopbackPortAnswersLineByLine) {
     o.headless = true;
     o.scene = "Probe";
     o.automation = std::to_string(port);
+    std::promise<std::string> token;
+    auto tokenKnown = token.get_future();
+    o.onAutomationToken = [&](const std::string& t) { token.set_value(t); };
     g_clicks = 0;
     int code = -1;
     std::thread game([&] { code = RunGame(o, RegisterProbeScene); });
+    ASSERT_EQ(tokenKnown.wait_for(std::chrono::seconds(30)), std::future_status::ready);
 
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -131,6 +136,7 @@ TEST(RunGame, AutomationOverALoopbackPortAnswersLineByLine) {
         pending.erase(0, answer.size() + 1);
         return answer;
     };
+    EXPECT_EQ(ask(R"({"token": ")" + tokenKnown.get() + R"("})"), R"({"ok":true})");
     EXPECT_NE(ask(R"({"cmd": "tap", "target": {"path": "Canvas/Red"}})").find(R"("ok":true)"),
               std::string::npos);
     EXPECT_NE(ask("garbage").find(R"("ok":false)"), std::string::npos);
