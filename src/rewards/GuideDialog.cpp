@@ -1,6 +1,6 @@
 #include "rewards/GuideDialog.h"
 
-#include <cmath>
+#include <cstdlib>
 
 #include "_Base/dialogs/DataHub.h"
 #include "_Base/dialogs/DialogManager.h"
@@ -31,10 +31,19 @@ void Lower(C* c) {
 
 }  // namespace
 
+// Whole cents, rounded down, written without trailing zeros (1.23, 0.1, 1). Scaling a whole
+// number of cents by 0.01 in single precision, as the figure was once made, shows 1098 coupons
+// as "0.099999994元".
 std::string GuideDialog::CashValueText(int64_t coupons) {
-    // In single precision, as the coupon balance is shown everywhere else.
-    const float yuan = std::floor(static_cast<float>(coupons) / 10000.0f * 100.0f) * 0.01f;
-    return std::to_string(coupons) + "=" + BaseFramework::FloatToText(yuan) + "元";
+    const int64_t cents = coupons >= 0 ? coupons / 100 : -((-coupons + 99) / 100);
+    const int64_t whole = cents / 100, rest = std::abs(cents % 100);
+    std::string yuan = (cents < 0 && whole == 0 ? "-" : "") + std::to_string(whole);
+    if (rest != 0) {
+        yuan += '.';
+        yuan += static_cast<char>('0' + rest / 10);
+        if (rest % 10 != 0) yuan += static_cast<char>('0' + rest % 10);
+    }
+    return std::to_string(coupons) + "=" + yuan + "元";
 }
 
 void GuideDialog::Awake() {

@@ -38,7 +38,7 @@ class GuideDialog : public BaseFramework::BaseDialog {
     /// Any step by number (5 with no coupons shown); other numbers close the guide.
     void ShowStep(int32_t step);
 
-    /// "{coupons}={yuan}元": the yuan rounded down to the cent.
+    /// "{coupons}={yuan}元": 10000 coupons to the yuan, rounded down to the cent.
     static std::string CashValueText(int64_t coupons);
 
     std::string TypeName() const override { return "GuideDialog"; }

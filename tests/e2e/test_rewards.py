@@ -76,8 +76,10 @@ def play_guide(game):
     won = int(text(game, "GuideDialog.step5RedEnvelopeText1"))
     value = text(game, "GuideDialog.step5RedEnvelopeText2")
     assert won > 0 and value.startswith("%d=" % won) and value.endswith("元"), (won, value)
-    yuan = int(won * 100 // 10000) / 100
-    assert float(value[len("%d=" % won):-1]) == yuan, (value, yuan)
+    cents = won // 100
+    yuan = "%d.%02d" % (cents // 100, cents % 100)
+    yuan = yuan.rstrip("0").rstrip(".")
+    assert value == "%d=%s元" % (won, yuan), (value, yuan)
     assert text(game, "DiamondPanel.redEnvelopeText") == str(won)
     # Step 6: the currency panel; a tap ends the guide.
     game.ok(cmd="tap", target={"ref": "GuideDialog.step5Btn"})
@@ -124,9 +126,8 @@ def main():
             seen = {}
             for _ in range(20):
                 game.ok(cmd="advance", seconds=61)
+                # Every bubble is opened: new ones come only once the board has none.
                 for index, kind in bubbles(game):
-                    if kind in seen:
-                        continue
                     money = text(game, "MoneyPanel.moneyText")
                     diamonds = int(text(game, "DiamondPanel.diamondText"))
                     title = open_bubble(game, index)

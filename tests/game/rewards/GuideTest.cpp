@@ -149,4 +149,15 @@ TEST_F(GuideTest, ARestartResumesTheStepAndAfterTheSmashGoesStraightToTheLast) {
     }
 }
 
+TEST(GuideCashValueTest, CouponsShowTheirYuanRoundedDownToTheCent) {
+    struct Case {
+        int64_t coupons;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{12345, "12345=1.23元"}, Case{1098, "1098=0.1元"}, Case{10000, "10000=1元"},
+          Case{99, "99=0元"}, Case{5001, "5001=0.5元"}, Case{0, "0=0元"}})
+        EXPECT_EQ(GuideDialog::CashValueText(c.coupons), c.text) << c.coupons;
+}
+
 }  // namespace
