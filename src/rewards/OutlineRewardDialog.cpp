@@ -1,5 +1,6 @@
 #include "rewards/OutlineRewardDialog.h"
 
+#include "_Base/dialogs/DialogManager.h"
 #include "_Base/dialogs/DialogTypes.h"
 #include "_Base/events/EventManager.h"
 #include "core/Const.h"
@@ -8,17 +9,8 @@
 #include "core/shop/ShopHooks.h"
 #include "engine/core/App.h"
 #include "engine/resources/Template.h"
+#include "rewards/Tasks.h"
 #include "session/records/PlayerData.h"
-
-namespace {
-struct OutlineRewardState {
-    std::function<void()> openTaskDialog;
-};
-}  // namespace
-
-std::function<void()>& OutlineRewardDialog::openTaskDialog() {
-    return engine::App::Current().State<OutlineRewardState>().openTaskDialog;
-}
 
 void OutlineRewardDialog::SetReward(double amount) {
     coins = amount;
@@ -44,6 +36,7 @@ void OutlineRewardDialog::Start() {
 void OutlineRewardDialog::OnEnable() {
     BaseDialog::OnEnable();
     _isDouble = false;
+    _closing = false;
     engine::Handle<OutlineRewardDialog> self(this);
     _adListener = ShopHooks::Current().onRewardADChange.AddListener([self] {
         if (OutlineRewardDialog* d = self.Get()) d->CheckRewardADChange();
@@ -72,6 +65,11 @@ void OutlineRewardDialog::OnVideoClick() {
     ShopHooks::Current().ShowRewardVideo(std::move(notify));
 }
 
+void OutlineRewardDialog::Close() {
+    if (dialogStatus == DialogStatus::Opened) _closing = true;
+    BaseDialog::Close();
+}
+
 void OutlineRewardDialog::AfterDisable() {
     if (_adListener) ShopHooks::Current().onRewardADChange.RemoveListener(_adListener);
     _adListener = 0;
@@ -79,11 +77,13 @@ void OutlineRewardDialog::AfterDisable() {
     PlayerData::userInfo().AddCoin(coins, "outlinereward");
     if (_isDouble) BoardHooks::Current().Log("offline_ad");
     coins = 0;  // paid: a second hide of the same opening pays nothing
-    if (!PlayerData::taskInfo().GetDailyTask(TaskType::DailyLogin).isReceived) {
-        if (auto& open = openTaskDialog()) open();
+    if (_closing) {
+        _closing = false;
+        if (!PlayerData::taskInfo().GetDailyTask(TaskType::DailyLogin).isReceived)
+            BaseFramework::DialogManager::Open<TaskDialog>();
+        CounterInfo& counter = PlayerData::counterInfo();
+        counter.SetRefuseRewardTime(counter.refuseRewardTime() + 1);
     }
-    CounterInfo& counter = PlayerData::counterInfo();
-    counter.SetRefuseRewardTime(counter.refuseRewardTime() + 1);
     BaseDialog::AfterDisable();
 }
 

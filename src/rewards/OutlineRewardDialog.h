@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "_Base/dialogs/BaseDialog.h"
@@ -10,7 +9,7 @@
 
 /// The offline reward: shows the coins the board earned while the player was away and offers a
 /// reward video that triples them. The coins are credited when the dialog goes away, whatever
-/// closed it — exactly once per opening. The caller computes the amount (SetReward, once per
+/// closed it — exactly once per opening, also when the dialog goes down with its scene. The caller computes the amount (SetReward, once per
 /// opening, before the player can act).
 class OutlineRewardDialog : public BaseFramework::BaseDialog {
   public:
@@ -27,10 +26,9 @@ class OutlineRewardDialog : public BaseFramework::BaseDialog {
     void CheckRewardADChange();
     bool isDouble() const { return _isDouble; }
 
-    std::string TypeName() const override { return "OutlineRewardDialog"; }
+    void Close() override;
 
-    /// Opens the task dialog (closing with today's login task unclaimed); unset: nothing.
-    static std::function<void()>& openTaskDialog();
+    std::string TypeName() const override { return "OutlineRewardDialog"; }
 
   protected:
     void Start() override;
@@ -39,6 +37,9 @@ class OutlineRewardDialog : public BaseFramework::BaseDialog {
 
   private:
     bool _isDouble = false;
+    /// Closed by the player (or the video's end), not taken down with its scene: only then does
+    /// the close count as a refusal and lead on to the task dialog.
+    bool _closing = false;
     int _adListener = 0;
 };
 
