@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "_Base/log/Log.h"
+#include "engine/automation/Automation.h"
 
 namespace app {
 
@@ -65,6 +66,15 @@ const std::vector<Flag>& Flags() {
              double s;
              if (!ToDouble(v, s) || s < kMinFixedDt || s > kMaxFixedDt) return false;
              o.fixedDt = s;
+             return true;
+         }},
+        {"--clock", "ISO-8601",
+         "set the wall clock at start (a text without a zone is local time), e.g. "
+         "2026-12-17T09:30:00+08:00",
+         [](Options& o, const std::string& v) {
+             auto ms = engine::automation::ParseClock(v);
+             if (!ms) return false;
+             o.clockMs = *ms;
              return true;
          }},
         {"--scene", "NAME", "start in scene NAME instead of the game's first scene",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ struct Options {
     double fixedDt = 1.0 / 60.0;       // --fixed-dt S
     std::string scene;                 // --scene NAME
     bool firstFrameMark = false;       // --first-frame-mark
+    std::optional<int64_t> clockMs;    // --clock ISO-8601: the wall clock at start, Unix ms
 
     // Window and output
     int windowWidth = 450, windowHeight = 800;  // --window WxH

@@ -87,6 +87,8 @@ int Run(const Options& options) {
     const bool boot = p.scene == Const::Scene::Splash || p.scene == Const::Scene::Loading;
     if (boot || p.scene == Const::Scene::Main) p.beforeWindow = PrefetchMainSceneArt;
     int code = engine::platform::RunGame(p, [&](engine::App& app) {
+        // Before anything reads the time (the embedded server takes its clock from this one).
+        if (options.clockMs) app.clock().SetWallClockMs(*options.clockMs);
         sdk::RegisterNativePlugins();
         BaseFramework::RegisterTriggerTypes();
         BaseFramework::InstallPresentation(app);

@@ -10,6 +10,7 @@
 #include "engine/services/Services.h"
 #include "engine/services/json/Json.h"
 #include "engine/services/prefs/PrefsStore.h"
+#include "engine/services/time/DateTime.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr int kMaxFrames = 1'000'000;
 constexpr double kMaxAdvance = 7 * 24 * 3600.0;
+constexpr double kMaxClockShift = 100 * 366 * 24 * 3600.0;
 constexpr int kMaxDragSteps = 1000;
 
 Json Error(std::string why) {
@@ -98,6 +100,11 @@ Json Automation::Execute(const Json& c) {
             answer = TakeScreenshot(c);
         else if (cmd == "prefs")
             answer = ReadPref(c);
+        else if (cmd == "pause" || cmd == "resume") {
+            App::Current().SetPaused(cmd == "pause");
+            answer = Json{{"ok", true}, {"paused", App::Current().paused()}};
+        } else if (cmd == "clock")
+            answer = SetClock(c);
         else if (cmd == "quit") {
             App::Current().Quit();
             answer = Ok();
@@ -251,6 +258,34 @@ Json Automation::TakeScreenshot(const Json& c) {
     std::string error = screenshot_ ? screenshot_(file) : "screenshots are not available";
     if (!error.empty()) return Error(error);
     return Json{{"ok", true}, {"file", file}, {"width", 720}, {"height", 1280}};
+}
+
+Json Automation::SetClock(const Json& c) {
+    App& app = App::Current();
+    const bool set = c.contains("set"), shift = c.contains("shift");
+    if (set == shift) return Error("give either \"set\" (ISO 8601) or \"shift\" (seconds)");
+    if (set) {
+        if (!c["set"].is_string()) return Error("\"set\" must be an ISO 8601 text");
+        auto ms = ParseClock(c["set"].get<std::string>());
+        if (!ms) return Error(ms.error());
+        app.clock().SetWallClockMs(*ms);
+    } else {
+        double s = 0;
+        if (!Number(c, "shift", s) || std::fabs(s) > kMaxClockShift)
+            return Error("\"shift\" must be a number of seconds within 100 years");
+        app.clock().SetWallClockMs(app.clock().wallClockMs() + static_cast<int64_t>(s * 1000));
+    }
+    const int64_t now = app.clock().wallClockMs();
+    return Json{
+        {"ok", true}, {"unixMs", now}, {"utc", DateTime::FromUnixMilliseconds(now).ToIso8601()}};
+}
+
+Result<int64_t> ParseClock(std::string_view text) {
+    auto parsed = DateTime::ParseIso8601(text);
+    if (!parsed)
+        return engine::Error{"not an ISO 8601 date-time: " + std::string(text.substr(0, 64))};
+    // A text without a zone is the local wall clock (Unspecified converts as local).
+    return parsed->ToUnixMilliseconds();
 }
 
 Json Automation::ReadPref(const Json& c) {

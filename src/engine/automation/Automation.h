@@ -4,9 +4,11 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "engine/services/Result.h"
 
 namespace engine {
 class App;
@@ -63,9 +65,14 @@ class Automation {
     Json TakeScreenshot(const Json& c);
     /// {"cmd": "prefs", "key": K}: the stored preference's text, null when absent.
     Json ReadPref(const Json& c);
+    Json SetClock(const Json& c);
 
     StepFrame stepFrame_;
     Screenshot screenshot_;
 };
+
+/// The Unix milliseconds of an ISO 8601 date-time (a text without a zone is local time), for
+/// the "clock" command and the --clock option.
+Result<int64_t> ParseClock(std::string_view text);
 
 }  // namespace engine::automation

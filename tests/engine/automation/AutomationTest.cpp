@@ -112,6 +112,33 @@ TEST_F(AutomationTest, FramesAndAdvanceMoveTheClock) {
     EXPECT_NEAR(app.clock().unscaledTime(), 2 + 4 / 60.0, 1e-6);
 }
 
+TEST_F(AutomationTest, PauseResumeAndTheWallClock) {
+    struct Pauses : Component {
+        std::vector<bool> seen;
+        void OnApplicationPause(bool paused) override { seen.push_back(paused); }
+    };
+    auto* p = GameObject::Create("Pauses")->AddComponent<Pauses>();
+    EXPECT_EQ(Run(R"({"cmd": "pause"})")["paused"], true);
+    Run(R"({"cmd": "pause"})");  // already paused: no second message
+    EXPECT_EQ(Run(R"({"cmd": "resume"})")["paused"], false);
+    EXPECT_EQ(p->seen, (std::vector<bool>{true, false}));
+
+    Json set = Run(R"({"cmd": "clock", "set": "2026-12-17T08:30:00Z"})");
+    ASSERT_TRUE(set["ok"].get<bool>()) << set.dump();
+    EXPECT_EQ(set["unixMs"], 1797496200000);
+    EXPECT_EQ(app.clock().wallClockMs(), 1797496200000);
+    Run(R"({"cmd": "clock", "shift": 7200})");
+    EXPECT_EQ(app.clock().wallClockMs(), 1797496200000 + 7'200'000);
+    Run(R"({"cmd": "clock", "set": "2026-12-17T16:30:00+08:00"})");
+    EXPECT_EQ(app.clock().wallClockMs(), 1797496200000);
+    for (const char* bad : {R"({"cmd": "clock"})", R"({"cmd": "clock", "set": "soon"})",
+                            R"({"cmd": "clock", "set": 5})", R"({"cmd": "clock", "shift": 1e300})",
+                            R"({"cmd": "clock", "set": "2026-12-17T08:30:00Z", "shift": 1})"}) {
+        EXPECT_FALSE(Run(bad)["ok"].get<bool>()) << bad;
+        EXPECT_EQ(app.clock().wallClockMs(), 1797496200000) << bad;
+    }
+}
+
 TEST_F(AutomationTest, BadCommandsAnswerErrorsAndChangeNothing) {
     const char* bad[] = {
         "not json",

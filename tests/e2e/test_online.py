@@ -1,0 +1,95 @@
+"""The game goes online against its embedded server: a fresh start boots through the loading
+screen and logs in, a diamond purchase (the speed-up) is paid on the server, and a restart two
+hours later (by the clock command) pays the offline reward; the same account comes back."""
+import json
+import os
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from eggidle_e2e import Game, seed_finished_guide  # noqa: E402
+
+START = "2026-12-17T10:00:00+08:00"
+
+
+def wait_for(game, what, check, seconds=30):
+    """Runs frames (real time passes for the loopback server) until `check` holds."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        game.ok(cmd="frames", count=5)
+        result = check()
+        if result:
+            return result
+        time.sleep(0.02)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def find(game, target):
+    answer = game.ask(cmd="find", target=target)
+    return answer["object"] if answer.get("ok") else None
+
+
+def text_of(game, ref):
+    obj = find(game, {"ref": ref})
+    return obj.get("text") if obj else None
+
+
+def in_main(game):
+    return find(game, {"ref": "DiamondPanel.diamondText"}) is not None
+
+
+def account(game):
+    stored = game.ok(cmd="prefs", key="UserInfo")["value"]
+    return json.loads(stored)
+
+
+def main():
+    with tempfile.TemporaryDirectory() as data:
+        seed_finished_guide(data)
+        game = Game(["--headless", "--data-dir", data, "--clock", START])
+        try:
+            # Splash, then the loading screen, then the main scene, logged in.
+            wait_for(game, "the main scene", lambda: in_main(game))
+            diamonds = wait_for(game, "the server's diamonds",
+                                lambda: text_of(game, "DiamondPanel.diamondText") not in
+                                (None, "", "0") and text_of(game, "DiamondPanel.diamondText"))
+            assert diamonds == "500", diamonds
+
+            # A speed-up bought with 300 diamonds: the server takes them.
+            game.ok(cmd="tap", target={"ref": "SpeedUpButton"})
+            game.ok(cmd="frames", count=5)
+            game.ok(cmd="tap", target={"ref": "SpeedUpDialog.buyBtn"})
+            wait_for(game, "the purchase", lambda: text_of(game, "DiamondPanel.diamondText") == "200")
+            game.ok(cmd="advance", seconds=2)
+            code, _ = game.quit()
+            assert code == 0, code
+        finally:
+            game.kill()
+
+        # Two hours later: the same account, and the offline reward for the time away.
+        game = Game(["--headless", "--data-dir", data, "--clock", START])
+        try:
+            game.ok(cmd="clock", shift=2 * 3600)
+            wait_for(game, "the main scene", lambda: in_main(game))
+            wait_for(game, "the offline reward",
+                     lambda: find(game, {"ref": "OutlineRewardDialog.titleText"}) is not None)
+            title = text_of(game, "OutlineRewardDialog.titleText")
+            assert title.startswith("+") and title.endswith("铜钱"), title
+            assert text_of(game, "DiamondPanel.diamondText") == "200"
+            before = account(game)["coin"]
+            game.ok(cmd="tap", target={"ref": "OutlineRewardDialog.closeBtn"})
+            game.ok(cmd="frames", count=5)
+            assert find(game, {"ref": "OutlineRewardDialog.titleText"}) is None
+            game.ok(cmd="advance", seconds=61)  # the auto-save writes the wallet
+            after = account(game)["coin"]
+            assert after > before, (before, after)
+            code, _ = game.quit()
+            assert code == 0, code
+        finally:
+            game.kill()
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
