@@ -23,10 +23,9 @@ BROWN = "#7A4A22"
 CREAM = "#FFF6DE"
 
 
-# The dark ring of a white label on each button face.
-LABEL_OUTLINE = {"btn_green": "#1F5A1FE6", "btn_yellow": "#6B3300E6", "btn_orange": "#8A3300E6",
-                 "btn_blue": "#123C78E6", "btn_pink": "#8A1F4AE6", "btn_purple": "#3F1F78E6",
-                 "btn_grey": "#3C3C46E6"}
+# The dark ring of a white label on a button: neutral, so it reads on every face and on the grey
+# one a button shows while it cannot be used.
+LABEL_OUTLINE = "#1E1E2AA6"
 
 
 def button(name, rect, sprite, label, size=30, children=(), active=True):
@@ -37,7 +36,7 @@ def button(name, rect, sprite, label, size=30, children=(), active=True):
                   "colors": {"disabled": "#FFFFFF"}}],
                 list(children) + ([node("Label", stretch(),
                                         [text(label, size, bold=True),
-                                         outline(LABEL_OUTLINE.get(sprite, "#3C3C46E6"), 2.0)])]
+                                         outline(LABEL_OUTLINE, 2.0)])]
                                   if label else []),
                 active=active)
 

@@ -36,6 +36,7 @@ BROWN = "#7A3A00"
 OUTLINE_BROWN = "#6B3300E6"
 OUTLINE_BLUE = "#123C78E6"
 OUTLINE_GREEN = "#1F5A1FE6"
+OUTLINE_NEUTRAL = "#1E1E2AA6"  # on faces that turn grey while they cannot be used
 OUTLINE_ORANGE = "#8A3300E6"
 
 
@@ -270,8 +271,11 @@ def build():
 
     bottom_y = BOARD_Y + BOARD_H + 24
     # The glow behind the recycle button lights up while a dragged egg over it would be sold.
-    recycle_glow = node("RecycleGlow", place(40 - 44, bottom_y - 44, 220, 220),
-                        [image(UI + "fx_glow", color="#FFE45C", raycast=False)], active=False)
+    recycle_glow = node("RecycleGlow", place(40 - 69, bottom_y - 69, 270, 270),
+                        [image(UI + "fx_rays", color="#FFFFFF", raycast=False)],
+                        [node("Ring", centred(0, 0, 190, 190),
+                              [image(UI + "fx_ring", color="#FFF27A", raycast=False)])],
+                        active=False)
     recycle = node("RecycleButton", place(40, bottom_y, 132, 132),
                    [image(UI + "btn_recycle"), {"type": "RecycleButton",
                                                 "takeGlow": ref("RecycleGlow")}],
@@ -301,7 +305,7 @@ def build():
                 "colors": {"disabled": "#FFFFFF"}}],
               [node("Icon", place(22, 28, 56, 56), [image(UI + "icon_video", raycast=False)]),
                node("Label", place(84, 0, QUICK_W - 100, 112),
-                    [text("看视频领金币", 28, bold=True), outline(OUTLINE_GREEN, 2.5)])],
+                    [text("看视频领金币", 28, bold=True), outline(OUTLINE_NEUTRAL, 2.5)])],
               active=False)])
     shop = node("ShopButton", place(W - 40 - 132, bottom_y, 132, 132),
                 [image(UI + "btn_shop"), {"type": "Button"}, {"type": "ShopButton"}],
