@@ -208,7 +208,7 @@ void PrizeMoneyDialog::SetTaskReward(const TaskCell& cell) {
 }
 
 void PrizeMoneyDialog::OnVideoClick() {
-    PlayerData::counterInfo().SetRefuseRewardTime(-1);
+    PlayerData::counterInfo().StoreRefuseRewardTime(-1);
     engine::Handle<PrizeMoneyDialog> self(this);
     RewardVideoNotify notify;
     notify.onAdReward = [self] {
@@ -233,11 +233,10 @@ void PrizeMoneyDialog::OnVideoClick() {
             default:
                 break;
         }
-        d->Close();
     };
-    // A video that ends in any way closes the window: the prize, doubled or not, is taken then.
-    // (The facade reports a watched video before it closes, so the doubling is in place.)
-    notify.onAdSkip = [self] {
+    // The video's close, watched or skipped, closes the window: the prize, doubled or not, is
+    // taken then.
+    notify.onAdClose = [self] {
         if (PrizeMoneyDialog* d = self.Get()) d->Close();
     };
     ShopHooks::Current().ShowRewardVideo(std::move(notify));
@@ -283,12 +282,11 @@ void VideoMoneyDialog::OnVideoClick() {
     const double money = _money;
     RewardVideoNotify notify;
     // The coins are paid even when the window is gone by the time the video ends.
-    notify.onAdReward = [self, money] {
+    notify.onAdReward = [money] {
         PlayerData::userInfo().AddCoin(money, "videomoney");
         ShopHooks::Current().AdWorth("reward", "bytedance_reward", 7);
-        if (VideoMoneyDialog* d = self.Get()) d->Close();
     };
-    notify.onAdSkip = [self] {
+    notify.onAdClose = [self] {
         if (VideoMoneyDialog* d = self.Get()) d->Close();
     };
     ShopHooks::Current().ShowRewardVideo(std::move(notify));

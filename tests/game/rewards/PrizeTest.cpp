@@ -23,18 +23,22 @@ class PrizeTest : public rewardtest::RewardFixture {
         app.Frames(2);
         return Dialog<PrizeMoneyDialog>();
     }
-    /// Watches the doubling video to its end.
+    /// Watches the doubling video to its end; the video's close closes the window.
     void WatchVideo(PrizeMoneyDialog* prize) {
         Tap(prize->videoBtn.Get());
         ASSERT_EQ(videos, 1);
         video.onAdReward();
+        app.Step();
+        EXPECT_TRUE(Showing<PrizeMoneyDialog>());
+        video.onAdClose();
         app.Frames(2);
     }
 };
 
-TEST_F(PrizeTest, ACoinBubblePaysAMinuteOfIncomeWhenItClosesAndTwiceThatAfterAVideo) {
-    for (bool watch : {false, true}) {
-        SCOPED_TRACE(watch ? "doubled" : "plain");
+TEST_F(PrizeTest, ACoinBubblePaysAMinuteOfIncomeWhenItClosesAndTwiceThatAfterAWatchedVideo) {
+    enum class Way { Closed, Watched, Skipped };
+    for (Way way : {Way::Closed, Way::Watched, Way::Skipped}) {
+        SCOPED_TRACE(static_cast<int>(way));
         VideosAvailable();
         videos = 0;
         auto& user = PlayerData::userInfo();
@@ -47,14 +51,19 @@ TEST_F(PrizeTest, ACoinBubblePaysAMinuteOfIncomeWhenItClosesAndTwiceThatAfterAVi
         EXPECT_EQ(prize->videoBtnText->text(), "铜钱翻倍X2");
         EXPECT_FALSE(prize->closeButton->btn->enabled());  // held back for three seconds
         EXPECT_DOUBLE_EQ(user.coin, before);               // nothing before it goes
-        if (watch) {
+        if (way == Way::Watched) {
             WatchVideo(prize);
+        } else if (way == Way::Skipped) {
+            Tap(prize->videoBtn.Get());
+            if (video.onAdSkip) video.onAdSkip();
+            video.onAdClose();
+            app.Frames(2);
         } else {
             WaitHoldBack();
             ClosePrize();
         }
         EXPECT_FALSE(Showing<PrizeMoneyDialog>());
-        EXPECT_DOUBLE_EQ(user.coin, before + earn * 60 * (watch ? 2 : 1));
+        EXPECT_DOUBLE_EQ(user.coin, before + earn * 60 * (way == Way::Watched ? 2 : 1));
         EXPECT_TRUE(requests.empty());  // coins never reach the server
     }
 }
