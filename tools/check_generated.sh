@@ -48,5 +48,13 @@ for f in "$TMP"/boot/scenes/*.json "$TMP"/boot/Dialog/*.json; do
         status=1
     fi
 done
+python3 "$ROOT/tools/scenes/make_reward_dialogs.py" "$TMP/rewards" >/dev/null
+for f in "$TMP"/rewards/Dialog/*.json; do
+    rel="${f#"$TMP"/rewards/}"
+    if ! cmp -s "$f" "$ROOT/assets/$rel"; then
+        echo "template differs: $rel"
+        status=1
+    fi
+done
 if ((status == 0)); then echo "generated assets are up to date"; fi
 exit $status

@@ -4,7 +4,8 @@
 PrizeMoneyDialog, VideoMoneyDialog, TaskDialog (with its row template TaskItem), SmashEggDialog
 (with its prize-list row SmashSettingItem) and GuideDialog, the first-run guide's overlay. Every
 field the game's code names is bound under that name. Run
-`python3 tools/scenes/make_reward_dialogs.py` after editing.
+`python3 tools/scenes/make_reward_dialogs.py` after editing; tools/check_generated.sh checks
+that the committed templates are what it makes.
 
 Positions use the helpers of the main scene: `place` is the top-left corner and size inside the
 parent (y down), `centred` the centre's offset from the parent's centre (y up).
@@ -406,7 +407,10 @@ def guide_dialog():
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    out_dir = os.path.join(root, "assets", "Dialog")
+    # An argument names another assets folder (tools/check_generated.sh writes to a scratch one).
+    out_dir = os.path.join(sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "assets"),
+                           "Dialog")
+    os.makedirs(out_dir, exist_ok=True)
     outputs = {"PrizeMoneyDialog": prize_dialog(), "VideoMoneyDialog": video_money_dialog(),
                "TaskDialog": task_dialog(), "TaskItem": task_item(),
                "SmashEggDialog": smash_dialog(), "SmashSettingItem": smash_setting_item(),
