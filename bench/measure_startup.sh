@@ -5,7 +5,9 @@
 #
 # Runs under the current X display, or starts Xvfb when there is none. Each run uses a fresh
 # data directory. Start-up is the time from just before the process is spawned to the
-# FIRST_FRAME mark the game prints once the main scene's first frame is presented; CPU is the
+# FIRST_FRAME mark the game prints once its first frame (the start screen) is presented; main is
+# the time to the MAIN_FRAME mark, the main scene's first frame, logged in to the embedded
+# server (the shipped settings); CPU is the
 # process's user + system time over 10 s of play after a 3 s settle, as a share of one core;
 # memory is the peak resident set (VmHWM) at the end. Prints the median start-up, the median
 # CPU share and the largest peak memory of all runs.
@@ -42,7 +44,7 @@ def peak_rss_mb(pid):
                 return int(line.split()[1]) / 1024
     return float("nan")
 
-starts, cpus, peaks = [], [], []
+starts, mains, cpus, peaks = [], [], [], []
 for run in range(runs):
     with tempfile.TemporaryDirectory() as data:
         t0 = time.time()
@@ -54,6 +56,11 @@ for run in range(runs):
             proc.kill()
             sys.exit(f"run {run}: no FIRST_FRAME line (got {line!r})")
         starts.append(int(line.split()[1]) - t0 * 1000)
+        line = proc.stdout.readline()
+        if not line.startswith("MAIN_FRAME "):
+            proc.kill()
+            sys.exit(f"run {run}: no MAIN_FRAME line (got {line!r})")
+        mains.append(int(line.split()[1]) - t0 * 1000)
         time.sleep(3)
         c0, w0 = cpu_seconds(proc.pid), time.monotonic()
         time.sleep(10)
@@ -65,10 +72,12 @@ for run in range(runs):
             proc.wait(timeout=10)
         except subprocess.TimeoutExpired:
             proc.kill()
-        print(f"run {run + 1}: start-up {starts[-1]:.0f} ms, cpu {cpus[-1]:.1f} %, "
+        print(f"run {run + 1}: start-up {starts[-1]:.0f} ms, main {mains[-1]:.0f} ms, "
+              f"cpu {cpus[-1]:.1f} %, "
               f"peak {peaks[-1]:.1f} MB", file=sys.stderr)
 
 print(f"startup_ms {statistics.median(starts):.0f}")
+print(f"main_ms {statistics.median(mains):.0f}")
 print(f"cpu_percent {statistics.median(cpus):.1f}")
 print(f"peak_rss_mb {max(peaks):.1f}")
 PY

@@ -36,6 +36,10 @@ CashState& State() {
     return engine::App::Current().State<CashState>();
 }
 
+bool DebugLogOn() {
+    return BaseFramework::Log::IsLoggable(BaseFramework::Log::LogLevel::Debug);
+}
+
 engine::crypto::AesCbc* Cipher() {
     CashState& s = State();
     if (!s.cipherTried) {
@@ -98,8 +102,9 @@ engine::Routine SendRoutine(CashServerHelper::WireRequest wire,
     co_await request;
     const std::string userId = std::to_string(PlayerData::accountInfo().user_id);
     if (request->result() == engine::HttpResult::Success && !request->text().empty()) {
-        CashServerHelper::Log("Response: " + wire.url + ", " +
-                              CashServerHelper::Masked(request->text()) + ", " + userId);
+        if (DebugLogOn())
+            CashServerHelper::Log("Response: " + wire.url + ", " +
+                                  CashServerHelper::Masked(request->text()) + ", " + userId);
         if (onCompletion) onCompletion(true, request->text());
         co_return;
     }
@@ -214,8 +219,10 @@ void CashServerHelper::Post(const std::string& url, const Value& body, Completio
         });
         return;
     }
-    Log("Request: " + url + ", " + Masked(wire->plainBody, true) + ", " + wire->form[1].second +
-        ", " + std::to_string(PlayerData::accountInfo().user_id));
+    // Masking parses the body: only when the line is written at all.
+    if (DebugLogOn())
+        Log("Request: " + url + ", " + Masked(wire->plainBody, true) + ", " + wire->form[1].second +
+            ", " + std::to_string(PlayerData::accountInfo().user_id));
     if (const Transport& transport = State().transport) {
         transport(*wire, std::move(onCompletion));
         return;

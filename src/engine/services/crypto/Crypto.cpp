@@ -184,15 +184,15 @@ std::string HexEncode(std::span<const std::uint8_t> data, bool upper) {
 static constexpr char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 std::string Base64Encode(std::span<const std::uint8_t> data) {
-    std::string out;
+    std::string out((data.size() / 3) * 4, '\0');
     out.reserve((data.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= data.size(); i += 3) {
+    std::size_t i = 0, o = 0;
+    for (; i + 3 <= data.size(); i += 3, o += 4) {
         std::uint32_t v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
-        out.push_back(kB64[(v >> 18) & 63]);
-        out.push_back(kB64[(v >> 12) & 63]);
-        out.push_back(kB64[(v >> 6) & 63]);
-        out.push_back(kB64[v & 63]);
+        out[o] = kB64[(v >> 18) & 63];
+        out[o + 1] = kB64[(v >> 12) & 63];
+        out[o + 2] = kB64[(v >> 6) & 63];
+        out[o + 3] = kB64[v & 63];
     }
     std::size_t rest = data.size() - i;
     if (rest == 1) {

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -201,19 +202,32 @@ std::optional<std::string> HttpRequest::GetResponseHeader(std::string_view name)
     return out;
 }
 
+namespace {
+// RFC 3986 unreserved characters, by byte (a table: this runs over every byte of every form).
+constexpr std::array<bool, 256> kUnreserved = [] {
+    std::array<bool, 256> t{};
+    for (int c = '0'; c <= '9'; ++c) t[static_cast<size_t>(c)] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<size_t>(c)] = true;
+    for (int c = 'a'; c <= 'z'; ++c) t[static_cast<size_t>(c)] = true;
+    for (char c : {'-', '.', '_', '~'}) t[static_cast<unsigned char>(c)] = true;
+    return t;
+}();
+}  // namespace
+
 std::string HttpRequest::Escape(std::string_view text) {
     static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
+    std::string out(text.size() * 3, '\0');
+    size_t n = 0;
     for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out.push_back(static_cast<char>(c));
+        if (kUnreserved[c]) {
+            out[n++] = static_cast<char>(c);
         } else {
-            out.push_back('%');
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 15]);
+            out[n++] = '%';
+            out[n++] = hex[c >> 4];
+            out[n++] = hex[c & 15];
         }
     }
+    out.resize(n);
     return out;
 }
 
