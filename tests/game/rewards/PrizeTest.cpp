@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "_Base/events/EventManager.h"
 #include "core/ConfigManager.h"
 #include "core/Const.h"
 #include "game/rewards/RewardFixture.h"
 #include "rewards/PrizeMoneyDialog.h"
+#include "rewards/panels/CurrencyPanelHooks.h"
+#include "rewards/panels/CurrencyPanels.h"
 #include "session/records/PlayerData.h"
 
 using BaseFramework::DialogManager;
@@ -189,6 +192,41 @@ TEST_F(PrizeTest, EveryClosingCountsADeclinedRewardButAWatchedVideoDoesNot) {
         [](PrizeMoneyDialog* d) { d->SetMoney(10, true, true, true); });
     WatchVideo(prize);
     EXPECT_EQ(counter.refuseRewardTime(), 0);
+}
+
+TEST_F(PrizeTest, TheCurrencyPanelOpensTheAccountOnlyInTheCashOutRegionAndShowsTheHeadPicture) {
+    auto& hooks = CurrencyPanelHooks::Current();
+    int accounts = 0;
+    std::vector<std::string> asked;
+    std::function<void(std::shared_ptr<engine::Texture>)> deliver;
+    hooks.openUserAccount = [&] { ++accounts; };
+    hooks.getImage = [&](const std::string& url, auto done) {
+        asked.push_back(url);
+        deliver = std::move(done);
+    };
+    auto* panel = BaseFramework::DataHub::Get<DiamondPanel>();
+    ASSERT_TRUE(panel);
+    auto& device = PlayerData::deviceInfo();
+
+    device.availiableState = false;
+    Tap(panel);
+    EXPECT_EQ(accounts, 0);
+    device.availiableState = true;
+    BaseFramework::EventManager::InvokeEvent(Const::EventKey::ON_Get_COUNT);
+    EXPECT_TRUE(panel->goRepay->activeSelf());
+    Tap(panel);
+    EXPECT_EQ(accounts, 1);
+
+    // A WeChat login with a head picture: fetched, and shown once it arrives.
+    PlayerData::accountInfo().wxUnionID.headimgurl = "http://127.0.0.1:9/head.png";
+    BaseFramework::EventManager::InvokeEvent(Const::EventKey::ON_WX_LOGIN);
+    ASSERT_EQ(asked, (std::vector<std::string>{"http://127.0.0.1:9/head.png"}));
+    deliver(nullptr);  // a failed fetch keeps the default
+    EXPECT_FALSE(panel->headImg->gameObject()->activeSelf());
+    auto texture = std::make_shared<engine::Texture>(2, 2, "head");
+    deliver(texture);
+    EXPECT_EQ(panel->headImg->texture, texture);
+    EXPECT_TRUE(panel->headImg->gameObject()->activeSelf());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/Const.h"
 #include "game/rewards/RewardFixture.h"
 #include "rewards/SmashEgg.h"
+#include "session/NetworkErrorDialog.h"
 #include "session/records/PlayerData.h"
 
 namespace {
@@ -184,6 +185,32 @@ TEST_F(SmashTest, AServerDiamondRefusalReturnsToTheButtons) {
     EXPECT_TRUE(Shown(d->buySmashBtn.Get()));
     EXPECT_EQ(counter.buyCmashToday, 0);
     EXPECT_EQ(PlayerData::userInfo().diamond, 500);
+}
+
+TEST_F(SmashTest, AFailedDrawOffersRetryAndCancelClosesTheDialogOnceTheGuideIsDone) {
+    PlayerData::counterInfo().freeSmashCount = 1;
+    SmashEggDialog* d = Open();
+    ASSERT_TRUE(d);
+    FreeTryPicking(d, 0);
+    ASSERT_EQ(requests.size(), 1u);
+    requests[0].answer(false, "Connection refused");
+    app.Frames(2);
+    auto* error = Dialog<NetworkErrorDialog>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(PlayerData::counterInfo().freeSmashCount, 1);  // nothing spent
+    Tap(error->retryBtn.Get());
+    app.Frames(2);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].body, (engine::json::Value{{"type", 1}}));
+    EXPECT_TRUE(d->isSmashing());
+
+    Answer(1, 500);
+    error = Dialog<NetworkErrorDialog>();
+    ASSERT_TRUE(error);
+    Tap(error->cancelBtn.Get());
+    app.Frames(2);
+    EXPECT_FALSE(Showing<SmashEggDialog>());
+    EXPECT_EQ(PlayerData::counterInfo().freeSmashCount, 1);
 }
 
 TEST_F(SmashTest, AVideoTryWithoutAVideoUsesTheOfferUpAndStartsNothing) {
