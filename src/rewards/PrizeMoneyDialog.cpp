@@ -30,6 +30,28 @@ void TakeDiamondAnswer(const ResponseData<BalanceResult>& r) {
     if (r.code == CashServerErrorCode::C_0) rewards::TakeBalance(r.data.balance);
 }
 
+/// While a video window is shown: its video button follows whether a reward video can be shown,
+/// and the feed ad shows (its worth reported once it is on screen). Returns the subscription.
+template <class D>
+int StartVideoOffer(D* dialog) {
+    dialog->CheckRewardADChange();
+    engine::Handle<D> self(dialog);
+    ShopHooks& hooks = ShopHooks::Current();
+    const int listener = hooks.onRewardADChange.AddListener([self] {
+        if (self) self->CheckRewardADChange();
+    });
+    if (hooks.showFeedAd)
+        hooks.showFeedAd([] { ShopHooks::Current().AdWorth("feed", "bytedance_feed", 100); });
+    return listener;
+}
+
+void StopVideoOffer(int& listener) {
+    ShopHooks& hooks = ShopHooks::Current();
+    if (listener) hooks.onRewardADChange.RemoveListener(listener);
+    listener = 0;
+    if (hooks.closeFeedAd) hooks.closeFeedAd();
+}
+
 }  // namespace
 
 // ---- PrizeMoneyDialog ---------------------------------------------------------------------------
@@ -57,21 +79,13 @@ void PrizeMoneyDialog::OnEnable() {
     _isRealAdd = false;
     _from = From::None;
     ShowBalances();
-    CheckRewardADChange();
-    engine::Handle<PrizeMoneyDialog> self(this);
-    _adListener = ShopHooks::Current().onRewardADChange.AddListener([self] {
-        if (self) self->CheckRewardADChange();
-    });
     // The feed ad's click is logged by source once the ad facade reports clicks.
-    if (auto& feed = ShopHooks::Current().showFeedAd)
-        feed([] { ShopHooks::Current().AdWorth("feed", "bytedance_feed", 100); });
+    _adListener = StartVideoOffer(this);
 }
 
 void PrizeMoneyDialog::AfterDisable() {
     _from = From::None;
-    if (_adListener) ShopHooks::Current().onRewardADChange.RemoveListener(_adListener);
-    _adListener = 0;
-    if (auto& close = ShopHooks::Current().closeFeedAd) close();
+    StopVideoOffer(_adListener);
     if (_isRealAdd) {
         UserInfo& user = PlayerData::userInfo();
         const int m = Multiplier();
@@ -257,19 +271,11 @@ void VideoMoneyDialog::OnEnable() {
         t->SetText("看视频得" + NumFormatUtil::BigNumToString(_money) + "铜钱");
     if (auto* t = moneyText.Get())
         t->SetText(NumFormatUtil::BigNumToString(PlayerData::userInfo().coin));
-    CheckRewardADChange();
-    engine::Handle<VideoMoneyDialog> self(this);
-    _adListener = ShopHooks::Current().onRewardADChange.AddListener([self] {
-        if (self) self->CheckRewardADChange();
-    });
-    if (auto& feed = ShopHooks::Current().showFeedAd)
-        feed([] { ShopHooks::Current().AdWorth("feed", "bytedance_feed", 100); });
+    _adListener = StartVideoOffer(this);
 }
 
 void VideoMoneyDialog::AfterDisable() {
-    if (_adListener) ShopHooks::Current().onRewardADChange.RemoveListener(_adListener);
-    _adListener = 0;
-    if (auto& close = ShopHooks::Current().closeFeedAd) close();
+    StopVideoOffer(_adListener);
     BaseDialog::AfterDisable();
 }
 

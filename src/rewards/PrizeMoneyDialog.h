@@ -91,6 +91,7 @@ class VideoMoneyDialog : public BaseFramework::BaseDialog {
     engine::Handle<engine::ui::Button> closeBtn;
 
     void OnVideoClick();
+    void CheckRewardADChange();
     double money() const { return _money; }
 
     std::string TypeName() const override { return "VideoMoneyDialog"; }
@@ -101,8 +102,6 @@ class VideoMoneyDialog : public BaseFramework::BaseDialog {
     void AfterDisable() override;
 
   private:
-    void CheckRewardADChange();
-
     double _money = 0;
     int _adListener = 0;
 };
