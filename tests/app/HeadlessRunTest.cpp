@@ -3,12 +3,18 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/TempDir.h"
+
 namespace {
 
 TEST(HeadlessRun, TenMinutesOfGameTimeExitsCleanly) {
     const char* bin = std::getenv("EGGIDLE_BIN");
     if (!bin) GTEST_SKIP() << "EGGIDLE_BIN not set";
-    std::string cmd = std::string(bin) + " --headless --run-seconds 600 >/dev/null 2>&1";
+    // A save of its own: the player's default data directory is not the test's to write, and a
+    // game running there holds its lock.
+    testsupport::TempDir data;
+    std::string cmd = std::string(bin) + " --headless --run-seconds 600 --data-dir '" + data.str() +
+                      "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     std::string bad = std::string(bin) + " --frames -3 >/dev/null 2>&1";
     EXPECT_NE(std::system(bad.c_str()), 0);
