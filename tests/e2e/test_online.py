@@ -1,14 +1,17 @@
 """The game goes online against its embedded server: a fresh start boots through the loading
 screen and logs in, a diamond purchase (the speed-up) is paid on the server, and a restart two
-hours later (by the clock command) pays the offline reward; the same account comes back."""
+hours later (by the clock command) pays the offline reward; the same account comes back. And with
+the server on its own and stopped, the boot waits on the network-error window until it is back."""
 import json
 import os
+import socket
+import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from eggidle_e2e import Game, seed_finished_guide  # noqa: E402
+from eggidle_e2e import ASSETS, Game, game_binary, seed_finished_guide  # noqa: E402
 
 START = "2026-12-17T10:00:00+08:00"
 
@@ -44,7 +47,58 @@ def account(game):
     return json.loads(stored)
 
 
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def server_stopped_then_back():
+    """With the server on its own and not running, the boot stops on the network-error window;
+    once the server is up, retry gets in."""
+    port = free_port()
+    base = "http://127.0.0.1:%d" % port
+    with tempfile.TemporaryDirectory() as data:
+        settings = json.load(open(os.path.join(ASSETS, "settings.json"), encoding="utf-8"))
+        settings["localServer"]["embedded"] = False
+        settings["cash"].update({"url": base + "/api", "s3": base + "/s3/config.json"})
+        settings["time"]["webTimeUrl"] = base + "/"
+        path = os.path.join(data, "settings.json")
+        json.dump(settings, open(path, "w", encoding="utf-8"), ensure_ascii=False)
+        seed_finished_guide(data)
+        game = Game(["--headless", "--data-dir", data, "--settings", path])
+        server = None
+        try:
+            wait_for(game, "the network-error window",
+                     lambda: find(game, {"ref": "NetworkErrorDialog.retryBtn"}) is not None)
+            assert not in_main(game)
+            server_bin = os.path.join(os.path.dirname(game_binary()), "eggidle-server")
+            server = subprocess.Popen([server_bin, "--port", str(port), "--db",
+                                       os.path.join(data, "alone.db"), "--settings", path],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            deadline = time.time() + 20
+            while True:
+                try:
+                    socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                    break
+                except OSError:
+                    assert time.time() < deadline, "the server did not start"
+                    time.sleep(0.05)
+            game.ok(cmd="tap", target={"ref": "NetworkErrorDialog.retryBtn"})
+            wait_for(game, "the main scene after retry", lambda: in_main(game))
+            wait_for(game, "the server's diamonds",
+                     lambda: text_of(game, "DiamondPanel.diamondText") == "500")
+            code, _ = game.quit()
+            assert code == 0, code
+        finally:
+            game.kill()
+            if server:
+                server.terminate()
+                server.wait(timeout=10)
+
+
 def main():
+    server_stopped_then_back()
     with tempfile.TemporaryDirectory() as data:
         seed_finished_guide(data)
         game = Game(["--headless", "--data-dir", data, "--clock", START])
