@@ -8,6 +8,7 @@ import sqlite3
 import struct
 import subprocess
 import sys
+import time
 import zlib
 
 SOURCE_DIR = os.environ.get(
@@ -63,6 +64,20 @@ class Game:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+
+
+def wait_for(game, what, check, seconds=60):
+    """Runs frames until `check` gives something true, and returns it. Servers answer in real
+    time, so the wait is bounded in real seconds, not frames: a loaded machine runs many frames
+    per answer."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        result = check()
+        if result:
+            return result
+        game.ok(cmd="frames", count=2)
+        time.sleep(0.005)
+    raise AssertionError("timed out waiting for " + what)
 
 
 def seed_records(data_dir, records):

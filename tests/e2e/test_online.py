@@ -11,21 +11,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from eggidle_e2e import ASSETS, Game, game_binary, seed_finished_guide  # noqa: E402
+from eggidle_e2e import ASSETS, Game, game_binary, seed_finished_guide, wait_for  # noqa: E402
 
 START = "2026-12-17T10:00:00+08:00"
-
-
-def wait_for(game, what, check, seconds=30):
-    """Runs frames (real time passes for the loopback server) until `check` holds."""
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        game.ok(cmd="frames", count=5)
-        result = check()
-        if result:
-            return result
-        time.sleep(0.02)
-    raise AssertionError("timed out waiting for " + what)
 
 
 def find(game, target):

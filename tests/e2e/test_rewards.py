@@ -11,7 +11,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
-from eggidle_e2e import ASSETS, Game, game_binary  # noqa: E402
+from eggidle_e2e import ASSETS, Game, game_binary, wait_for  # noqa: E402
 
 
 def station(i, field=None):
@@ -29,15 +29,6 @@ def shown(game, path):
 
 def text(game, ref):
     return game.ok(cmd="find", target={"ref": ref})["object"]["text"]
-
-
-def wait_for(game, what, check, frames=600):
-    """Runs frames (the embedded server answers in real time) until `check` holds."""
-    for _ in range(frames):
-        if check():
-            return
-        game.ok(cmd="frames", count=2)
-    raise AssertionError("gave up waiting for " + what)
 
 
 def guide_step(game):
