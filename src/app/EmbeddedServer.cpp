@@ -3,9 +3,11 @@
 #include <atomic>
 #include <memory>
 
+#include "cash/CashServerHelper.h"
 #include "engine/core/App.h"
 #include "engine/services/ServiceLog.h"
 #include "engine/services/Services.h"
+#include "engine/services/prefs/PrefsStore.h"
 #include "engine/services/settings/Settings.h"
 #include "server/Server.h"
 
@@ -80,6 +82,10 @@ void StartEmbeddedServer() {
     settings.Set("time.webTimeUrl", base + "/");
     settings.Set("wechat.apiBase", base);
     settings.Set("analytics.domain", base);
+    // The address a remote configuration stored last time names the last run's port: the first
+    // progress upload would carry this account's token there before this run's configuration
+    // replaces it. This run's configuration stores the new one.
+    engine::Services::Prefs().DeleteKey(CashServerHelper::kUrlPrefsKey);
     app.State<EmbeddedServerHolder>().server = std::move(*started);
 }
 

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "cash/CashServerHelper.h"
 #include "engine/core/App.h"
 #include "engine/services/Services.h"
+#include "engine/services/prefs/PrefsStore.h"
 #include "engine/services/settings/Settings.h"
 #include "support/TempDir.h"
 
@@ -33,7 +35,10 @@ TEST(EmbeddedServer, ServesEveryAddressOnLoopbackOnTheGamesClock) {
     engine::App app{config};
     Session session(dir.str());
     ASSERT_TRUE(session.ok);
+    // What the last run's configuration stored names the last run's port.
+    engine::Services::Prefs().SetString(CashServerHelper::kUrlPrefsKey, "http://127.0.0.1:1/api");
     app::StartEmbeddedServer();
+    EXPECT_FALSE(engine::Services::Prefs().HasKey(CashServerHelper::kUrlPrefsKey));
 
     auto& settings = engine::Settings::Current();
     const std::string url = settings.GetString("cash.url");
@@ -71,8 +76,10 @@ TEST(EmbeddedServer, OffLeavesTheAddressesAsWritten) {
     auto& settings = engine::Settings::Current();
     settings.Set("localServer.embedded", false);
     const std::string written = settings.GetString("cash.url");
+    engine::Services::Prefs().SetString(CashServerHelper::kUrlPrefsKey, "http://cash.test/api");
     app::StartEmbeddedServer();
     EXPECT_EQ(settings.GetString("cash.url"), written);
+    EXPECT_TRUE(engine::Services::Prefs().HasKey(CashServerHelper::kUrlPrefsKey));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "server.db"));
 }
 
