@@ -79,13 +79,34 @@ void PrizeMoneyDialog::OnEnable() {
     _isRealAdd = false;
     _from = From::None;
     ShowBalances();
-    // The feed ad's click is logged by source once the ad facade reports clicks.
     _adListener = StartVideoOffer(this);
+    engine::Handle<PrizeMoneyDialog> self(this);
+    _feedClickListener = ShopHooks::Current().onFeedAdClick.AddListener([self] {
+        if (self) self->OnFeedAdClick();
+    });
+}
+
+void PrizeMoneyDialog::OnFeedAdClick() {
+    switch (_from) {
+        case From::Task:
+            Log("daily_ad", {{"taskid", std::to_string(_taskID)}});
+            break;
+        case From::Fly:
+            Log("flying_ad");
+            break;
+        case From::Bubble:
+            Log("bubble_ad");
+            break;
+        default:
+            break;
+    }
 }
 
 void PrizeMoneyDialog::AfterDisable() {
     _from = From::None;
     StopVideoOffer(_adListener);
+    if (_feedClickListener) ShopHooks::Current().onFeedAdClick.RemoveListener(_feedClickListener);
+    _feedClickListener = 0;
     if (_isRealAdd) {
         UserInfo& user = PlayerData::userInfo();
         const int m = Multiplier();

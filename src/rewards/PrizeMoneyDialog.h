@@ -80,6 +80,7 @@ class PrizeMoneyDialog : public BaseFramework::BaseDialog {
     From _from = From::None;
     int32_t _taskID = 0;
     int _adListener = 0;
+    int _feedClickListener = 0;
 };
 
 /// A coin-for-a-video window; nothing in the game opens it.

@@ -26,6 +26,8 @@ struct ShopHooks {
     /// Shows the feed ad in a dialog; `onAdShow` runs once it is on screen.
     std::function<void(std::function<void()> onAdShow)> showFeedAd;
     std::function<void()> closeFeedAd;
+    /// Raised by the ad facade when the player clicks the feed ad on screen.
+    engine::ui::EventChain<> onFeedAdClick;
     /// Reports an ad's worth: `unit` "reward" or "feed", the source text and the type number.
     std::function<void(const std::string& unit, const std::string& source, int type)> adWorth;
 

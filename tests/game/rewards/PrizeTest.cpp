@@ -194,6 +194,33 @@ TEST_F(PrizeTest, EveryClosingCountsADeclinedRewardButAWatchedVideoDoesNot) {
     EXPECT_EQ(counter.refuseRewardTime(), 0);
 }
 
+TEST_F(PrizeTest, AFeedAdClickIsLoggedBySourceAndNotForASmashPrize) {
+    std::vector<std::string> logged;
+    BoardHooks::Current().logEvent = [&](const std::string& name,
+                                         const std::map<std::string, std::string>& params) {
+        auto it = params.find("taskid");
+        logged.push_back(it == params.end() ? name : name + ":" + it->second);
+    };
+    auto cell = ConfigManager::GetTaskCell(TaskType::MergeItem);
+    ASSERT_TRUE(cell);
+    DialogManager::Open<PrizeMoneyDialog>([&](PrizeMoneyDialog* d) { d->SetTaskReward(*cell); });
+    logged.clear();
+    ShopHooks::Current().onFeedAdClick.Invoke();
+    EXPECT_EQ(logged, (std::vector<std::string>{"daily_ad:2"}));
+    Dialog<PrizeMoneyDialog>()->Close();
+    app.Frames(2);
+
+    DialogManager::Open<PrizeMoneyDialog>(
+        [](PrizeMoneyDialog* d) { d->SetRedEnvelope(10, false, false, false); });
+    logged.clear();
+    ShopHooks::Current().onFeedAdClick.Invoke();
+    EXPECT_TRUE(logged.empty());
+    Dialog<PrizeMoneyDialog>()->Close();
+    app.Frames(2);
+    ShopHooks::Current().onFeedAdClick.Invoke();  // no window: nobody listens
+    EXPECT_TRUE(logged.empty());
+}
+
 TEST_F(PrizeTest, TheCurrencyPanelOpensTheAccountOnlyInTheCashOutRegionAndShowsTheHeadPicture) {
     auto& hooks = CurrencyPanelHooks::Current();
     int accounts = 0;
