@@ -164,7 +164,11 @@ def start_xvfb():
     display = ":" + xvfb.stdout.readline().strip()
     env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy",
                # The X client libraries keep allocations until exit; they are not ours.
-               ASAN_OPTIONS="detect_leaks=0")
+               ASAN_OPTIONS="detect_leaks=0",
+               # No session bus: without one libdbus (under SDL's start-up) forks dbus-launch,
+               # and a forked child of a sanitized process with threads running can hang for
+               # ever on the allocator's lock, and the window test with it.
+               DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent")
     return xvfb, env
 
 
