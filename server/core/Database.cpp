@@ -83,7 +83,10 @@ engine::Status Database::OpenHandle(const std::string& name) {
         }
         sqlite3_busy_timeout(db_, 2000);
         char* err = nullptr;
-        const int prc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;",
+        // Flushes stay off while the store is made and its schema written (a fresh file costs
+        // some 30 ms of flushes otherwise); the first request turns them on (Run). A store
+        // broken by a crash in that moment is kept aside and made again, below.
+        const int prc = sqlite3_exec(db_, "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL;",
                                      nullptr, nullptr, &err);
         if (prc == SQLITE_OK) return {};
         std::string why = err ? err : LastError();
@@ -211,6 +214,10 @@ engine::Status Database::Exec(const char* sql) {
 engine::Status Database::Run(const std::function<void(Transaction&)>& work) {
     if (auto s = WaitReady(); !s.ok()) return s;
     std::lock_guard lock(mutex_);
+    if (!durable_) {
+        sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        durable_ = true;
+    }
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return engine::Error{"server database: cannot begin: " + LastError()};
     Transaction tx(*this);

@@ -99,6 +99,7 @@ class Database {
     sqlite3* db_ = nullptr;
     std::mutex mutex_;
     std::map<std::string, sqlite3_stmt*, std::less<>> cache_;
+    bool durable_ = false;  // synchronous=NORMAL is on (from the first request)
 
     std::atomic<bool> ready_{false};
     std::mutex readyMutex_;
