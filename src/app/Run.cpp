@@ -13,7 +13,9 @@
 #include "core/Const.h"
 #include "engine/core/App.h"
 #include "engine/platform/Platform.h"
+#include "sdk/ads/AdNetwork.h"
 #include "sdk/native/NativePlugins.h"
+#include "sdk/reports/ReportPlugins.h"
 #include "session/GameManager.h"
 #include "session/GameStart.h"
 
@@ -96,6 +98,9 @@ int Run(const Options& options) {
             app.Quit();
             return;
         }
+        // The stand-ins read their settings and the data directory the session fixed.
+        sdk::RegisterAdNetwork();
+        sdk::RegisterReportPlugins();
         WireAudioAndQuit();
         ApplyLogOptions(options);
         // The loading screen loads the tables; a start in a later scene loads them now.

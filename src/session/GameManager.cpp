@@ -9,6 +9,7 @@
 #include "_Base/log/Log.h"
 #include "_Base/native/AndroidNative.h"
 #include "cash/CashServerHelper.h"
+#include "analytics/AnalyticsPlacements.h"
 #include "core/Const.h"
 #include "core/GameLog.h"
 #include "core/ValueHelper.h"
@@ -75,9 +76,10 @@ void GameManager::Awake() {
 }
 
 void GameManager::Start() {
-    // The crash reporter and the analytics services start here once they exist.
-    App::Current().routines().Start(this, AutoSave());
+    // The crash reporter first, so a failure of what follows is reported.
+    StartReporting([this] { App::Current().routines().Start(this, AutoSave()); });
 }
+
 
 Routine GameManager::AutoSave() {
     co_await WaitSeconds{kFirstSaveDelay};

@@ -22,9 +22,10 @@ struct ProgressToServerSave {
 };
 
 /// The game's persistent manager, present from the loading screen on: quiets the log for
-/// players, saves and flushes the records and uploads the progress snapshot every minute (1 s
-/// after start, then every 60 s), tells the player when saves do not reach the disk, detects the
-/// change of day against network time, and records the time of leaving when the game quits.
+/// players, starts the crash reporter and the analytics SDKs, saves and flushes the records and
+/// uploads the progress snapshot every minute (1 s after start, then every 60 s), tells the player
+/// when saves do not reach the disk, detects the change of day against network time, passes pause
+/// and resume on to the ad bridge, and records the time of leaving when the game quits.
 class GameManager : public BaseFramework::MonoSingleton<GameManager> {
   public:
     static constexpr float kFirstSaveDelay = 1;

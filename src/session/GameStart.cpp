@@ -1,6 +1,10 @@
 #include "session/GameStart.h"
 
 #include "_Base/log/Log.h"
+#include "ads/ADManager.h"
+#include "ads/AdPlacements.h"
+#include "analytics/AnalyticsPlacements.h"
+#include "analytics/OrvaneAnalytics.h"
 #include "core/ConfigManager.h"
 #include "core/board/BoardTypes.h"
 #include "core/shop/ShopHooks.h"
@@ -9,6 +13,7 @@
 #include "rewards/OutlineRewardDialog.h"
 #include "rewards/RewardTypes.h"
 #include "rewards/panels/CurrencyPanelTypes.h"
+#include "session/Loading.h"
 #include "session/NetworkErrorDialog.h"
 #include "session/SessionTypes.h"
 #include "session/panels/MainUITypes.h"
@@ -30,6 +35,18 @@ void RegisterGame() {
                                                std::function<void()> onCancel) {
         NetworkErrorDialog::Show(std::move(onRetry), std::move(onCancel));
     };
+    InstallAdPlacements();
+    InstallAnalyticsPlacements();
+    // The login's part of the ads and the maker's reports.
+    BootHooks& boot = BootHooks::Current();
+    boot.setRewardAdUnit = [](const std::string& id) { GameAdID::SetReward(id); };
+    boot.initAds = [] { StartAds(); };
+    boot.deviceReport = [](const std::string& udid, const std::string& idfa, int32_t userId) {
+        OrvaneAnalytics::DeviceInfo(udid, idfa, userId, udid);
+    };
+    boot.loginReport = [](const std::string& udid, const std::string& idfa, int32_t userId) {
+        OrvaneAnalytics::UserLogin(udid, idfa, userId);
+    };
     // Tables are text resources ("config/upgradeItem" and so on) under the asset root.
     ConfigManager::SetTextSource([](std::string_view name) {
         return engine::resources::Resources::Current().LoadText(name);
@@ -42,6 +59,8 @@ bool StartGame() {
         BaseFramework::Log::E("GameStart", "the game tables could not be loaded");
         return false;
     }
+    // A start past the boot has no login to start the ads.
+    StartAds();
     return true;
 }
 

@@ -1,8 +1,11 @@
 #include "engine/core/App.h"
 
+#include <cxxabi.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+
+#include "engine/core/TypeName.h"
 
 namespace engine {
 
@@ -57,6 +60,12 @@ void App::Step() {
 void App::Step(double delta) {
     if (inFrame_) return;  // a frame never runs inside another
     inFrame_ = true;
+    // An exception leaving the frame must not leave it marked as running: the next frame would
+    // never start.
+    struct FrameGuard {
+        bool& flag;
+        ~FrameGuard() { flag = false; }
+    } guard{inFrame_};
     ++frame_;
     clock_.BeginFrame(delta);
     auto runPhase = [&](FramePhase p) {
@@ -77,6 +86,42 @@ void App::Step(double delta) {
     world_.RunDestroys(clock_.time());
     runPhase(FramePhase::Render);
     inFrame_ = false;
+}
+
+int App::AddExceptionHandler(std::function<void(const UnhandledException&)> fn) {
+    int id = nextExceptionHandler_++;
+    exceptionHandlers_.emplace_back(id, std::move(fn));
+    return id;
+}
+
+void App::RemoveExceptionHandler(int id) {
+    std::erase_if(exceptionHandlers_, [&](const auto& h) { return h.first == id; });
+}
+
+bool App::ReportUnhandledException() {
+    if (exceptionHandlers_.empty()) return false;
+    UnhandledException report;
+    report.error = std::current_exception();
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    report.typeName = type ? ReadableTypeName(*type) : "unknown";
+    try {
+        std::rethrow_exception(report.error);
+    } catch (const std::exception& e) {
+        report.message = e.what();
+    } catch (...) {
+    }
+    report.frames = CaptureStackFrames(2);
+    std::fprintf(stderr, "error: unhandled exception in a frame: %s: %s\n", report.typeName.c_str(),
+                 report.message.c_str());
+    auto handlers = exceptionHandlers_;
+    for (auto& [id, fn] : handlers) {
+        try {
+            fn(report);
+        } catch (...) {
+            // Reporting never throws into the loop.
+        }
+    }
+    return true;
 }
 
 void App::Advance(double seconds) {

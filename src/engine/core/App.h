@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <string>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -37,6 +39,19 @@ struct AppConfig {
 /// Input (platform events; then the main-thread queue drains) → Pointer (pointer dispatch) →
 /// updates → routines → tweens → Late (layout) → scene switches and deferred destroys → Render.
 enum class FramePhase { Input, Pointer, Late, Render, kCount };
+
+/// An exception that escaped a frame, as the frame loop's edge caught it.
+struct UnhandledException {
+    std::exception_ptr error;
+    /// The exception's type as written in code ("runtime_error"); "unknown" when it is not a
+    /// class type.
+    std::string typeName;
+    /// Its what() text, when it is a std::exception.
+    std::string message;
+    /// The stack at the frame loop's edge, innermost first: the unwinding has passed the throw
+    /// site by then, so these are the frames the platform can still give.
+    std::vector<StackFrame> frames;
+};
 
 /// The application instance. Every piece of process-wide state hangs off it, so a test can make
 /// a fresh one and throw it away. Exactly one exists at a time.
@@ -95,6 +110,15 @@ class App {
     uint64_t frameCount() const { return frame_; }
     bool inFrame() const { return inFrame_; }
 
+    /// The process's unhandled-exception event: handlers hear every exception that escapes a
+    /// frame run by the frame loop. Returns an id.
+    int AddExceptionHandler(std::function<void(const UnhandledException&)> fn);
+    void RemoveExceptionHandler(int id);
+    /// Call inside a catch block at the frame loop's edge: hands the exception being handled to
+    /// the handlers (what they throw is swallowed). False when there is no handler, and the
+    /// caller lets the exception go on as before.
+    bool ReportUnhandledException();
+
     /// Sends the pause or resume message to every live component.
     void SetPaused(bool paused);
     bool paused() const { return paused_; }
@@ -123,6 +147,8 @@ class App {
     };
     std::vector<System> systems_[static_cast<int>(FramePhase::kCount)];
     int nextSystem_ = 1;
+    std::vector<std::pair<int, std::function<void(const UnhandledException&)>>> exceptionHandlers_;
+    int nextExceptionHandler_ = 1;
     uint64_t frame_ = 0;
     bool inFrame_ = false;
     bool paused_ = false;

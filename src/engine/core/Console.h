@@ -44,4 +44,26 @@ class Console {
 /// A readable text of the calling thread's stack (best effort).
 std::string CaptureStackText(int skipFrames = 1);
 
+/// One frame of a stack as the platform can tell it. A C++ build without debug information
+/// knows the function (demangled: "ns::Type::Method(int, std::string)") but not the file, which
+/// is then "unknown" with line 0.
+struct StackFrame {
+    /// Qualified name without the parameter list ("ns::Type::Method"), or the raw symbol text.
+    std::string function;
+    /// The parameter types, in order (a demangled signature carries no parameter names).
+    std::vector<std::string> parameterTypes;
+    std::string file = "unknown";
+    int line = 0;
+
+    /// The part of `function` before its last "::" (empty for a free function).
+    std::string DeclaringType() const;
+    /// The part after it.
+    std::string MethodName() const;
+};
+
+/// The calling thread's stack as frames, innermost first (best effort).
+std::vector<StackFrame> CaptureStackFrames(int skipFrames = 1);
+/// Splits one demangled signature ("a::B::C(int, std::vector<int, x>) const") into a frame.
+StackFrame ParseStackFrame(const std::string& demangled);
+
 }  // namespace engine

@@ -422,7 +422,13 @@ int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
     std::unique_ptr<automation::Automation> automation;
     FrameCap cap(o.headless ? 0 : o.fpsCap);
     auto stepFrame = [&] {
-        app.Step();
+        // The frame loop's edge: what escapes a frame goes to the unhandled-exception handlers
+        // and the loop goes on; with none installed it ends the run as before.
+        try {
+            app.Step();
+        } catch (...) {
+            if (!app.ReportUnhandledException()) throw;
+        }
         cap.Wait();
     };
     if (!o.automation.empty()) {

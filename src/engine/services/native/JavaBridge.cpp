@@ -11,10 +11,7 @@ namespace engine {
 namespace {
 
 // java.util.HashMap, for the framework's table conversion.
-class HashMapPeer : public JavaPeer {
-  public:
-    std::map<std::string, JavaValue> entries;
-};
+using HashMapPeer = JavaHashMap;
 
 std::string Key(const JavaArgs& a) {
     const JavaValue& k = a[0];
@@ -92,8 +89,17 @@ JavaRegistry::JavaRegistry() {
         });
 }
 
+JavaRegistry::~JavaRegistry() {
+    JavaRegistry* self = this;
+    current_.compare_exchange_strong(self, nullptr);
+}
+
 JavaRegistry& JavaRegistry::Current() {
-    return App::Current().State<JavaRegistry>();
+    // The application's state table is the main thread's; other threads read the published one.
+    if (JavaRegistry* r = current_.load(std::memory_order_acquire)) return *r;
+    JavaRegistry& made = App::Current().State<JavaRegistry>();
+    current_.store(&made, std::memory_order_release);
+    return made;
 }
 
 JavaRegistry::ClassBuilder JavaRegistry::Define(const std::string& className) {
@@ -218,9 +224,21 @@ JavaObject JavaRegistry::New(const std::string& className, const JavaArgs& args)
     return JavaObject::Wrap(std::move(peer));
 }
 
+JavaValue JavaProxy::Dispatch(const JavaObject& target, const std::string& method,
+                              const JavaArgs& args) {
+    if (!target) throw JavaException("java.lang.NullPointerException: call of " + method);
+    auto* proxy = dynamic_cast<JavaProxy*>(target.peer().get());
+    if (!proxy)
+        throw JavaException("java.lang.NoSuchMethodError: " + target.className() + "." + method +
+                            " (not a proxy)");
+    return Guarded(target.className() + "." + method, [&] { return proxy->Invoke(method, args); });
+}
+
 JavaValue JavaRegistry::Call(const JavaObject& target, const std::string& method,
                              const JavaArgs& args) const {
     if (!target) throw JavaException("java.lang.NullPointerException: call of " + method);
+    if (dynamic_cast<JavaProxy*>(target.peer().get()))
+        return JavaProxy::Dispatch(target, method, args);
     auto def = FindClass(target.className());
     JavaMethod fn;
     {

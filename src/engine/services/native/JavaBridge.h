@@ -28,6 +28,8 @@
 //   another type ("java.lang.ClassCastException: ..."), a call on a null object
 //   ("java.lang.NullPointerException"). Callers catch JavaException; nothing else escapes a
 //   call except what a handler itself throws, which is wrapped into a JavaException.
+// - A JavaProxy is an object of the calling side that platform code calls back (the listener an
+//   SDK is handed): a call on it goes to its Invoke, never to the registry.
 // - Arguments and results are typed: null, boolean, int (32-bit), long (64-bit), float,
 //   double, String, byte[] and objects. A result may widen (int to long, float to double);
 //   nothing narrows. A null String result reads as an empty text.
@@ -36,6 +38,7 @@
 // - SendMessage delivers a text to a scene object's message handler on the main thread, in a
 //   later frame; it may be called from any thread.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -66,6 +69,7 @@ class JavaPeer {
   private:
     friend class JavaRegistry;
     friend class JavaObject;
+    friend class JavaProxy;
     std::string className_;
 };
 
@@ -155,6 +159,29 @@ class JavaArgs {
     std::vector<JavaValue> values_;
 };
 
+/// An object of the calling side handed to platform code as a Java object, which the platform
+/// calls back: an interface implementation, as a listener is on a phone. Platform code may call
+/// it from any thread, so Invoke must be safe for that; Dispatch reaches it without the registry.
+class JavaProxy : public JavaPeer {
+  public:
+    explicit JavaProxy(std::string interfaceName) { className_ = std::move(interfaceName); }
+    /// Handles one call; an unknown method throws JavaException ("java.lang.NoSuchMethodError").
+    virtual JavaValue Invoke(const std::string& method, const JavaArgs& args) = 0;
+
+    /// Calls `method` on `target` when it is a proxy; throws JavaException when it is null or not
+    /// a proxy. Touches no application state, so any thread may call it.
+    static JavaValue Dispatch(const JavaObject& target, const std::string& method,
+                              const JavaArgs& args);
+    template <class... A>
+    static JavaValue Call(const JavaObject& target, const std::string& method, A&&... args);
+};
+
+/// The peer of "java.util.HashMap": stand-ins that receive a map read its entries.
+class JavaHashMap : public JavaPeer {
+  public:
+    std::map<std::string, JavaValue> entries;
+};
+
 using JavaStaticMethod = std::function<JavaValue(const JavaArgs&)>;
 using JavaMethod = std::function<JavaValue(JavaPeer& self, const JavaArgs&)>;
 using JavaConstructor = std::function<std::shared_ptr<JavaPeer>(const JavaArgs&)>;
@@ -166,6 +193,9 @@ class JavaRegistry {
     static constexpr const char* kPlayerClass = "org.eggidle.engine.GamePlayer";
 
     JavaRegistry();
+    ~JavaRegistry();
+    /// The registry of the current application. Any thread may call it once the main thread has
+    /// made the registry (platform callbacks come from SDK threads).
     static JavaRegistry& Current();
 
     class ClassBuilder {
@@ -224,6 +254,7 @@ class JavaRegistry {
     };
     mutable std::mutex mutex_;
     std::unordered_map<std::string, std::shared_ptr<ClassDef>> classes_;
+    static inline std::atomic<JavaRegistry*> current_{nullptr};
 
     std::shared_ptr<ClassDef> FindClass(const std::string& className) const;
 };
@@ -273,6 +304,11 @@ R JavaObject::Call(const std::string& method, A&&... args) const {
     JavaValue r =
         JavaRegistry::Current().Call(*this, method, detail::MakeJavaArgs(std::forward<A>(args)...));
     if constexpr (!std::is_void_v<R>) return r.template As<R>();
+}
+
+template <class... A>
+JavaValue JavaProxy::Call(const JavaObject& target, const std::string& method, A&&... args) {
+    return Dispatch(target, method, detail::MakeJavaArgs(std::forward<A>(args)...));
 }
 
 template <class T>

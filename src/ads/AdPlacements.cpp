@@ -1,0 +1,44 @@
+#include "ads/AdPlacements.h"
+
+#include "ads/ADManager.h"
+#include "analytics/OrvaneAnalytics.h"
+#include "core/board/BoardHooks.h"
+#include "core/shop/ShopHooks.h"
+#include "engine/services/settings/Settings.h"
+#include "session/records/PlayerData.h"
+#include "session/records/SessionHooks.h"
+
+void InstallAdPlacements() {
+    BoardHooks::Current().canShowRewardVideo = [] {
+        return ADManager::IsCanShowAD(GameAdID::Reward());
+    };
+
+    ShopHooks& shop = ShopHooks::Current();
+    shop.showRewardVideo = [](RewardVideoNotify callbacks) {
+        auto notify = std::make_shared<RewardADNotify>();
+        notify->onAdReward = std::move(callbacks.onAdReward);
+        notify->onAdSkip = std::move(callbacks.onAdSkip);
+        ADManager::ShowAD(GameAdID::Reward(), notify);
+    };
+    ADManager::onRewardADChange().AddListener(
+        [] { ShopHooks::Current().onRewardADChange.Invoke(); });
+    shop.showFeedAd = [](std::function<void()> onAdShow) {
+        auto notify = std::make_shared<ADNotify>();
+        notify->onAdShow = std::move(onAdShow);
+        ADManager::ShowAD(GameAdID::Feed(), notify);
+    };
+    shop.closeFeedAd = [] { ADManager::CloseAD(GameAdID::Feed()); };
+    shop.adWorth = [](const std::string& unit, const std::string& source, int type) {
+        const ADBridge::AdUnit& adUnit = unit == "feed" ? GameAdID::Feed() : GameAdID::Reward();
+        OrvaneAnalytics::ADWorth(PlayerData::deviceInfo().udid, adUnit.id(), source, type);
+    };
+
+    SessionHooks::Get().showInterstitial = [] {
+        ADManager::ShowAD(GameAdID::Interstitial(), nullptr);
+    };
+}
+
+void StartAds() {
+    if (ADBridge::AdBridge::IsInited()) return;
+    ADManager::Init(engine::Settings::Current().GetString("ads.appId"), false);
+}

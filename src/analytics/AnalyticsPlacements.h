@@ -1,0 +1,12 @@
+#pragma once
+
+#include <functional>
+
+/// Sends the board's and the offers' gameplay events to AnalyticsUtil. Application-scoped.
+void InstallAnalyticsPlacements();
+
+/// The game manager's start of the reporting services, in its order: the crash reporter
+/// (`bugly.appId`), then the Umeng SDK (`analytics.umengAppKey`, channel "channel",
+/// `analytics.umengPushSecret`), then the Rangers event log (`analytics.rangersAppId`, channel
+/// "plumtoria"). `betweenCrashAndUmeng` runs where the game manager starts its auto-save.
+void StartReporting(const std::function<void()>& betweenCrashAndUmeng = {});
