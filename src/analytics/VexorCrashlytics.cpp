@@ -164,8 +164,11 @@ std::string VexorCrashlytics::FormatFrames(const std::vector<engine::StackFrame>
         if (!f.file.empty() && lowerFile != "unknown") {
             std::string file = f.file;
             std::replace(file.begin(), file.end(), '\\', '/');
-            size_t cut = file.find("/assets/");
-            if (cut == std::string::npos) cut = file.find("assets/");
+            // The folder is found in any case ("Assets/" on disk).
+            std::string lower = lowerFile;
+            std::replace(lower.begin(), lower.end(), '\\', '/');
+            size_t cut = lower.find("/assets/");
+            if (cut == std::string::npos) cut = lower.find("assets/");
             if (cut != std::string::npos && cut > 0) file = file.substr(cut);
             out += "(at " + file + ":" + std::to_string(f.line) + ")";
         }
