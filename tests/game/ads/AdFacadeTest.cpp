@@ -3,21 +3,23 @@
 #include <atomic>
 #include <thread>
 
-#include "_Base/events/EventManager.h"
 #include "AdFixture.h"
+#include "_Base/events/EventManager.h"
 #include "ads/AdPlacements.h"
 #include "core/Const.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Text.h"
 
-using adtest::AdFixture;
-using adtest::Journal;
 using ADBridge::AdBridge;
 using ADBridge::AdType;
+using adtest::AdFixture;
+using adtest::Journal;
 
 namespace {
 
-int TaskCount() { return PlayerData::taskInfo().GetDailyTask(TaskType::ShowRewardVideo).currentTime; }
+int TaskCount() {
+    return PlayerData::taskInfo().GetDailyTask(TaskType::ShowRewardVideo).currentTime;
+}
 
 }  // namespace
 
@@ -204,7 +206,8 @@ TEST_F(AdFixture, AnInterstitialShowsOverEverythingWithoutAReward) {
     ASSERT_TRUE(ADManager::ShowAD(GameAdID::Interstitial(), nullptr));
     auto* overlay = Find(sdk::kFullScreenOverlay);
     ASSERT_NE(overlay, nullptr);
-    EXPECT_EQ(overlay->GetComponent<engine::ui::Canvas>()->sortingOrder(), sdk::kOverlaySortingOrder);
+    EXPECT_EQ(overlay->GetComponent<engine::ui::Canvas>()->sortingOrder(),
+              sdk::kOverlaySortingOrder);
     app.Advance(1.1);
     auto* label = overlay->transform().Find("Close/Label");
     ASSERT_NE(label, nullptr);

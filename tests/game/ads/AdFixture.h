@@ -21,7 +21,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Ui.h"
 #include "sdk/ads/AdNetwork.h"
-#include "session/PlayerData.h"
+#include "session/records/PlayerData.h"
 
 namespace adtest {
 
@@ -31,8 +31,8 @@ constexpr const char* kFeed = "945000003";
 
 /// A notifier that writes what it hears into a shared journal. Loads are left out unless asked
 /// for: a caller's notifier stays the temporary one and hears every later load too.
-inline std::shared_ptr<RewardADNotify> Journal(std::vector<std::string>& out, const std::string& who,
-                                               bool loads = false) {
+inline std::shared_ptr<RewardADNotify> Journal(std::vector<std::string>& out,
+                                               const std::string& who, bool loads = false) {
     auto n = std::make_shared<RewardADNotify>();
     if (loads) n->onAdLoad = [&out, who] { out.push_back(who + ":load"); };
     n->onAdLoadFailed = [&out, who] { out.push_back(who + ":failed"); };
@@ -103,7 +103,9 @@ class AdFixture : public ::testing::Test {
     }
     static int Loads() { return sdk::AdNetworkCounters().loads.load(); }
 
-    static engine::GameObject* Find(const std::string& name) { return engine::GameObject::Find(name); }
+    static engine::GameObject* Find(const std::string& name) {
+        return engine::GameObject::Find(name);
+    }
     /// Presses the overlay's close (or skip) button.
     static bool PressClose(const char* overlay = sdk::kVideoOverlay) {
         auto* root = Find(overlay);

@@ -39,10 +39,11 @@ class ReportingTest : public ::testing::Test {
 
     void SetUp() override {
         sdk::RegisterReportPlugins(dir.path());
-        app.console().AddListener([this](const std::string& m, const std::string&, engine::LogType t) {
-            std::lock_guard lock(consoleLock);
-            console.emplace_back(t, m);
-        });
+        app.console().AddListener(
+            [this](const std::string& m, const std::string&, engine::LogType t) {
+                std::lock_guard lock(consoleLock);
+                console.emplace_back(t, m);
+            });
     }
 
     /// Every line of one stand-in's file, as JSON.
@@ -78,7 +79,8 @@ TEST_F(ReportingTest, AttributesReachBothBackEndsAsTexts) {
     EXPECT_EQ(rangers[1]["method"], "LogEventDic");
     EXPECT_EQ(rangers[1]["args"][1], R"({"egglevel":"5"})") << "a compact JSON object of texts";
     EXPECT_EQ(rangers[2]["method"], "LogEvent");
-    EXPECT_TRUE(ConsoleHas(engine::LogType::Log, "[AnalyticsUtil]:name:mergelevel,dic:{[egglevel, 5]}"));
+    EXPECT_TRUE(
+        ConsoleHas(engine::LogType::Log, "[AnalyticsUtil]:name:mergelevel,dic:{[egglevel, 5]}"));
     EXPECT_TRUE(ConsoleHas(engine::LogType::Log, "[AnalyticsUtil]:name:speedup_open"));
 }
 
@@ -116,7 +118,8 @@ TEST(StackRebuild, FollowsTheLineRules) {
 }
 
 TEST(StackRebuild, FramesFormatWithFileAndLineWhereKnown) {
-    engine::StackFrame known = engine::ParseStackFrame("game::Board::Merge(int, std::string const&)");
+    engine::StackFrame known =
+        engine::ParseStackFrame("game::Board::Merge(int, std::string const&)");
     known.file = "C:\\work\\proj\\Assets\\Board.cpp";
     known.line = 42;
     engine::StackFrame free = engine::ParseStackFrame("main");
@@ -223,7 +226,7 @@ TEST_F(ReportingTest, FormsStartWithTheCommonFieldsAndAnAbsentIdfaIsEmpty) {
     FormServer server;
     auto& s = engine::Settings::Current();
     s.Set("analytics.domain", server.Url() + "/");
-    s.Set("analytics.bundleId", "org.eggidle.game");
+    s.Set("app.bundleId", "org.eggidle.game");
     app.clock().SetWallClockMs(1798000000123);
     OrvaneAnalytics::UserLogin("udid-1", std::nullopt, 42);
     OrvaneAnalytics::ADWorth("udid-1", "945000001", "bytedance_reward", 4);
