@@ -140,21 +140,21 @@ TEST_F(AdFixture, TheResumeCheckClosesOnceAndALateNetworkCloseIsIgnored) {
 }
 
 TEST_F(AdFixture, ALoadErrorIsReportedNextFrameAndRetriedEveryThreeSeconds) {
-    Network(1);  // every load fails
+    Network(1);                    // every load fails
+    ADManager::isHideAD() = true;  // the reward video's loads alone
     ADManager::Init("5000001", false);
     std::vector<std::string> heard;
     ADManager::SetNotify(GameAdID::Reward(), Journal(heard, "caller"));
-    const int start = Loads();
-    ASSERT_TRUE(Until([&] { return !heard.empty(); }));
-    EXPECT_EQ(heard, std::vector<std::string>{"caller:failed"});
+    ASSERT_EQ(Loads(), 1);
     // Retries run on the game clock: 3 s after each error, for ever.
-    app.Advance(2.8);
-    EXPECT_EQ(Loads(), start);
-    app.Advance(0.3);
-    EXPECT_GE(Loads(), start + 2);  // the reward video's and the interstitial's retries
-    ASSERT_TRUE(Until([&] { return heard.size() >= 2; }));
-    app.Advance(3.1);
-    EXPECT_GE(Loads(), start + 4);
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        ASSERT_TRUE(Until([&] { return static_cast<int>(heard.size()) == attempt; }));
+        EXPECT_EQ(heard.back(), "caller:failed");
+        app.Advance(2.8);
+        EXPECT_EQ(Loads(), attempt);
+        app.Advance(0.3);
+        EXPECT_EQ(Loads(), attempt + 1);
+    }
     EXPECT_FALSE(RewardReady());
 }
 
