@@ -1,5 +1,6 @@
 #include "server/Modules.h"
 
+#include "server/analytics/Analytics.h"
 #include "server/cash/Modules.h"
 #include "server/config/RemoteConfig.h"
 
@@ -10,9 +11,10 @@ namespace server {
 std::span<const Module> AllModules() {
     static constexpr Module kModules[] = {
         {"cash.accounts", &cash::InstallAccounts},  // first: the account tables
-        {"cash.rewards", &cash::InstallRewards},   {"cash.smash", &cash::InstallSmash},
-        {"cash.binding", &cash::InstallBinding},   {"cash.cashout", &cash::InstallCashOut},
-        {"cash.iprecord", &cash::InstallIpRecord}, {"services", &config::InstallServices},
+        {"cash.rewards", &cash::InstallRewards},     {"cash.smash", &cash::InstallSmash},
+        {"cash.binding", &cash::InstallBinding},     {"cash.cashout", &cash::InstallCashOut},
+        {"cash.iprecord", &cash::InstallIpRecord},   {"services", &config::InstallServices},
+        {"analytics", &analytics::InstallAnalytics},
     };
     return kModules;
 }

@@ -5,24 +5,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "engine/services/settings/Settings.h"
 #include "server/Server.h"
+#include "server/analytics/Analytics.h"
+#include "server/core/Database.h"
 
 namespace {
 
 void Usage() {
     std::printf(
         "usage: eggidle-server [--port N] [--db FILE] [--host ADDR] [--settings FILE]\n"
-        "                      [--faults FILE] [--seed N]\n"
+        "                      [--faults FILE] [--seed N] [--reports]\n"
         "  --port N         port to listen on (default 8765; 0 picks a free one)\n"
         "  --db FILE        the SQLite database (default eggidle-server.db)\n"
         "  --host ADDR      address to listen on (default 127.0.0.1: this machine only)\n"
         "  --settings FILE  the game's settings document with the cash keys and the server's\n"
         "                   rules (default: the settings the game ships)\n"
         "  --faults FILE    a fault plan to inject (docs/server.md)\n"
-        "  --seed N         seed of the server's draws\n");
+        "  --seed N         seed of the server's draws\n"
+        "  --reports        print the analytics reports stored in --db, oldest first, one\n"
+        "                   line each (path, then the form as JSON), and exit\n");
 }
 
 bool ParseInt(const char* text, long long lo, long long hi, long long& out) {
@@ -34,6 +39,29 @@ bool ParseInt(const char* text, long long lo, long long hi, long long& out) {
     return true;
 }
 
+// The stored analytics reports of a database, without starting the server.
+int PrintReports(const std::filesystem::path& file) {
+    if (!std::filesystem::exists(file)) {
+        std::fprintf(stderr, "eggidle-server: no database %s\n", file.string().c_str());
+        return 1;
+    }
+    auto db = server::Database::Open(file);
+    if (!db) {
+        std::fprintf(stderr, "eggidle-server: %s\n", db.error().c_str());
+        return 1;
+    }
+    // A database the server never ran analytics on has no table yet.
+    (void)(*db)->Exec(server::analytics::kReportsSchema);
+    auto reports = server::analytics::ReadReports(**db);
+    if (!reports) {
+        std::fprintf(stderr, "eggidle-server: %s\n", reports.error().c_str());
+        return 1;
+    }
+    for (const auto& r : *reports)
+        std::printf("%lld %s %s\n", static_cast<long long>(r.at), r.path.c_str(), r.fields.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,6 +70,7 @@ int main(int argc, char** argv) {
     options.database = "eggidle-server.db";
     std::string settingsFile = EGGIDLE_BUILT_SETTINGS;
     std::string faultsFile;
+    bool printReports = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> const char* {
@@ -67,6 +96,8 @@ int main(int argc, char** argv) {
             options.host = value();
         } else if (arg == "--settings") {
             settingsFile = value();
+        } else if (arg == "--reports") {
+            printReports = true;
         } else if (arg == "--faults") {
             faultsFile = value();
         } else if (arg == "--seed") {
@@ -80,6 +111,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+
+    if (printReports) return PrintReports(options.database);
 
     engine::Settings settings;
     if (auto s = settings.Load(settingsFile); !s.ok()) {

@@ -8,8 +8,8 @@
 #include "_Base/events/EventManager.h"
 #include "_Base/log/Log.h"
 #include "_Base/native/AndroidNative.h"
-#include "cash/CashServerHelper.h"
 #include "analytics/AnalyticsPlacements.h"
+#include "cash/CashServerHelper.h"
 #include "core/Const.h"
 #include "core/GameLog.h"
 #include "core/ValueHelper.h"
@@ -79,7 +79,6 @@ void GameManager::Start() {
     // The crash reporter first, so a failure of what follows is reported.
     StartReporting([this] { App::Current().routines().Start(this, AutoSave()); });
 }
-
 
 Routine GameManager::AutoSave() {
     co_await WaitSeconds{kFirstSaveDelay};
