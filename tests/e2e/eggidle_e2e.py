@@ -60,6 +60,17 @@ class Game:
             raise AssertionError("stdout after quit: %r" % rest)
         return self.proc.returncode, err
 
+    def dismiss_interstitial(self):
+        """Every fifth declined video offer brings a full-screen ad over everything: a player
+        waits for its close button and closes it. Does nothing when none is showing."""
+        found = self.ask(cmd="find", target={"path": "AdFullScreen/Close"})
+        if not found.get("ok"):
+            return False
+        self.ok(cmd="advance", seconds=30)  # longer than any interstitial
+        self.ok(cmd="tap", target={"path": "AdFullScreen/Close"})
+        self.ok(cmd="frames", count=2)
+        return True
+
     def kill(self):
         if self.proc.poll() is None:
             self.proc.kill()

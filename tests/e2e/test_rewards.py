@@ -102,6 +102,7 @@ def open_bubble(game, index):
     game.ok(cmd="tap", target={"ref": "PrizeMoneyDialog.closeButton"})
     game.ok(cmd="frames", count=5)
     assert not shown(game, "PrizeMoneyDialog")
+    game.dismiss_interstitial()
     return title
 
 
@@ -151,6 +152,8 @@ def main():
             assert title == "获得20金元宝", title
             game.ok(cmd="advance", seconds=3.5)
             game.ok(cmd="tap", target={"ref": "PrizeMoneyDialog.closeButton"})
+            game.ok(cmd="frames", count=2)
+            game.dismiss_interstitial()
             wait_for(game, "the task's diamonds",
                      lambda: int(text(game, "DiamondPanel.diamondText")) == diamonds + 20)
             assert game.obj(claim + "/Label")["text"] == "已领取"
