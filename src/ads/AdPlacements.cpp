@@ -18,6 +18,7 @@ void InstallAdPlacements() {
         auto notify = std::make_shared<RewardADNotify>();
         notify->onAdReward = std::move(callbacks.onAdReward);
         notify->onAdSkip = std::move(callbacks.onAdSkip);
+        notify->onAdClose = std::move(callbacks.onAdClose);
         ADManager::ShowAD(GameAdID::Reward(), notify);
     };
     ADManager::onRewardADChange().AddListener(
