@@ -26,6 +26,7 @@ void InstallAdPlacements() {
     shop.showFeedAd = [](std::function<void()> onAdShow) {
         auto notify = std::make_shared<ADNotify>();
         notify->onAdShow = std::move(onAdShow);
+        notify->onAdClick = [] { ShopHooks::Current().onFeedAdClick.Invoke(); };
         ADManager::ShowAD(GameAdID::Feed(), notify);
     };
     shop.closeFeedAd = [] { ADManager::CloseAD(GameAdID::Feed()); };
