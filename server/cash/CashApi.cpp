@@ -149,7 +149,12 @@ void AddCashOperation(Router& router, ServerContext& context, const std::string&
                 return SameSignature(signature,
                                      Signature(data, protocol.keys().salt, id, timestamp));
             };
-            if (access == Access::Account) {
+            if (access == Access::AccountOrNone && token.empty()) {
+                if (!signedBy(0)) {
+                    answer = CashAnswer::Refuse(Code::BadSignature, "bad signature");
+                    return;
+                }
+            } else if (access != Access::Login) {
                 auto owner = UserOfToken(tx, token);
                 if (!owner) {
                     answer = CashAnswer::Refuse(Code::UnknownToken, "login expired");

@@ -62,6 +62,9 @@ using CashHandler = std::function<CashAnswer(CashCall&)>;
 enum class Access {
     /// A signed-in account: a known token, and a signature made with that account's user id.
     Account,
+    /// A signed-in account as above, or, with no token at all, a request signed with user id 0
+    /// (a report the game may send before its login has answered); the handler sees user id 0.
+    AccountOrNone,
     /// The login: the signature may use user id 0, the id of the token sent, or the id of the
     /// device named by the body's "d_udid"; a device the server has no account for may sign with
     /// any id (it kept one from a store that was lost).

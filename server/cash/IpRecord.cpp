@@ -39,7 +39,9 @@ CREATE TABLE IF NOT EXISTS ip_records(
     info TEXT NOT NULL,
     at INTEGER NOT NULL);
 )sql");
-    AddCashOperation(router, context, "/v1/ip/record", Record);
+    // The game consults the IP services beside its login, so a report may come before the login
+    // has answered: it is kept under user id 0 then.
+    AddCashOperation(router, context, "/v1/ip/record", Record, Access::AccountOrNone);
     return {};
 }
 

@@ -38,6 +38,23 @@ TEST(IpInfo, ReportsTheConfiguredCountry) {
     }
 }
 
+TEST(IpRecord, IsTakenBeforeTheLoginAnsweredButNotWithABadTokenOrSignature) {
+    TestServer s;
+    CashClient early(s, "udid");
+    const Value report{{"url", "http://127.0.0.1/ipinfo"}, {"country_code", "CN"}};
+    using T = CashClient::Tamper;
+    EXPECT_EQ(early.Post("/api/v1/ip/record", report).code(), 0);  // user id 0, no token
+    EXPECT_EQ(early.Post("/api/v1/ip/record", report, T{.signAs = 5}).code(), 10103);
+    EXPECT_EQ(early.Post("/api/v1/ip/record", report, T{.token = "nope"}).code(), 10202);
+    ASSERT_EQ(early.Login().code(), 0);
+    EXPECT_EQ(early.Post("/api/v1/ip/record", report).code(), 0);
+    EXPECT_EQ(early.Post("/api/v1/ip/record", report, T{.signAs = 0}).code(), 10103);
+    // Every other operation still wants the login.
+    EXPECT_EQ(
+        early.Post("/api/v1/cash/rulelist", Value::object(), T{.signAs = 0, .token = ""}).code(),
+        10201);
+}
+
 TEST(LocalServer, RefusesToStartWithoutUsableKeys) {
     Value settings = TestSettings();
     settings["cash"]["key"] = "short";
