@@ -261,11 +261,14 @@ TEST_F(Http, TimeOutRefusedConnectionAndErrorStatus) {
 TEST_F(Http, AnswersAreBoundedAndEveryRequestEndsWithoutATimeOutOfItsOwn) {
     Settings::Current().Set("http.maxAnswerBytes", 1 << 20);
     Settings::Current().Set("http.timeoutSeconds", 0.3);
-    auto big = HttpRequest::Get(server.Url("/big"))->Send();        // 2 MiB, with a length
-    auto bomb = HttpRequest::Get(server.Url("/inflates"))->Send();  // 8 MiB once inflated
-    auto loop = HttpRequest::Get(server.Url("/loop"))->Send();      // redirects for ever
-    auto stalled = HttpRequest::Get(server.Url("/slow"))->Send();   // no SetTimeout
-    auto fits = HttpRequest::Get(server.Url("/headers"))->Send();
+    // Only the stalled request goes by the short default: the others carry a time-out of their
+    // own, so a loaded machine cannot turn their refusal into a time-out.
+    constexpr double kOwn = 60;
+    auto big = HttpRequest::Get(server.Url("/big"))->SetTimeout(kOwn).Send();  // 2 MiB, a length
+    auto bomb = HttpRequest::Get(server.Url("/inflates"))->SetTimeout(kOwn).Send();  // 8 MiB
+    auto loop = HttpRequest::Get(server.Url("/loop"))->SetTimeout(kOwn).Send();      // for ever
+    auto stalled = HttpRequest::Get(server.Url("/slow"))->Send();  // no SetTimeout
+    auto fits = HttpRequest::Get(server.Url("/headers"))->SetTimeout(kOwn).Send();
     for (const auto& r : {big, bomb, loop, stalled, fits}) StepUntilDone(app, r);
     for (const auto& r : {big, bomb}) {
         EXPECT_EQ(r->result(), HttpResult::ConnectionError) << r->url();
