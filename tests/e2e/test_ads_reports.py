@@ -55,9 +55,9 @@ def main():
         try:
             wait_for(game, "the main scene",
                      lambda: find(game, {"ref": "DiamondPanel.diamondText"}) is not None)
-            # Two eggs bought with the quick-buy button, merged into a new level. Once a video has
-            # loaded the button may offer one instead of an egg: that one is skipped.
-            for _ in range(8):
+            # Two eggs bought with the quick-buy button, merged into a new level. Short of coins
+            # the button offers a video instead: that one is skipped, and the board earns a while.
+            for _ in range(20):
                 if len([i for i in range(12) if level(game, i) == 1]) >= 2:
                     break
                 game.ok(cmd="tap", target={"ref": "QuickBuyButton"})
@@ -65,6 +65,7 @@ def main():
                 if find(game, {"path": "AdVideo/Close"}):
                     game.ok(cmd="tap", target={"path": "AdVideo/Close"})
                     game.ok(cmd="frames", count=3)
+                    game.ok(cmd="advance", seconds=10)
             filled = [i for i in range(12) if level(game, i) == 1]
             assert len(filled) >= 2, filled
             game.ok(cmd="drag", **{"from": {"ref": "MergeContent.mergeItemStations[%d]" % filled[0]},
@@ -115,12 +116,15 @@ def main():
 
         posts = stored_posts(data)
         paths = [p for p, _ in posts]
-        assert paths[:2] == ["/api/device", "/api/login"], paths
+        # The game sends the device report before the login report; the two requests overlap, so
+        # the server may store them either way round.
+        assert sorted(paths[:2]) == ["/api/device", "/api/login"], paths
         worth = [f for p, f in posts if p == "/api/ad_worth" and f["type"] == "4"]
         assert len(worth) == 1, posts
         assert worth[0]["ad_source"] == "bytedance_reward"
         assert worth[0]["network_id"] == settings["ads"]["reward"], worth
-        assert posts[1][1]["user_id"].isdigit(), posts[1]
+        login = next(f for p, f in posts if p == "/api/login")
+        assert login["user_id"].isdigit(), login
     print("ads and reports: ok")
 
 
