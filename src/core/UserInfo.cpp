@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "_Base/events/EventManager.h"
+#include "core/ConfigManager.h"
 #include "core/Const.h"
 #include "core/GameLog.h"
 
@@ -74,4 +75,25 @@ void UserInfo::CheckValue() {
     if (eggBuyCount.size() < EGG_BUY_COUNT_LENGTH) eggBuyCount.resize(EGG_BUY_COUNT_LENGTH, 0);
     for (auto& n : eggBuyCount) n = std::max(n, 0);
     if (maxEggLv < 1) maxEggLv = 1;
+    // No balance is below 0: a damaged save must not leave the player in debt.
+    auto notNegative = [](auto& balance, const char* name) {
+        if (balance >= 0) return;
+        gamelog::Warn(kKey, std::string("stored ") + name + " was negative; set to 0");
+        balance = 0;
+    };
+    notNegative(coin, "coin");
+    notNegative(diamond, "diamond");
+    notNegative(redEnvelope, "redEnvelope");
+    // Levels past the egg table's top have no row to earn or draw by; they come down to it.
+    // Before the tables are loaded (count 0) this waits for the call after the load.
+    const int top = ConfigManager::topEggLevel();
+    if (top <= 0) return;
+    for (auto& lv : stationLv) {
+        if (lv > top) {
+            gamelog::Warn(kKey, "stored station level " + std::to_string(lv) +
+                                    " is past the egg table; set to " + std::to_string(top));
+            lv = top;
+        }
+    }
+    if (maxEggLv > top) maxEggLv = top;
 }

@@ -43,7 +43,8 @@ class UserInfo : public PlayerDataInfo<UserInfo> {
 
     /// Brings a stored record back into shape: both arrays at least their full length (a shorter
     /// stored array is padded with zeros; longer ones are kept), negative station levels emptied,
-    /// the highest level at least 1.
+    /// the highest level at least 1, negative balances 0, and, once the tables are loaded, no
+    /// level past the egg table's top. Safe to call again (the game start does, after the load).
     void CheckValue() override;
 
     ENGINE_JSON_FIELDS(UserInfo, level, experience, coin, diamond, redEnvelope, stationLv,

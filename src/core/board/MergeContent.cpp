@@ -105,8 +105,9 @@ void MergeContent::OnMergeItemDragEnd(MergeItemStation* dragged, GameObject* tar
         return;
     }
 
+    // Compared before adding, so the largest level cannot overflow.
+    if (target->lv() >= ConfigManager::topEggLevel()) return;
     int nextLv = target->lv() + 1;
-    if (nextLv >= ConfigManager::upGradeItemCellCount()) return;
 
     dragged->SetLv(0);
     target->ShowLevelUp(nextLv);
@@ -188,6 +189,8 @@ void MergeContent::ShowFreeUpgrade(int index) {
     UserInfo& user = PlayerData::userInfo();
     MergeItemStation* s = Station(index);
     if (!s || static_cast<size_t>(index) >= user.stationLv.size()) return;
+    if (user.stationLv[static_cast<size_t>(index)] >= ConfigManager::topEggLevel())
+        return;  // no level above the board's top, and no overflow
     int next = user.stationLv[static_cast<size_t>(index)] + 1;
     user.stationLv[static_cast<size_t>(index)] = next;
     s->ShowLevelUp(next);

@@ -4,15 +4,31 @@
 #include "core/GameLog.h"
 #include "session/records/SessionHooks.h"
 
-void playerdata::KeepCorruptText(const std::string& key, const std::string& text,
-                                 const std::string& why) {
+namespace {
+std::string KeepAside(const std::string& key, const std::string& text) {
     std::string aside = key + ".corrupt";
     for (int n = 2; PlayerPrefsUtil::KeyExists(aside) && n < 1000; ++n) {
         aside = key + ".corrupt." + std::to_string(n);
     }
     PlayerPrefsUtil::Save(aside, text);
+    return aside;
+}
+}  // namespace
+
+void playerdata::KeepCorruptText(const std::string& key, const std::string& text,
+                                 const std::string& why) {
+    const std::string aside = KeepAside(key, text);
     gamelog::Error(key, "stored text is not a record (" + why + "); kept under " + aside +
                             ", starting from a default record");
+}
+
+void playerdata::KeepRepairedText(const std::string& key, const std::string& text,
+                                  const std::vector<std::string>& repairs) {
+    const std::string aside = KeepAside(key, text);
+    std::string what;
+    for (const auto& r : repairs) what += (what.empty() ? "" : "; ") + r;
+    gamelog::Error(
+        key, "stored record repaired (" + what + "); the text as it was is kept under " + aside);
 }
 
 void CounterInfo::SetRefuseRewardTime(int32_t value) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "_Base/log/Log.h"
 #include "engine/core/App.h"
@@ -23,6 +24,10 @@ namespace playerdata {
 /// Keeps a stored text that could not be read under "<key>.corrupt" (or the first free
 /// "<key>.corrupt.N"), so a bad save is never overwritten by the default that replaces it.
 void KeepCorruptText(const std::string& key, const std::string& text, const std::string& why);
+/// Keeps the stored text of a record that was repaired part by part aside in the same way, and
+/// logs what was repaired.
+void KeepRepairedText(const std::string& key, const std::string& text,
+                      const std::vector<std::string>& repairs);
 }  // namespace playerdata
 
 /// A record kind T with one instance per application, loaded from the store on first use and
@@ -44,8 +49,9 @@ class PlayerDataInfo : public PlayerDataInfoBase {
     }
 
     /// Reads the record from the store, repairs it and writes it back at once. A missing key, an
-    /// empty text or a text that is not a record of this kind gives a default record; a bad text
-    /// is kept aside first.
+    /// empty text or a text that is not a JSON object gives a default record; a member that does
+    /// not fit takes its default (a number its clamp) and the others are kept. Either way a bad
+    /// text is kept aside first.
     static std::unique_ptr<T> Load() {
         const std::string key = T::kKey;
         auto record = std::make_unique<T>();
@@ -58,14 +64,34 @@ class PlayerDataInfo : public PlayerDataInfoBase {
                 bool ok = false;
                 if (std::optional<std::string> json = T::OpenText(text, error)) {
                     auto doc = engine::json::Parse(*json);
+                    std::vector<std::string> repairs;
+                    if (!doc) {
+                        // A number beyond a double's range is one damaged field, not a broken
+                        // text: it takes its clamp like any other.
+                        if (auto clamped = engine::json::ClampOverflowingNumbers(*json)) {
+                            if (auto again = engine::json::Parse(*clamped)) {
+                                repairs.push_back(
+                                    "a number beyond the range of a double was "
+                                    "clamped");
+                                doc = std::move(again);
+                            }
+                        }
+                    }
                     if (!doc) {
                         error = doc.error();
                     } else if (!doc->is_object()) {
                         error = "the text is not a JSON object";
-                    } else if (auto s = engine::json::FromJson(*doc, *record); !s.ok()) {
-                        error = s.error();
                     } else {
-                        ok = true;
+                        // One damaged number must not cost the player the whole record: each
+                        // part that does not fit takes its default or its clamp, the rest is
+                        // kept, and the text as it was is kept aside.
+                        if (auto s = engine::json::FromJsonRepairing(*doc, *record, repairs);
+                            !s.ok()) {
+                            error = s.error();
+                        } else {
+                            ok = true;
+                            if (!repairs.empty()) playerdata::KeepRepairedText(key, text, repairs);
+                        }
                     }
                 }
                 if (!ok) {

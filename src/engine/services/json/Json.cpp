@@ -1,5 +1,9 @@
 #include "engine/services/json/Json.h"
 
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
 namespace engine::json {
 
 namespace {
@@ -40,6 +44,45 @@ Result<Value> Parse(std::string_view text) {
     } catch (const std::exception& e) {
         return Error{e.what()};
     }
+}
+
+std::optional<std::string> ClampOverflowingNumbers(std::string_view text) {
+    std::string out;
+    bool changed = false;
+    size_t copied = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9')) continue;
+        size_t end = i + 1;
+        while (end < text.size() &&
+               (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.' ||
+                text[end] == 'e' || text[end] == 'E' || text[end] == '+' || text[end] == '-'))
+            ++end;
+        const std::string token(text.substr(i, end - i));
+        const bool real = token.find_first_of(".eE") != std::string::npos;
+        if (real && !std::isfinite(std::strtod(token.c_str(), nullptr))) {
+            out.append(text.substr(copied, i - copied));
+            out += token[0] == '-' ? "-1.7976931348623157e308" : "1.7976931348623157e308";
+            copied = end;
+            changed = true;
+        }
+        i = end - 1;
+    }
+    if (!changed) return std::nullopt;
+    out.append(text.substr(copied));
+    return out;
 }
 
 std::string Dump(const Value& value) {

@@ -75,6 +75,9 @@ inline constexpr int kMaxDepth = 256;
 
 /// Parses a JSON text.
 Result<Value> Parse(std::string_view text);
+/// The text with every real number too large for a double (1e400, which Parse refuses) put at
+/// the largest finite double of its sign; absent when there is none. Strings are left alone.
+std::optional<std::string> ClampOverflowingNumbers(std::string_view text);
 /// Compact text of a document (invalid UTF-8 replaced, never throws).
 std::string Dump(const Value& value);
 /// Indented text, for people.
@@ -174,6 +177,15 @@ template <class K, class V, class H, class E, class A>
 struct IsMap<std::unordered_map<K, V, H, E, A>> : std::true_type {};
 
 Error Mismatch(const std::string& path, const char* expected, const Value& got);
+
+/// While a repairing read runs on this thread, what it repaired (see FromJsonRepairing).
+inline thread_local std::vector<std::string>* tRepairs = nullptr;
+/// In a repairing read, notes a failed part (which then keeps its default) and says to go on.
+inline bool Repaired(const Status& failure) {
+    if (!tRepairs) return false;
+    tRepairs->push_back(failure.error() + "; kept the default");
+    return true;
+}
 std::string Join(const std::string& path, std::string_view member);
 std::string Index(const std::string& path, std::size_t i);
 void WriteFloat(Value& out, float v);
@@ -241,13 +253,18 @@ Status ReadRecord(const Value& in, T& rec, const std::string& path) {
                     auto it = in.find(d.name);
                     if (it == in.end()) return;
                     if constexpr (requires { d.member; }) {
-                        status = ReadValue(*it, rec.*(d.member), Join(path, d.name));
+                        using M = std::decay_t<decltype(rec.*(d.member))>;
+                        // Read into a copy, so a member that fails keeps what it had.
+                        M v = rec.*(d.member);
+                        status = ReadValue(*it, v, Join(path, d.name));
+                        if (status.ok()) rec.*(d.member) = std::move(v);
                     } else if constexpr (!std::is_null_pointer_v<decltype(d.setter)>) {
                         using G = std::decay_t<decltype((rec.*(d.getter))())>;
                         G v{};
                         status = ReadValue(*it, v, Join(path, d.name));
                         if (status.ok()) (rec.*(d.setter))(std::move(v));
                     }
+                    if (!status.ok() && Repaired(status)) status = {};
                 }(),
                 ...);
         },
@@ -298,25 +315,42 @@ void WriteValue(Value& out, const T& v) {
     }
 }
 
+/// A repairing read puts a number beyond the type's range at the nearer end of it.
+template <class I>
+bool Clamped(I& out, bool high, const std::string& path, const Value& in) {
+    if (!tRepairs) return false;
+    out = high ? std::numeric_limits<I>::max() : std::numeric_limits<I>::min();
+    tRepairs->push_back(path + ": " + Dump(in) + " is out of range; clamped to " +
+                        std::to_string(out));
+    return true;
+}
+
 template <class I>
 Status ReadInteger(const Value& in, I& out, const std::string& path) {
     if (in.is_number_unsigned()) {
         auto u = in.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<I>::max()))
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) {
+            if (Clamped(out, true, path, in)) return {};
             return Error{path + ": " + std::to_string(u) + " is out of range"};
+        }
         out = static_cast<I>(u);
         return {};
     }
     if (in.is_number_integer()) {
         auto s = in.get<std::int64_t>();
         if constexpr (std::is_unsigned_v<I>) {
+            if (s < 0 && Clamped(out, false, path, in)) return {};
             if (s < 0) return Error{path + ": " + std::to_string(s) + " is out of range"};
-            if (static_cast<std::uint64_t>(s) > std::numeric_limits<I>::max())
+            if (static_cast<std::uint64_t>(s) > std::numeric_limits<I>::max()) {
+                if (Clamped(out, true, path, in)) return {};
                 return Error{path + ": " + std::to_string(s) + " is out of range"};
+            }
         } else {
             if (s < static_cast<std::int64_t>(std::numeric_limits<I>::min()) ||
-                s > static_cast<std::int64_t>(std::numeric_limits<I>::max()))
+                s > static_cast<std::int64_t>(std::numeric_limits<I>::max())) {
+                if (Clamped(out, s > 0, path, in)) return {};
                 return Error{path + ": " + std::to_string(s) + " is out of range"};
+            }
         }
         out = static_cast<I>(s);
         return {};
@@ -325,8 +359,11 @@ Status ReadInteger(const Value& in, I& out, const std::string& path) {
         double d = in.get<double>();
         // Whole numbers written with a fraction part (3.0) are accepted; the bounds are checked
         // in double so that 1e300 cannot reach an undefined conversion.
-        if (std::floor(d) != d || d < static_cast<double>(std::numeric_limits<I>::min()) ||
-            d >= std::ldexp(1.0, std::numeric_limits<I>::digits))
+        const bool whole = std::floor(d) == d;
+        const bool high = d >= std::ldexp(1.0, std::numeric_limits<I>::digits);
+        const bool low = d < static_cast<double>(std::numeric_limits<I>::min());
+        if ((high || low) && !std::isnan(d) && Clamped(out, high, path, in)) return {};
+        if (!whole || high || low)
             return Error{path + ": " + Dump(in) + " is not an integer in range"};
         out = static_cast<I>(d);
         return {};
@@ -359,6 +396,14 @@ Status ReadValue(const Value& in, T& out, const std::string& path) {
     } else if constexpr (std::is_floating_point_v<T>) {
         if (!in.is_number()) return Mismatch(path, "a number", in);
         double d = in.get<double>();
+        // A text like 1e400 parses as an infinity; a repairing read keeps the largest finite
+        // value of that sign instead.
+        const bool over = !std::isfinite(d) || std::fabs(d) > std::numeric_limits<T>::max();
+        if (over && !std::isnan(d) && tRepairs) {
+            out = std::copysign(std::numeric_limits<T>::max(), static_cast<T>(d));
+            tRepairs->push_back(path + ": " + Dump(in) + " is out of range; clamped");
+            return {};
+        }
         if constexpr (std::is_same_v<T, float>) {
             if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
                 return Error{path + ": " + Dump(in) + " is out of range"};
@@ -385,7 +430,8 @@ Status ReadValue(const Value& in, T& out, const std::string& path) {
         for (std::size_t i = 0; i < in.size(); ++i) {
             typename T::value_type e{};
             auto s = ReadValue(in[i], e, Index(path, i));
-            if (!s.ok()) return s;
+            if (!s.ok() && !Repaired(s)) return s;
+            if (!s.ok()) e = typename T::value_type{};
             items.push_back(std::move(e));
         }
         out = std::move(items);
@@ -395,7 +441,7 @@ Status ReadValue(const Value& in, T& out, const std::string& path) {
         if (!in.is_array()) return Mismatch(path, "an array", in);
         for (std::size_t i = 0; i < in.size() && i < out.size(); ++i) {
             auto s = ReadValue(in[i], out[i], Index(path, i));
-            if (!s.ok()) return s;
+            if (!s.ok() && !Repaired(s)) return s;
         }
         return {};
     } else if constexpr (IsMap<T>::value) {
@@ -403,11 +449,21 @@ Status ReadValue(const Value& in, T& out, const std::string& path) {
         if (!in.is_object()) return Mismatch(path, "an object", in);
         for (auto it = in.begin(); it != in.end(); ++it) {
             typename T::key_type k{};
-            if (!KeyFromText(it.key(), k))
-                return Error{Join(path, it.key()) + ": member name is not a valid key"};
+            if (!KeyFromText(it.key(), k)) {
+                Error bad{Join(path, it.key()) + ": member name is not a valid key"};
+                if (tRepairs) {
+                    tRepairs->push_back(bad.message + "; entry dropped");
+                    continue;
+                }
+                return bad;
+            }
             typename T::mapped_type e{};
             auto s = ReadValue(it.value(), e, Join(path, it.key()));
-            if (!s.ok()) return s;
+            if (!s.ok()) {
+                if (!tRepairs) return s;
+                tRepairs->push_back(s.error() + "; entry dropped");
+                continue;
+            }
             out.insert_or_assign(std::move(k), std::move(e));
         }
         return {};
@@ -442,6 +498,20 @@ std::string Write(const T& value) {
 template <class T>
 Status FromJson(const Value& doc, T& target) {
     return detail::ReadValue(doc, target, "$");
+}
+
+/// Reads a document into `target` part by part, for stored data worth saving piece by piece: a
+/// member, element or value that does not fit keeps its default (a map entry is dropped), a
+/// number beyond its type's range is clamped to it, and each such repair is described in
+/// `repairs`. Fails only when the document itself is not of T's shape (a record that is not an
+/// object).
+template <class T>
+Status FromJsonRepairing(const Value& doc, T& target, std::vector<std::string>& repairs) {
+    auto* outer = detail::tRepairs;
+    detail::tRepairs = &repairs;
+    Status s = detail::ReadValue(doc, target, "$");
+    detail::tRepairs = outer;
+    return s;
 }
 
 /// Reads a JSON text into a fresh default-constructed T.

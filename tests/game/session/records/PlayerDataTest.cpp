@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "_Base/events/EventManager.h"
@@ -104,6 +105,32 @@ TEST_F(PlayerDataTest, ATextThatIsNotARecordIsKeptAsideAndTheGameStartsFresh) {
         EXPECT_EQ(Stored(std::string(c.key) + ".corrupt"), c.text);
         EXPECT_NE(Stored(c.key), c.text);  // the default record was written in its place
     }
+}
+
+TEST_F(PlayerDataTest, ADamagedFieldIsRepairedAloneAndTheRestOfTheRecordKept) {
+    const std::string user = R"({"coin":1e400,"diamond":99999999999999999999,"redEnvelope":-5,)"
+                             R"("stationLv":[3,1099511627776,"x",2,0,0,0,0,0,0,0,0],"maxEggLv":4})";
+    const std::string tasks =
+        R"({"_dailyTasks":{"x":{"type":2},"2":{"type":2,"currentTime":7}},)"
+        R"("_achieveTasks":{"6":{"type":6,"currentTime":"many","isReceived":true}}})";
+    store().SetString("UserInfo", user);
+    store().SetString("TaskInfo", tasks);
+    const UserInfo& u = PlayerData::userInfo();
+    EXPECT_EQ(u.coin, std::numeric_limits<double>::max());           // clamped, not 200
+    EXPECT_EQ(u.diamond, std::numeric_limits<int64_t>::max());       // clamped to 64 bits
+    EXPECT_EQ(u.redEnvelope, 0);                                     // no negative balance
+    EXPECT_EQ(u.stationLv[0], 3);                                    // the board is kept
+    EXPECT_EQ(u.stationLv[1], std::numeric_limits<int32_t>::max());  // until the table clamps
+    EXPECT_EQ(u.stationLv[2], 0);
+    EXPECT_EQ(u.stationLv[3], 2);
+    EXPECT_EQ(u.maxEggLv, 4);
+    const TaskInfo& t = PlayerData::taskInfo();
+    ASSERT_EQ(t.dailyTasks().size(), 1u);  // the entry under "x" is dropped, the other kept
+    EXPECT_EQ(t.dailyTasks().at(2).currentTime, 7);
+    EXPECT_EQ(t.achieveTasks().at(6).currentTime, 0);
+    EXPECT_TRUE(t.achieveTasks().at(6).isReceived);
+    EXPECT_EQ(Stored("UserInfo.corrupt"), user);  // the text as it was, kept aside
+    EXPECT_EQ(Stored("TaskInfo.corrupt"), tasks);
 }
 
 TEST_F(PlayerDataTest, ASecondBadTextDoesNotOverwriteTheFirstKeptOne) {
