@@ -29,6 +29,11 @@ int RunTablesCommand(const Options& options) {
                      error ? error->Message().c_str() : "load failed", dir.c_str());
         return 2;
     }
+    if (std::string why = ConfigManager::UnplayableReason(); !why.empty()) {
+        std::fprintf(stderr, "eggidle tables: format error: %s (in %s)\n", why.c_str(),
+                     dir.c_str());
+        return 2;
+    }
     std::string text = tablejson::LoadedTables().dump(2);
     text += '\n';
     std::fwrite(text.data(), 1, text.size(), stdout);

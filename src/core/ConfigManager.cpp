@@ -1,7 +1,13 @@
 #include "core/ConfigManager.h"
 
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
 
 #include "core/GameLog.h"
 #include "engine/core/App.h"
@@ -17,6 +23,7 @@ struct ConfigState {
     std::string tableDirectory;  // empty: the engine resources
     ConfigManager::TextSource source;
     std::optional<TableError> error;
+    std::string readProblem;  // why the last table file could not be read
     bool loaded = false;
 };
 
@@ -27,13 +34,37 @@ ConfigState& State() {
 constexpr const char* kNames[4] = {ConfigManager::UpgradeItemName, ConfigManager::UnlockLevelName,
                                    ConfigManager::PlayerGradeName, ConfigManager::TaskItemName};
 
-std::optional<std::string> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(text).str();
+// The shipped tables are a few KiB; anything near this is not a table.
+constexpr off_t kMaxTableBytes = 4 << 20;
+
+/// A table file's text: only a regular file (a FIFO would wait for a writer for ever, a device
+/// never end), only up to kMaxTableBytes. `why` says what was wrong otherwise.
+std::optional<std::string> ReadFile(const std::string& path, std::string& why) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    std::optional<std::string> text;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+    } else if (st.st_size > kMaxTableBytes) {
+        why = "larger than " + std::to_string(kMaxTableBytes) + " bytes";
+    } else {
+        std::string buf(static_cast<size_t>(st.st_size), '\0');
+        size_t got = 0;
+        while (got < buf.size()) {
+            ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        buf.resize(got);
+        text = std::move(buf);
+    }
+    ::close(fd);
+    return text;
 }
 
 template <class T>
@@ -61,7 +92,10 @@ std::optional<std::string> ConfigManager::FetchTableText(std::string_view name) 
     std::string_view leaf = name;
     if (auto slash = leaf.rfind('/'); slash != std::string_view::npos)
         leaf.remove_prefix(slash + 1);
-    return ReadFile(s.tableDirectory + "/" + std::string(leaf) + ".csv");
+    std::string why;
+    auto text = ReadFile(s.tableDirectory + "/" + std::string(leaf) + ".csv", why);
+    if (!text) s.readProblem = why;
+    return text;
 }
 
 bool ConfigManager::LoadTable(int which) {
@@ -75,6 +109,8 @@ bool ConfigManager::StoreTable(int which, const std::optional<std::string>& text
     error.table = name;
     if (!text) {
         error.reason = "the table text cannot be read";
+        if (!s.readProblem.empty()) error.reason += " (" + s.readProblem + ")";
+        s.readProblem.clear();
         gamelog::Error("ConfigManager", error.Message());
         s.error = std::move(error);
         return false;
@@ -136,6 +172,29 @@ bool ConfigManager::LoadConfigNow() {
     }
     State().loaded = true;
     return true;
+}
+
+int ConfigManager::topEggLevel() {
+    return std::max(0, upGradeItemCellCount() - 1);
+}
+
+std::string ConfigManager::UnplayableReason() {
+    const ConfigState& s = State();
+    if (s.upGradeItemCells.size() < 2)
+        return std::string(kNames[0]) + ": the egg table needs at least 2 rows (has " +
+               std::to_string(s.upGradeItemCells.size()) + ")";
+    if (s.unlockLevelCells.size() < static_cast<size_t>(topEggLevel()))
+        return std::string(kNames[1]) + ": " + std::to_string(s.unlockLevelCells.size()) +
+               " rows, but the board reaches level " + std::to_string(topEggLevel()) +
+               " and every level needs its row";
+    if (s.playerGradeCells.empty()) return std::string(kNames[2]) + ": the table has no rows";
+    std::set<int> kinds;
+    for (const auto& t : s.taskCells) kinds.insert(static_cast<int>(t.type));
+    for (int kind = static_cast<int>(TaskType::DailyLogin);
+         kind <= static_cast<int>(TaskType::SmashEgg); ++kind)
+        if (!kinds.count(kind))
+            return std::string(kNames[3]) + ": no row for task kind " + std::to_string(kind);
+    return {};
 }
 
 bool ConfigManager::isLoaded() {

@@ -47,6 +47,9 @@ class ConfigManager {
     static const std::vector<TaskCell>& taskCells();
 
     static int upGradeItemCellCount();
+    /// The highest egg level the board can hold: a merge makes at most the level of the egg
+    /// table's last row but one (0 before the tables are loaded).
+    static int topEggLevel();
     static int unLockLevelCellCount();
     static int playerGradeCellCount();
 
@@ -60,6 +63,11 @@ class ConfigManager {
 
     /// Direct row access for hot paths; null when absent. Valid until the next load.
     static const UpGradeItemCell* FindUpGradeItem(int index);
+
+    /// Why the loaded tables cannot be played with (no rows; fewer unlock rows than egg levels
+    /// the board reaches; a task kind without a row); empty when they can. The game start and
+    /// the table check refuse such tables; the load itself reads whatever is there.
+    static std::string UnplayableReason();
 
   private:
     static bool LoadTable(int which);

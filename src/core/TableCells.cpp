@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
 #include <system_error>
 
 namespace tablecell {
@@ -140,14 +141,41 @@ std::vector<Row> ReadRows(std::string_view fileText, TableError* error) {
 
 }  // namespace
 
+namespace {
+/// Text from a table file for a message: valid UTF-8 as it is, every other byte, and control
+/// characters, as \xNN, so a binary file cannot put raw bytes on the terminal.
+std::string Printable(std::string_view text) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool ok = len > 0 && i + len <= text.size() && (c >= 0x20 || len > 1) && c != 0x7f &&
+                  !(len == 2 && c < 0xc2);
+        for (size_t k = 1; ok && k < len; ++k)
+            ok = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
+        if (ok) {
+            out.append(text.substr(i, len));
+            i += len;
+        } else {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+            ++i;
+        }
+    }
+    return out;
+}
+}  // namespace
+
 std::string TableError::Message() const {
-    std::string m = table.empty() ? std::string("table") : table;
+    std::string m = table.empty() ? std::string("table") : Printable(table);
     if (line > 0) {
         m += ": line " + std::to_string(line);
         if (column >= 0) {
             m += ", column " + std::to_string(column + 1);
             if (!field.empty()) m += " (" + field + ")";
-            m += ": \"" + cell + "\" is " + reason;
+            m += ": \"" + Printable(cell) + "\" is " + reason;
             return m;
         }
     }

@@ -17,6 +17,7 @@
 #include "session/NetworkErrorDialog.h"
 #include "session/SessionTypes.h"
 #include "session/panels/MainUITypes.h"
+#include "session/records/PlayerData.h"
 
 void RegisterGame() {
     // Each folder registers its own types; the order does not matter, as no type extends
@@ -59,6 +60,12 @@ bool StartGame() {
         BaseFramework::Log::E("GameStart", "the game tables could not be loaded");
         return false;
     }
+    if (std::string why = ConfigManager::UnplayableReason(); !why.empty()) {
+        BaseFramework::Log::E("GameStart", "the game tables cannot be played with: " + why);
+        return false;
+    }
+    // The records were loaded before the tables: levels past the table's top come down now.
+    PlayerData::userInfo().CheckValue();
     // A start past the boot has no login to start the ads.
     StartAds();
     return true;

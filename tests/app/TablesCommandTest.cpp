@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include "support/RunGame.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -63,6 +65,46 @@ TEST_F(TablesCommandTest, AMissingTableExitsTwo) {
     testkit::GameRun r = RunGame("tables " + dir.string(), true);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.out.find("config/taskItem"), std::string::npos) << r.out;
+}
+
+TEST_F(TablesCommandTest, TablesTheGameCannotPlayWithAreFormatErrors) {
+    const std::string header = "h\nh\nh\n";
+    struct Case {
+        const char* file;
+        std::string text;  // empty: the file becomes a directory, or a FIFO for "fifo"
+        const char* said;
+    };
+    const Case cases[] = {
+        {"upgradeItem.csv", "", "at least 2 rows"},
+        {"upgradeItem.csv", header, "at least 2 rows"},
+        {"playerGrade.csv", header, "has no rows"},
+        {"unlockLevel.csv", header + "1,1,1,1,1\n", "reaches level 50"},
+        {"taskItem.csv", header + "1,0,登录,2,20,1\n", "no row for task kind 2"},
+        {"taskItem.csv", "dir", "not a regular file"},
+        {"taskItem.csv", "fifo", "not a regular file"},
+        {"taskItem.csv", "big", "larger than"},
+        {"playerGrade.csv", header + "1,\x01\xff\x1b[2J,oops\x80,60,1.0\n", "\\x80"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        fs::path file = dir / c.file;
+        fs::remove(file);
+        if (c.text == "dir") {
+            fs::create_directory(file);
+        } else if (c.text == "fifo") {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);  // nobody ever writes to it
+        } else if (c.text == "big") {
+            std::ofstream(file) << header << std::string(5 << 20, '#') << "\n";
+        } else {
+            std::ofstream(file) << c.text;
+        }
+        testkit::GameRun r = RunGame("tables " + dir.string(), true);
+        EXPECT_EQ(r.exitCode, 2) << c.file << ": " << c.said;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find('\x1b'), std::string::npos)
+            << "raw bytes from the file reached the terminal";
+        TearDown();
+    }
 }
 
 }  // namespace
