@@ -131,12 +131,14 @@ void Loading::OnLoginSuccess(const ResponseData<LoginResult>& resp) {
 engine::Routine Loading::LoadResource() {
     SetBarFillAmount(0.3f);
     co_await ConfigManager::LoadConfig();
-    if (!ConfigManager::isLoaded()) {
+    if (!ConfigManager::isLoaded() || !ConfigManager::UnplayableReason().empty()) {
         // The game does not start on broken tables (the loader has logged why).
-        BaseFramework::Log::E(this, "the game tables could not be loaded; quitting");
+        BaseFramework::Log::E(this, "the game tables could not be loaded; quitting " +
+                                        ConfigManager::UnplayableReason());
         engine::App::Current().Quit();
         co_return;
     }
+    PlayerData::userInfo().CheckValue();  // levels past the table's top come down
     SetBarFillAmount(0.6f);
     isLodingFinish = true;
     if (isLoginSuccess) NextScene();
