@@ -465,8 +465,16 @@ void ShowVideo(const std::shared_ptr<AdPeer>& peer) {
     net.Notify(0, peer->Listener(), "onAdShow");
 }
 
-// The front-most canvas that draws on its own, among active objects of every loaded scene; the
-// network's own overlays do not count.
+// Whether anything under the canvas takes touches: a dialog does (its backing at least); a
+// layer of toasts or effects over the screen does not, and is no place for an ad.
+bool TakesTouches(engine::ui::Canvas* canvas) {
+    for (auto* g : canvas->gameObject()->GetComponentsInChildren<engine::ui::Graphic>())
+        if (g->raycastTarget && g->isActiveAndEnabled()) return true;
+    return false;
+}
+
+// The front-most canvas that draws on its own and takes touches, among active objects of every
+// loaded scene; the network's own overlays do not count.
 engine::ui::Canvas* FrontCanvas() {
     engine::ui::Canvas* best = nullptr;
     std::pair<int, int> bestKey{0, 0};
@@ -475,7 +483,7 @@ engine::ui::Canvas* FrontCanvas() {
             if (!root->activeInHierarchy()) continue;
             if (root->name() == kVideoOverlay || root->name() == kFullScreenOverlay) continue;
             for (auto* c : root->GetComponentsInChildren<engine::ui::Canvas>()) {
-                if (!c->sortsOnItsOwn()) continue;
+                if (!c->sortsOnItsOwn() || !TakesTouches(c)) continue;
                 std::pair<int, int> key{c->sortingLayerIndex(), c->sortingOrder()};
                 if (!best || key >= bestKey) best = c, bestKey = key;
             }

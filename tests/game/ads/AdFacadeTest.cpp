@@ -8,6 +8,7 @@
 #include "ads/AdPlacements.h"
 #include "core/Const.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 
 using ADBridge::AdBridge;
@@ -175,6 +176,9 @@ TEST_F(AdFixture, FeedAdsLoadOnTheFirstCloseAndShowAsACardInTheFrontDialog) {
     back->AddComponent<engine::ui::Canvas>()->SetSortingOrder(1);
     auto* dialog = engine::GameObject::Create("Dialog");
     dialog->AddComponent<engine::ui::Canvas>()->SetSortingOrder(10);
+    dialog->AddComponent<engine::ui::Image>();  // a dialog takes touches
+    // A layer in front that takes none (toasts) is no place for the card.
+    engine::GameObject::Create("Toasts")->AddComponent<engine::ui::Canvas>()->SetSortingOrder(100);
     app.Step();
 
     std::vector<std::string> heard;
