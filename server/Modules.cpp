@@ -3,6 +3,7 @@
 #include "server/analytics/Analytics.h"
 #include "server/cash/Modules.h"
 #include "server/config/RemoteConfig.h"
+#include "server/wechat/OAuth.h"
 
 namespace server {
 
@@ -14,7 +15,7 @@ std::span<const Module> AllModules() {
         {"cash.rewards", &cash::InstallRewards},     {"cash.smash", &cash::InstallSmash},
         {"cash.binding", &cash::InstallBinding},     {"cash.cashout", &cash::InstallCashOut},
         {"cash.iprecord", &cash::InstallIpRecord},   {"services", &config::InstallServices},
-        {"analytics", &analytics::InstallAnalytics},
+        {"analytics", &analytics::InstallAnalytics}, {"wechat.oauth", &wechat::InstallOAuth},
     };
     return kModules;
 }
