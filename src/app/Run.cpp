@@ -16,6 +16,7 @@
 #include "sdk/ads/AdNetwork.h"
 #include "sdk/native/NativePlugins.h"
 #include "sdk/reports/ReportPlugins.h"
+#include "sdk/wechat/WeChatAuth.h"
 #include "session/GameManager.h"
 #include "session/GameStart.h"
 
@@ -101,6 +102,7 @@ int Run(const Options& options) {
         // The stand-ins read their settings and the data directory the session fixed.
         sdk::RegisterAdNetwork();
         sdk::RegisterReportPlugins();
+        sdk::RegisterWeChat();
         WireAudioAndQuit();
         ApplyLogOptions(options);
         // The loading screen loads the tables; a start in a later scene loads them now.
