@@ -47,6 +47,7 @@ class WeChatAuthTest : public ::testing::Test {
                                                   : R"({"errcode":40013,"errmsg":"invalid appid"})",
                             "application/json");
         });
+        http.set_keep_alive_timeout(1);
         const int port = http.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { http.listen_after_bind(); });
         engine::Settings::Current().Set("wechat.apiBase",
