@@ -15,6 +15,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Handle.h"
@@ -51,7 +52,61 @@ template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
+
+// The name of an enumerator, read from the compiler's spelling of a function specialised on it
+// ("... [with auto V = Coin::Money; ...]" or "[V = Coin::Money]"); empty for a value that no
+// enumerator has, which the compilers spell as a cast ("(Coin)9").
+template <auto V>
+constexpr std::string_view EnumeratorName() {
+    std::string_view f = __PRETTY_FUNCTION__;
+    const size_t at = f.find("V = ");
+    if (at == std::string_view::npos) return {};
+    f.remove_prefix(at + 4);
+    f = f.substr(0, f.find_first_of(";]"));
+    if (const size_t colon = f.rfind("::"); colon != std::string_view::npos)
+        f.remove_prefix(colon + 2);
+    // An enumerator is an identifier; a cast ("(Coin)9", "(ns::Coin)9") is not.
+    if (f.empty() || (f.front() >= '0' && f.front() <= '9')) return {};
+    for (char c : f)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '_'))
+            return {};
+    return f;
+}
+
+// Enumerator values looked up by name: the common range of small values. A value outside it
+// is written as its number, as a value without an enumerator is.
+inline constexpr int kEnumNameMin = -32;
+inline constexpr int kEnumNameMax = 127;
+
+template <class E, int... I>
+constexpr std::string_view EnumNameIn(int value, std::integer_sequence<int, I...>) {
+    constexpr int lo = std::is_unsigned_v<std::underlying_type_t<E>> ? 0 : kEnumNameMin;
+    constexpr std::string_view names[] = {EnumeratorName<static_cast<E>(lo + I)>()...};
+    const int index = value - lo;
+    return index >= 0 && index < static_cast<int>(sizeof...(I)) ? names[index]
+                                                                : std::string_view{};
+}
 }  // namespace detail
+
+/// An enumeration value as its enumerator's name ("Warn"), or as its number when no enumerator
+/// has that value.
+template <class E>
+requires std::is_enum_v<E> std::string EnumToText(E value) {
+    using U = std::underlying_type_t<E>;
+    const auto raw = static_cast<U>(value);
+    constexpr int lo = std::is_unsigned_v<U> ? 0 : detail::kEnumNameMin;
+    if (static_cast<long long>(raw) >= lo && static_cast<long long>(raw) <= detail::kEnumNameMax) {
+        const std::string_view name = detail::EnumNameIn<E>(
+            static_cast<int>(raw), std::make_integer_sequence<int, detail::kEnumNameMax - lo + 1>{});
+        if (!name.empty()) return std::string(name);
+    }
+    if constexpr (std::is_same_v<U, bool>) {
+        return raw ? "1" : "0";
+    } else {
+        return std::to_string(raw);
+    }
+}
 
 /// A value written as text. Texts stay as they are; a missing text or object is empty; objects
 /// without a text form of their own give their type name.
@@ -75,7 +130,7 @@ std::string ToText(const T& value) {
     } else if constexpr (std::is_floating_point_v<V>) {
         return DoubleToText(static_cast<double>(value));
     } else if constexpr (std::is_enum_v<V>) {
-        return std::to_string(static_cast<std::underlying_type_t<V>>(value));
+        return EnumToText(value);
     } else if constexpr (std::is_same_v<V, std::type_info>) {
         return ReadableName(value);
     } else if constexpr (std::is_base_of_v<std::exception, V>) {

@@ -23,6 +23,7 @@ template <class T>
 struct MonoPool {};
 struct MergeEffect {};
 enum class Coin { Money = 1 };
+enum class Small : uint8_t { Low = 0 };
 
 TEST(Log, LevelFiltersLowerPriorities) {
     LogCapture cap;
@@ -67,7 +68,13 @@ TEST(Log, TagForms) {
         {LogTag::GetLogTag(owned, Log::TAG_FORMAT), "[Vexor-Loom]"},
         {LogTag::GetLogTag(42, Log::TAG_FORMAT), "[Vexor-42]"},
         {LogTag::GetLogTag(1.5, Log::TAG_FORMAT), "[Vexor-1.5]"},
-        {LogTag::GetLogTag(Coin::Money, Log::TAG_FORMAT), "[Vexor-1]"},
+        // An enumeration is written by its enumerator's name; a value no enumerator has, and one
+        // beyond the looked-up range, by its number.
+        {LogTag::GetLogTag(Coin::Money, Log::TAG_FORMAT), "[Vexor-Money]"},
+        {LogTag::GetLogTag(Log::LogLevel::Warn, Log::TAG_FORMAT), "[Vexor-Warn]"},
+        {LogTag::GetLogTag(Small::Low, Log::TAG_FORMAT), "[Vexor-Low]"},
+        {LogTag::GetLogTag(static_cast<Coin>(9), Log::TAG_FORMAT), "[Vexor-9]"},
+        {LogTag::GetLogTag(static_cast<Coin>(100000), Log::TAG_FORMAT), "[Vexor-100000]"},
         {LogTag::GetLogTag(asBase, Log::TAG_FORMAT), "[Vexor-ShopDialog]"},  // dynamic type
         {LogTag::GetLogTag(&shop, Log::TAG_FORMAT), "[Vexor-ShopDialog]"},
         {LogTag::GetLogTag(none, Log::TAG_FORMAT), "[Vexor-null]"},
@@ -88,14 +95,16 @@ TEST(Log, MessageFormatting) {
     Log::I("T", "missing {3}", 1);  // so does a missing argument
     Log::I("T", "{0} no args");     // no arguments: never formatted
     Log::I("T", nullptr);           // a missing message is empty
+    Log::I("T", "paid in {0}", Coin::Money);
     auto lines = cap.lines();
-    ASSERT_EQ(lines.size(), 6u);
+    ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[0].message, "CoroutineTask pool have unusefulness data!");
     EXPECT_EQ(lines[1].message, "1+0.5=1.50");
     EXPECT_EQ(lines[2].message, "broken {0");
     EXPECT_EQ(lines[3].message, "missing {3}");
     EXPECT_EQ(lines[4].message, "{0} no args");
     EXPECT_EQ(lines[5].message, "");
+    EXPECT_EQ(lines[6].message, "paid in Money");
 }
 
 TEST(Log, ConsoleSwitchWritesToEngineConsole) {
