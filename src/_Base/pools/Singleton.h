@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "_Base/log/Log.h"
 #include "engine/core/App.h"
 
 namespace BaseFramework {
@@ -17,6 +18,11 @@ class ISingleton {
 
 /// A plain object made on first access to `instance()`. T may keep its constructor private and
 /// befriend Singleton<T>.
+///
+/// Dispose ends the singleton for the rest of the application: it is never made again, so a
+/// late caller (a callback during shutdown) cannot revive it with fresh state. TryInstance then
+/// reads as none; instance() hands back the disposed object, with an error line, rather than
+/// a dangling reference.
 template <class T>
 class Singleton : public ISingleton {
   public:
@@ -25,21 +31,26 @@ class Singleton : public ISingleton {
         if (!h.object) {
             h.object.reset(new T());
             h.object->OnSingletonInit();
+        } else if (h.disposed && !h.lateUseLogged) {
+            h.lateUseLogged = true;
+            Log::E(ReadableName<T>(), "used after Dispose; it is not made again");
         }
         return *h.object;
     }
-    /// The instance if it exists, without making one.
+    /// The live instance, without making one; none before first use and after Dispose.
     static T* TryInstance() {
         engine::App* app = engine::App::TryCurrent();
         Holder* h = app ? app->FindState<Holder>() : nullptr;
-        return h ? h->object.get() : nullptr;
+        return h && !h->disposed ? h->object.get() : nullptr;
     }
 
-    /// Runs OnSingletonDestroy and drops the instance (this object dies with the call); the next
-    /// access makes a new one.
+    /// Runs OnSingletonDestroy once and clears the instance for good. The object itself stays
+    /// until the application ends, so the caller (often the object itself) is not cut off.
     virtual void Dispose() {
+        Holder& h = holder();
+        if (h.disposed || h.object.get() != this) return;
+        h.disposed = true;
         OnSingletonDestroy();
-        auto owned = std::move(holder().object);
     }
     void OnSingletonInit() override {}
     void OnSingletonDestroy() override {}
@@ -50,6 +61,8 @@ class Singleton : public ISingleton {
   private:
     struct Holder {
         std::unique_ptr<T> object;
+        bool disposed = false;
+        bool lateUseLogged = false;
     };
     static Holder& holder() { return engine::App::Current().State<Holder>(); }
 };

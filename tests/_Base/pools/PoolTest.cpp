@@ -122,10 +122,17 @@ TEST(Singleton, MadeOnFirstAccessPerApplication) {
         Registry::instance().value = 7;
         EXPECT_EQ(&Registry::instance(), Registry::TryInstance());
         EXPECT_EQ(Registry::inits, 1);
-        Registry::instance().Dispose();
+        Registry* first = &Registry::instance();
+        testsupport::LogCapture log;
+        first->Dispose();
+        first->Dispose();  // once only
         EXPECT_EQ(Registry::destroys, 1);
         EXPECT_EQ(Registry::TryInstance(), nullptr);
-        EXPECT_EQ(Registry::instance().value, 0);  // a new one after Dispose
+        // Not made again: a late caller gets the disposed object back, told so once.
+        EXPECT_EQ(&Registry::instance(), first);
+        EXPECT_EQ(&Registry::instance(), first);
+        EXPECT_EQ(Registry::inits, 1);
+        EXPECT_EQ(log.Count("used after Dispose"), 1);
     }
     engine::App app(Quiet());
     EXPECT_EQ(Registry::TryInstance(), nullptr);  // a fresh application starts clean
