@@ -10,13 +10,14 @@
 namespace BaseFramework {
 
 std::shared_ptr<AssetBundle> AssetBundleManager::ReadPackage(const std::string& name,
-                                                             bool& noBytes) {
+                                                             bool& noBytes, LoadKind kind) {
     noBytes = false;
+    const std::string failed = kind == LoadKind::Async ? " error, " : " error! ";
     std::optional<engine::JavaBytes> bytes;
     try {
         bytes = AndroidNative::AssetBundleUtil::ReadAllBytes(name);
     } catch (const std::exception& e) {
-        Log::E(this, "load asset bundle " + name + " error! " + e.what());
+        Log::E(this, "load asset bundle " + name + failed + e.what());
         return nullptr;
     }
     if (!bytes || bytes->empty()) {
@@ -27,7 +28,7 @@ std::shared_ptr<AssetBundle> AssetBundleManager::ReadPackage(const std::string& 
     std::string error;
     auto plain = DecryptPackage(*bytes, error);
     std::shared_ptr<AssetBundle> bundle = plain ? AssetBundle::Parse(name, *plain, error) : nullptr;
-    if (!bundle) Log::E(this, "load asset bundle " + name + " error! " + error);
+    if (!bundle) Log::E(this, "load asset bundle " + name + failed + error);
     return bundle;
 }
 
@@ -124,7 +125,7 @@ engine::Routine AssetBundleManager::LoadRoutine(std::string name, bool isRoot) {
         co_return;
     }
     bool noBytes = false;
-    auto bundle = self.ReadPackage(name, noBytes);
+    auto bundle = self.ReadPackage(name, noBytes, LoadKind::Async);
     if (!bundle) co_return;
     Log::D(&self, "load " + name);
     co_await engine::NextFrame{};  // the package "loads" over a frame

@@ -50,7 +50,11 @@ class AssetBundleManager : public Singleton<AssetBundleManager> {
     AssetBundleManager() = default;
 
     /// Reads, deciphers and parses a package; null with a log line on failure.
-    std::shared_ptr<AssetBundle> ReadPackage(const std::string& name, bool& noBytes);
+    /// How a failed load is worded: the synchronous load writes "error! ", the asynchronous one
+    /// "error, ", and log readers match on them.
+    enum class LoadKind { Sync, Async };
+    std::shared_ptr<AssetBundle> ReadPackage(const std::string& name, bool& noBytes,
+                                             LoadKind kind = LoadKind::Sync);
     static engine::Routine LoadRoutine(std::string name, bool isRoot);
 
     bool _hasManifest = false;

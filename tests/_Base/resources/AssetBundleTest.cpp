@@ -153,6 +153,12 @@ TEST_F(AssetBundleTest, AsyncLoadFinishesInALaterFrameWithItsDependencies) {
     manager.LoadAsync("nope", [&](AssetBundleUnitPtr) { FAIL() << "nothing to hand over"; });
     app.Frames(8);
     EXPECT_EQ(log.Count("Load asset bundle error, not find nope in cache dic"), 1);
+    // The asynchronous load words a broken package with a comma, the synchronous one with "!".
+    dir.Write("StreamingAssets/garbage", "this is not enciphered at all, it is just text");
+    manager.LoadAsync("garbage", [&](AssetBundleUnitPtr) { FAIL() << "nothing to hand over"; });
+    app.Frames(8);
+    EXPECT_EQ(log.Count("load asset bundle garbage error, "), 1);
+    EXPECT_EQ(log.Count("load asset bundle garbage error! "), 0);
 
     manager.ExportCurrentMessage();
     EXPECT_EQ(log.Count("AssetBundle path:ui, referenceCount:1"), 1);
