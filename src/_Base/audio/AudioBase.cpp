@@ -31,7 +31,8 @@ std::shared_ptr<AudioClip> AudioBase::GetAudioClip(std::string_view name) {
     if (it != clips.end()) return it->second;
     std::shared_ptr<AudioClip> clip;
     try {
-        clip = engine::resources::Resources::Current().LoadAudioClip("Audio/" + std::string(name));
+        clip = engine::resources::Resources::Current().LoadAudioClip("Audio/" + std::string(name),
+                                                                     clipLoad());
         if (!clip) {
             if (auto* c = Console())
                 c->Error("[AudioBase] Play Audio No AudioClip-" + std::string(name));

@@ -45,6 +45,8 @@ class AudioBase : public engine::Component {
 
   protected:
     void Awake() override;
+    /// How this channel's clips are held when it loads them: effects decoded whole.
+    virtual engine::audio::ClipLoad clipLoad() const { return engine::audio::ClipLoad::Decoded; }
 };
 
 class AudioSound : public AudioBase {
@@ -55,6 +57,10 @@ class AudioSound : public AudioBase {
 class AudioMusic : public AudioBase {
   public:
     std::string TypeName() const override { return "AudioMusic"; }
+
+  protected:
+    /// Music is long and plays one piece at a time: streamed from its file, not decoded whole.
+    engine::audio::ClipLoad clipLoad() const override { return engine::audio::ClipLoad::Streamed; }
 };
 
 }  // namespace BaseFramework

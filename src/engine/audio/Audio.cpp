@@ -47,11 +47,20 @@ double SilentLength(const std::string& path) {
 AudioClip::AudioClip(std::string name, double lengthSeconds, Mix_Chunk* chunk)
     : name_(std::move(name)), length_(lengthSeconds), chunk_(chunk) {}
 
+AudioClip::AudioClip(std::string name, double lengthSeconds, ClipLoad load, Mix_Music* music)
+    : name_(std::move(name)),
+      length_(lengthSeconds),
+      music_(music),
+      streamed_(load == ClipLoad::Streamed) {}
+
 AudioClip::~AudioClip() {
     if (chunk_) Mix_FreeChunk(chunk_);
+    // SDL_mixer halts a stream that is freed while it plays.
+    if (music_) Mix_FreeMusic(music_);
 }
 
-std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::string& path, std::string name) {
+std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::string& path, std::string name,
+                                               ClipLoad load) {
     AudioSystem& sys = AudioSystem::Current();
     if (!sys.opened()) sys.Open(true);
     if (sys.silent()) {
@@ -60,7 +69,17 @@ std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::string& path, std::str
             LogLine(LogType::Error, "Audio clip '" + path + "' couldn't be read");
             return nullptr;
         }
-        return std::make_shared<AudioClip>(std::move(name), SilentLength(path), nullptr);
+        return std::make_shared<AudioClip>(std::move(name), SilentLength(path), load, nullptr);
+    }
+    if (load == ClipLoad::Streamed) {
+        Mix_Music* music = Mix_LoadMUS(path.c_str());
+        if (!music) {
+            LogLine(LogType::Error,
+                    "Audio clip '" + path + "' couldn't be opened: " + Mix_GetError());
+            return nullptr;
+        }
+        const double length = Mix_MusicDuration(music);
+        return std::make_shared<AudioClip>(std::move(name), length > 0 ? length : 0, load, music);
     }
     Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
     if (!chunk) {
@@ -82,6 +101,7 @@ AudioSystem::AudioSystem() = default;
 
 AudioSystem::~AudioSystem() {
     if (device_) {
+        Mix_HaltMusic();
         Mix_HaltChannel(-1);
         Mix_CloseAudio();
         Mix_Quit();
@@ -160,6 +180,22 @@ void AudioSystem::ReleaseChannel(int channel) {
     used_[static_cast<size_t>(channel)] = false;
 }
 
+void AudioSystem::TakeStream(AudioSource* source) {
+    AudioSource* previous = streamOwner_.Get();
+    streamOwner_ = source;
+    if (previous && previous != source) previous->LoseStream();
+}
+
+void AudioSystem::ReleaseStream(const AudioSource* source) {
+    if (streamOwner_.Get() != source) return;
+    streamOwner_ = nullptr;
+    if (device_) Mix_HaltMusic();
+}
+
+bool AudioSystem::HasStream(const AudioSource* source) const {
+    return source && streamOwner_.Get() == source;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 AudioSource::~AudioSource() {
@@ -183,17 +219,26 @@ void AudioSource::OnDestroy() {
 }
 
 void AudioSource::ReleaseChannel() {
+    AudioSystem* sys = nullptr;
+    if (App* app = App::TryCurrent()) sys = app->FindState<AudioSystem>();
+    if (sys) sys->ReleaseStream(this);
     if (channel_ < 0) return;
-    if (App* app = App::TryCurrent()) {
-        if (auto* sys = app->FindState<AudioSystem>()) sys->ReleaseChannel(channel_);
-    }
+    if (sys) sys->ReleaseChannel(channel_);
     channel_ = -1;
 }
 
+void AudioSource::LoseStream() {
+    started_ = false;
+    paused_ = false;
+}
+
 void AudioSource::ApplyVolume() {
-    if (channel_ < 0) return;
-    Mix_Volume(channel_,
-               mute_ ? 0 : static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+    const int level = mute_ ? 0 : static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME);
+    if (channel_ >= 0) Mix_Volume(channel_, level);
+    if (App* app = App::TryCurrent()) {
+        auto* sys = app->FindState<AudioSystem>();
+        if (sys && !sys->silent() && sys->HasStream(this)) Mix_VolumeMusic(level);
+    }
 }
 
 void AudioSource::Play() {
@@ -204,7 +249,14 @@ void AudioSource::Play() {
     startedAt_ = Now();
     AudioSystem& sys = AudioSystem::Current();
     if (!sys.opened()) sys.Open(true);
-    if (clip->chunk()) {
+    if (clip->streamed()) {
+        sys.TakeStream(this);
+        ApplyVolume();
+        // Loops count plays through the clip; -1 is for ever.
+        if (clip->music() && Mix_PlayMusic(clip->music(), loop ? -1 : 1) != 0)
+            LogLine(LogType::Warning,
+                    "Audio clip '" + clip->name() + "' couldn't be played: " + Mix_GetError());
+    } else if (clip->chunk()) {
         channel_ = sys.AcquireChannel();
         if (channel_ >= 0) {
             ApplyVolume();
@@ -224,6 +276,7 @@ void AudioSource::Pause() {
     paused_ = true;
     pausedAt_ = Now();
     if (channel_ >= 0) Mix_Pause(channel_);
+    if (StreamIsMine()) Mix_PauseMusic();
 }
 
 void AudioSource::UnPause() {
@@ -231,6 +284,13 @@ void AudioSource::UnPause() {
     paused_ = false;
     startedAt_ += Now() - pausedAt_;
     if (channel_ >= 0) Mix_Resume(channel_);
+    if (StreamIsMine()) Mix_ResumeMusic();
+}
+
+bool AudioSource::StreamIsMine() const {
+    App* app = App::TryCurrent();
+    auto* sys = app ? app->FindState<AudioSystem>() : nullptr;
+    return sys && !sys->silent() && sys->HasStream(this);
 }
 
 bool AudioSource::isPlaying() const {

@@ -194,15 +194,27 @@ std::shared_ptr<Sprite> Resources::LoadSpriteRef(std::string_view ref) {
     return sprite;
 }
 
+namespace {
+std::string StreamedClipKey(std::string_view path) {
+    return std::string(path) + "\n(streamed)";
+}
+}  // namespace
+
 std::shared_ptr<audio::AudioClip> Resources::LoadAudioClip(std::string_view path) {
-    const std::string key(path);
+    return LoadAudioClip(path, audio::ClipLoad::Decoded);
+}
+
+std::shared_ptr<audio::AudioClip> Resources::LoadAudioClip(std::string_view path,
+                                                           audio::ClipLoad load) {
+    const std::string key =
+        load == audio::ClipLoad::Streamed ? StreamedClipKey(path) : std::string(path);
     if (auto it = clips_.find(key); it != clips_.end()) return it->second;
     auto file = Resolve(path, kAudioExt);
     if (!file) {
-        Warn("Audio clip '" + key + "' not found");
+        Warn("Audio clip '" + std::string(path) + "' not found");
         return nullptr;
     }
-    auto clip = audio::AudioClip::LoadFile(file->string(), file->stem().string());
+    auto clip = audio::AudioClip::LoadFile(file->string(), file->stem().string(), load);
     if (clip) clips_[key] = clip;
     return clip;
 }
@@ -264,8 +276,8 @@ std::shared_ptr<ResourceRequest<Template>> Resources::LoadTemplateAsync(std::str
 
 bool Resources::Unload(std::string_view path) {
     const std::string key(path);
-    size_t n =
-        textures_.erase(key) + atlases_.erase(key) + clips_.erase(key) + templates_.erase(key);
+    size_t n = textures_.erase(key) + atlases_.erase(key) + clips_.erase(key) +
+               clips_.erase(StreamedClipKey(path)) + templates_.erase(key);
     return n > 0;
 }
 

@@ -14,7 +14,8 @@
 
 namespace engine::audio {
 class AudioClip;
-}
+enum class ClipLoad;  // Audio.h
+}  // namespace engine::audio
 
 namespace engine::resources {
 
@@ -69,8 +70,10 @@ class Resources {
     void PrefetchAtlas(std::string_view path);
     /// A sprite "Atlas/Path:frame" or a whole texture (when there is no ':').
     std::shared_ptr<Sprite> LoadSpriteRef(std::string_view ref);
-    /// OGG or WAV clips.
+    /// OGG or WAV clips, decoded whole or streamed from the file (cached apart: the same file
+    /// loaded both ways gives two clips).
     std::shared_ptr<audio::AudioClip> LoadAudioClip(std::string_view path);
+    std::shared_ptr<audio::AudioClip> LoadAudioClip(std::string_view path, audio::ClipLoad load);
     /// JSON object-tree templates (see Template.h).
     std::shared_ptr<Template> LoadTemplate(std::string_view path);
 
