@@ -15,7 +15,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_main_scene import UI, EGGS, W, centred, image, node, place, ref, stretch, text  # noqa: E402
+from make_main_scene import (UI, EGGS, W, audio_manager, centred, image, node, place, ref,  # noqa: E402
+                             stretch, text)
 from make_dialogs import BROWN, button, close_button, dialog, title  # noqa: E402
 
 LOADING = "SpriteAtlas/Loading:"
@@ -37,7 +38,8 @@ def splash_scene():
     canvas = node("SplashCanvas", stretch(), [{"type": "Canvas"}],
                   [node("Background", stretch(), [image(color=SKY, raycast=False)]),
                    nest(460), game_name(740)])
-    return {"objects": [canvas, {"name": "Splash", "components": [{"type": "Splash"}]}]}
+    return {"objects": [canvas, {"name": "Splash", "components": [{"type": "Splash"}]},
+                        audio_manager()]}
 
 
 def loading_scene():
@@ -60,7 +62,8 @@ def loading_scene():
                     "hammer": ref("BarTrack/Bar/Hammer")}],
                   [node("Background", stretch(), [image(color=SKY)]),
                    nest(420), game_name(700), track, hint])
-    return {"objects": [canvas, {"name": "GameManager", "components": [{"type": "GameManager"}]}]}
+    return {"objects": [canvas, {"name": "GameManager", "components": [{"type": "GameManager"}]},
+                        audio_manager()]}
 
 
 def network_error_dialog():

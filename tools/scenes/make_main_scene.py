@@ -210,6 +210,14 @@ def side_buttons():
               [side_label("设置", OUTLINE_BLUE)]),
          content])
     return [task, smash, settings]
+def audio_manager():
+    """The owner of the sound and music channels. Every scene holds one so that the game has
+    sound whichever scene it starts in; the first one made stays (it survives scene changes) and
+    later copies remove themselves."""
+    def channel(name):
+        return {"name": name, "components": [{"type": "AudioSource"}, {"type": name}]}
+    return {"name": "AudioManager", "components": [{"type": "AudioManager"}],
+            "children": [channel("AudioSound"), channel("AudioMusic")]}
 
 
 def build():
@@ -394,6 +402,7 @@ def build():
          speed_up] + side + [fly_egg, message_line, toast])
 
     session = [
+        audio_manager(),
         {"name": "GameManager", "components": [{"type": "GameManager"}]},
         {"name": "GameController", "components": [{"type": "GameController"}]},
         {"name": "MainCamera", "components": [{"type": "MainCamera"}]},
