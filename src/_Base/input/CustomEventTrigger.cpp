@@ -12,7 +12,14 @@ constexpr double kTimeSlack = 1e-6;
 
 // Long press: fires once when the press has lasted `trigger` seconds.
 bool LongPressDue(bool& finished, bool pressed, double downAt, float trigger, double now) {
-    if (finished || !pressed || now - downAt + kTimeSlack < trigger) return false;
+    if (finished || !pressed) return false;
+    if (now - downAt + kTimeSlack < trigger) {
+        // A finger held still sends no events: a window at rest must wake when the press is due.
+        engine::App& app = engine::App::Current();
+        if (const float scale = app.clock().timeScale(); scale > 0)
+            app.RequestFrameIn((trigger - (now - downAt)) / scale);
+        return false;
+    }
     finished = true;
     return true;
 }

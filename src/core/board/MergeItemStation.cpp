@@ -108,6 +108,10 @@ void MergeItemStation::Update() {
         Revenue();
         _curTime = 0;  // the excess is dropped on purpose: a cycle is a cycle
     }
+    // The earning is timed work of a per-frame update: a window at rest must wake for it.
+    const double scale = App::Current().clock().timeScale() * (Global::isSpeedUp() ? 2 : 1);
+    if (scale > 0)
+        App::Current().RequestFrameIn((UpGradeItemCell::ProfitInterval - _curTime) / scale);
 }
 
 void MergeItemStation::Revenue() {

@@ -4,13 +4,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "engine/core/TypeName.h"
 
 namespace engine {
 
 App::App(AppConfig config)
-    : config_(config), clock_(config.virtualClock), random_(config.randomSeed) {
+    : config_(config),
+      clock_(config.virtualClock),
+      random_(config.randomSeed),
+      requestedAt_(std::numeric_limits<double>::infinity()) {
     if (current_) {
         std::fprintf(stderr, "engine: a second App was created while one exists\n");
         std::abort();
@@ -54,7 +58,9 @@ void App::RemoveSystem(int id) {
 }
 
 void App::Step() {
-    Step(clock_.isVirtual() ? config_.fixedDelta : clock_.MeasureFrameDelta(config_.maxDelta));
+    const double maxDelta = config_.maxDelta + slept_;
+    slept_ = 0;
+    Step(clock_.isVirtual() ? config_.fixedDelta : clock_.MeasureFrameDelta(maxDelta));
 }
 
 void App::Step(double delta) {
@@ -67,6 +73,7 @@ void App::Step(double delta) {
         ~FrameGuard() { flag = false; }
     } guard{inFrame_};
     ++frame_;
+    requestedAt_ = std::numeric_limits<double>::infinity();
     clock_.BeginFrame(delta);
     auto runPhase = [&](FramePhase p) {
         auto& list = systems_[static_cast<int>(p)];
@@ -122,6 +129,21 @@ bool App::ReportUnhandledException() {
         }
     }
     return true;
+}
+
+void App::RequestFrameIn(double seconds) {
+    requestedAt_ = std::min(requestedAt_, clock_.realtimeSinceStartup() + std::max(seconds, 0.0));
+}
+
+double App::IdleFor() const {
+    if (tweens_.activeCount() > 0 || scenes_->hasPending()) return 0;
+    const double real = clock_.realtimeSinceStartup();
+    const double scale = clock_.timeScale();
+    double next = requestedAt_ - real;
+    next = std::min(next, routines_.SecondsToNextWake(clock_.time(), real, scale));
+    next = std::min(next, world_.SecondsToNextWake(clock_.time(), scale));
+    next = std::min(next, mainThread_.NextDue() - real);
+    return std::max(next, 0.0);
 }
 
 void App::Advance(double seconds) {

@@ -107,6 +107,20 @@ class App {
     /// Runs `count` frames.
     void Frames(int count);
 
+    /// Asks for a frame no later than `seconds` of real time from now. A component whose Update
+    /// does timed work (an earning every few seconds) calls it every frame with the time left,
+    /// so a frame loop that sleeps while nothing moves still wakes for it. Requests hold until
+    /// the next frame starts.
+    void RequestFrameIn(double seconds);
+    /// Real seconds the application can go without a frame: 0 while anything moves (a tween, a
+    /// routine waiting for a frame or a condition, a scene switch, a component to start, work
+    /// posted for the main thread), otherwise the time to the earliest timed wait or request;
+    /// infinity when nothing is scheduled. Frame loops that sleep ask it after every frame.
+    double IdleFor() const;
+    /// The frame loop slept `seconds` on purpose: the next real-clock frame may be that much
+    /// longer than the usual cap, so game time keeps pace with real time across the sleep.
+    void Slept(double seconds) { slept_ += seconds > 0 ? seconds : 0; }
+
     uint64_t frameCount() const { return frame_; }
     bool inFrame() const { return inFrame_; }
 
@@ -151,6 +165,8 @@ class App {
     int nextExceptionHandler_ = 1;
     uint64_t frame_ = 0;
     bool inFrame_ = false;
+    double requestedAt_;  // real time by which a frame was asked for (infinity: none)
+    double slept_ = 0;
     bool paused_ = false;
     bool quitRequested_ = false;
     bool quitSent_ = false;

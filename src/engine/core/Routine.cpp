@@ -1,6 +1,7 @@
 #include "engine/core/Routine.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/core/App.h"
 
@@ -225,6 +226,34 @@ void RoutineScheduler::Tick(uint64_t frame, double time, double realTime) {
         if (ready && !r.finished) Resume(*records_[i]);
     }
     if (dirty_) Compact();
+}
+
+double RoutineScheduler::SecondsToNextWake(double time, double realTime, double timeScale) const {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    double next = kNever;
+    for (const auto& rec : records_) {
+        const detail::RoutineRecord& r = *rec;
+        if (r.finished) continue;
+        switch (r.wait) {
+            case detail::WaitKind::Frame:
+            case detail::WaitKind::Until:
+            case detail::WaitKind::While:
+                return 0;
+            case detail::WaitKind::Seconds:
+                if (timeScale > 0)
+                    next = std::min(next, std::max(0.0, (r.until - time) / timeScale));
+                break;
+            case detail::WaitKind::RealSeconds:
+                next = std::min(next, std::max(0.0, r.until - realTime));
+                break;
+            case detail::WaitKind::Async:
+                if (!r.op || r.op->isDone()) return 0;
+                break;
+            case detail::WaitKind::None:
+                break;
+        }
+    }
+    return next;
 }
 
 void RoutineScheduler::Compact() {

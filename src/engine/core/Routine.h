@@ -207,6 +207,10 @@ class RoutineScheduler {
     /// Resumes every routine whose wait is over. `frame`, `time` and `realTime` describe the
     /// frame being run.
     void Tick(uint64_t frame, double time, double realTime);
+    /// Real seconds from now until a routine needs a frame: 0 for one waiting a frame or a
+    /// condition (checked every frame), the time left for timed waits (game time divided by the
+    /// time scale), infinity when every routine waits for an operation that is not done.
+    double SecondsToNextWake(double time, double realTime, double timeScale) const;
 
     // Frame facts for the wait awaiters.
     uint64_t frame() const { return frame_; }

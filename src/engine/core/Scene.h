@@ -91,6 +91,8 @@ class SceneManager {
 
     /// Runs requested switches; the application calls it at the end of each frame.
     void ProcessPending(uint64_t frame);
+    /// Whether a switch is requested or loading (it needs the next frames).
+    bool hasPending() const { return !pendingSync_.empty() || !pendingAsync_.empty(); }
     /// Destroys every scene, the persistent one last (application shutdown). Unload listeners are
     /// not called then.
     void UnloadAll();

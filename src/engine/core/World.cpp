@@ -1,6 +1,7 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/core/App.h"
 
@@ -40,6 +41,17 @@ void World::RunUpdates() {
         if (c && c->started_) c->Update();
     }
     walking_ = false;
+}
+
+double World::SecondsToNextWake(double scaledTime, double timeScale) const {
+    if (!startQueue_.empty()) return 0;
+    double next = std::numeric_limits<double>::infinity();
+    for (const PendingDestroy& p : destroyQueue_) {
+        if (p.target.RawId() == 0) continue;
+        if (p.due <= scaledTime) return 0;
+        if (timeScale > 0) next = std::min(next, (p.due - scaledTime) / timeScale);
+    }
+    return next;
 }
 
 void World::QueueDestroy(Object* target, double dueTime) {

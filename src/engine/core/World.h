@@ -24,6 +24,10 @@ class World {
     void BroadcastQuit();
 
     size_t updatingCount() const { return updating_.size() - holes_; }
+    /// Real seconds until the world needs a frame: 0 while components wait to start, the time
+    /// to the earliest delayed destroy, otherwise infinity. Updates are not counted: a component
+    /// whose Update does timed work asks for its frame (App::RequestFrameIn).
+    double SecondsToNextWake(double scaledTime, double timeScale) const;
 
     // Component lifecycle plumbing.
     void AddLive(Component* c);

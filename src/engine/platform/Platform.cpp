@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -31,6 +32,9 @@ namespace engine::platform {
 namespace {
 
 constexpr Color kBackground{0.08f, 0.08f, 0.1f, 1};
+/// The longest a window at rest sleeps without a frame, whatever is scheduled: per-frame work
+/// that asks for no frame of its own still runs twice a second.
+constexpr double kMaxIdleSleep = 0.5;
 
 input::Key MapKey(SDL_Keycode k) {
     switch (k) {
@@ -257,7 +261,8 @@ class Window {
     /// only the changed area on the software path (an idle board then costs next to nothing).
     void Render(ui::DrawList& list) {
         const ui::FrameChange change = ui::CompareFrames(shown_, list);
-        if (!dirty_ && change.kind == ui::FrameChange::Kind::None) return;
+        changed_ = dirty_ || change.kind != ui::FrameChange::Kind::None;
+        if (!changed_) return;
         const bool partial = !dirty_ && change.kind == ui::FrameChange::Kind::Area;
         const Screen& s = Screen::Current();
         renderer_->Draw(list, {s.viewport.x, s.viewport.y, s.scale}, kBackground,
@@ -265,6 +270,25 @@ class Window {
         renderer_->Present();
         std::swap(shown_, list);
         dirty_ = false;
+    }
+
+    /// Whether the last frame showed anything new (something may be moving).
+    bool changed() const { return changed_; }
+
+    /// Sleeps while the application has nothing to do: until its next timed work, input, or
+    /// work posted from another thread, and at most `maxSeconds`. Nothing happens when the
+    /// next frame is due within a frame's time or the screen just changed (an animation driven
+    /// by per-frame updates keeps its frame rate). Returns the seconds slept.
+    double SleepWhileIdle(App& app, double maxSeconds, double framePeriod) {
+        if (changed_) return 0;
+        const double idle = std::min(app.IdleFor(), maxSeconds);
+        if (idle < 1.5 * framePeriod) return 0;
+        const Uint64 start = SDL_GetPerformanceCounter();
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(idle * 1000)));
+        const double slept = static_cast<double>(SDL_GetPerformanceCounter() - start) /
+                             static_cast<double>(SDL_GetPerformanceFrequency());
+        app.Slept(slept);
+        return slept;
     }
 
   private:
@@ -275,14 +299,18 @@ class Window {
     bool textInput_ = false;
     int windowW_ = 0, windowH_ = 0;
     SDL_FingerID finger_ = kNoFinger;
-    bool dirty_ = true;   // the window needs a whole frame whatever the lists say
-    ui::DrawList shown_;  // what is on screen
+    bool dirty_ = true;    // the window needs a whole frame whatever the lists say
+    bool changed_ = true;  // the last frame drew something
+    ui::DrawList shown_;   // what is on screen
 };
 
 /// Holds frames to the cap where vsync does not (software GL under Xvfb ignores it).
 class FrameCap {
   public:
     explicit FrameCap(int fps) : period_(fps > 0 ? 1.0 / fps : 0) {}
+    double period() const { return period_ > 0 ? period_ : 1.0 / 60; }
+    /// After a pause of the loop: the next frame is not owed any catching up.
+    void Restart() { next_ = 0; }
     void Wait() {
         if (period_ <= 0) return;
         const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -421,6 +449,15 @@ int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
     std::unique_ptr<automation::Transport> transport;
     std::unique_ptr<automation::Automation> automation;
     FrameCap cap(o.headless ? 0 : o.fpsCap);
+    // Posts from other threads (HTTP answers, the ad SDK) wake a loop that sleeps.
+    const Uint32 wakeEvent = window ? SDL_RegisterEvents(1) : static_cast<Uint32>(-1);
+    if (wakeEvent != static_cast<Uint32>(-1)) {
+        app.mainThread().SetWakeHook([wakeEvent] {
+            SDL_Event e{};
+            e.type = wakeEvent;
+            SDL_PushEvent(&e);
+        });
+    }
     auto stepFrame = [&] {
         // The frame loop's edge: what escapes a frame goes to the unhandled-exception handlers
         // and the loop goes on; with none installed it ends the run as before.
@@ -440,6 +477,9 @@ int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
         }
         automation = std::make_unique<automation::Automation>(stepFrame, RenderScreenshot);
     }
+    // A window at rest sleeps between the frames that have something to do; automation drives
+    // frames itself and keeps the steady rate its commands expect.
+    const bool sleepWhenIdle = window && !automation && o.sleepWhenIdle;
 
     if (setup) setup(app);
 
@@ -496,7 +536,11 @@ int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
             if (app.quitRequested()) break;
         }
         stepFrame();
+        if (sleepWhenIdle && !app.quitRequested() &&
+            window->SleepWhileIdle(app, kMaxIdleSleep, cap.period()) > 0)
+            cap.Restart();
     }
+    app.mainThread().SetWakeHook({});
 
     int code = 0;
     if (!o.screenshot.empty()) {

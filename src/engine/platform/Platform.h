@@ -39,6 +39,9 @@ struct PlatformOptions {
     std::function<void(const std::string& token)> onAutomationToken;
     /// Frame-rate cap when vsync does not hold it (0: none).
     int fpsCap = 60;
+    /// A window without automation sleeps while nothing moves (App::IdleFor) instead of
+    /// drawing 60 unchanged frames a second.
+    bool sleepWhenIdle = true;
     /// "accelerated" (SDL's GPU renderer), "software" (the engine's rasteriser into the
     /// window's framebuffer) or "auto": software where the machine has no GPU device node, so
     /// OpenGL could only be a software one anyway.
