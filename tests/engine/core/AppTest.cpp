@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <string>
 #include <thread>
 
 #include "engine/core/App.h"
+#include "engine/core/GameObject.h"
 
 using namespace engine;
 
@@ -69,6 +72,102 @@ TEST(App, ConsoleNotifiesWithAStackForErrors) {
     app.console().Error("bad");
     EXPECT_EQ(got, LogType::Error);
     EXPECT_FALSE(stack.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// How long the application can go without a frame: what a window at rest sleeps.
+
+Routine Waits(float game, float real) {
+    co_await WaitSeconds{game};
+    co_await WaitRealSeconds{real};
+}
+Routine EveryFrame() {
+    for (;;) co_await NextFrame{};
+}
+Routine Never() {
+    co_await WaitUntil{[] { return false; }};
+}
+struct Idle : Component {
+    std::string TypeName() const override { return "Idle"; }
+};
+Routine Awaits(std::shared_ptr<AsyncOperation> op) {
+    co_await op;
+}
+class Pending : public AsyncOperation {
+  public:
+    void Finish() { Complete(); }
+};
+
+TEST(AppIdle, NothingScheduledSleepsForEverAndTimedWaitsSetTheTime) {
+    App app;
+    EXPECT_TRUE(std::isinf(app.IdleFor()));
+
+    app.clock().SetTimeScale(0.5f);
+    RoutineHandle timed = app.routines().Start(nullptr, Waits(2, 3));
+    EXPECT_NEAR(app.IdleFor(), 4, 1e-6);  // 2 s of game time at half speed
+    app.RequestFrameIn(1.5);
+    EXPECT_NEAR(app.IdleFor(), 1.5, 1e-6);
+    app.Step();  // a request holds until the next frame
+    EXPECT_NEAR(app.IdleFor(), 4 - 1.0 / 60, 1e-6);
+    app.clock().SetTimeScale(0);  // frozen game time never wakes
+    app.Advance(4.1);
+    EXPECT_TRUE(std::isinf(app.IdleFor()));
+    app.clock().SetTimeScale(1);
+    app.Advance(2);  // the game-time wait ends; the real one starts in that frame
+    EXPECT_GT(app.IdleFor(), 2.9);
+    EXPECT_LE(app.IdleFor(), 3);
+    timed.Stop();
+
+    app.mainThread().PostDelayed([] {}, 2.5, app.clock().realtimeSinceStartup());
+    EXPECT_NEAR(app.IdleFor(), 2.5, 1e-6);
+    app.Advance(2.6);
+    GameObject::Destroy(GameObject::Create("Later"), 7);
+    EXPECT_NEAR(app.IdleFor(), 7, 1e-6);
+}
+
+TEST(AppIdle, AnythingThatMovesNeedsTheNextFrame) {
+    struct Case {
+        const char* what;
+        std::function<void(App&)> start;
+    };
+    auto op = std::make_shared<Pending>();
+    const Case cases[] = {
+        {"a routine waiting frames", [](App& a) { a.routines().Start(nullptr, EveryFrame()); }},
+        {"a routine waiting a condition", [](App& a) { a.routines().Start(nullptr, Never()); }},
+        {"a tween",
+         [](App&) {
+             DoScale(GameObject::Create("Pulse"), {2, 2, 2}, 1);
+         }},
+        {"a component yet to start", [](App&) { GameObject::Create("New")->AddComponent<Idle>(); }},
+        {"work posted for the main thread", [](App& a) { a.mainThread().Post([] {}); }},
+        {"a routine whose operation is done",
+         [op](App& a) {
+             a.routines().Start(nullptr, Awaits(op));
+             op->Finish();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        App app;
+        app.Step();
+        c.start(app);
+        EXPECT_EQ(app.IdleFor(), 0);
+    }
+    App app;
+    auto open = std::make_shared<Pending>();
+    app.routines().Start(nullptr, Awaits(open));
+    EXPECT_TRUE(std::isinf(app.IdleFor()));  // its completion is posted, and the post wakes
+}
+
+TEST(AppIdle, PostsFromAnyThreadCallTheWakeHook) {
+    App app;
+    std::atomic<int> woken = 0;
+    app.mainThread().SetWakeHook([&] { ++woken; });
+    std::thread worker([&] { app.mainThread().Post([] {}); });
+    worker.join();
+    app.mainThread().PostDelayed([] {}, 1, 0);
+    EXPECT_EQ(woken, 2);
+    app.mainThread().SetWakeHook({});
 }
 
 }  // namespace

@@ -292,8 +292,12 @@ TEST_F(BoardTest, StationsPayEveryTenSecondsAndTwiceAsOftenWithSpeedUp) {
     EXPECT_EQ(Station(0)->earnText->text(), "+" + NumFormatUtil::BigNumToString(pay));
     app.Advance(0.6);
     EXPECT_FALSE(Station(0)->earnText->gameObject()->activeSelf());
+    // The earning is per-frame work: a window at rest sleeps no longer than until it is due.
+    EXPECT_LE(app.IdleFor(), 10 - Station(0)->curTime() + 1e-3);
 
     Global::SetSpeedUp(true);
+    app.Step();
+    EXPECT_LE(app.IdleFor(), (10 - Station(0)->curTime()) / 2 + 1e-3);
     const double fast = user.coin;
     app.Advance(5.1);
     EXPECT_DOUBLE_EQ(user.coin, fast + pay);
