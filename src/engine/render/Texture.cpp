@@ -7,9 +7,11 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <png.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -43,6 +45,66 @@ std::shared_ptr<Texture> FromSurface(SDL_Surface* loaded, std::string name) {
     }
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
+    return tex;
+}
+
+/// A PNG read straight into the texture's pixels: SDL_image would hold the decoded surface, a
+/// converted copy and the texture's own copy at once (three times a 6 MB atlas). Null, with the
+/// reason in `error`, when the file is not a PNG libpng can read; `notPng` then says whether
+/// another decoder should try.
+std::shared_ptr<Texture> ReadPng(const std::string& path, std::string name, std::string& error,
+                                 bool& notPng) {
+    notPng = false;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        error = image.message;
+        notPng = true;
+        png_image_free(&image);
+        return nullptr;
+    }
+    image.format = PNG_FORMAT_RGBA;  // 8-bit channels in byte order R, G, B, A, straight alpha
+    constexpr png_uint_32 kMaxSide = 16384;
+    if (image.width == 0 || image.height == 0 || image.width > kMaxSide ||
+        image.height > kMaxSide) {
+        error = "a picture of " + std::to_string(image.width) + " x " +
+                std::to_string(image.height) + " pixels is not drawn";
+        png_image_free(&image);
+        return nullptr;
+    }
+    auto tex = std::make_shared<Texture>(static_cast<int>(image.width),
+                                         static_cast<int>(image.height), std::move(name));
+    if (!png_image_finish_read(&image, nullptr, tex->pixels(),
+                               static_cast<png_int_32>(tex->pitch()), nullptr)) {
+        error = image.message;
+        png_image_free(&image);
+        return nullptr;
+    }
+    return tex;
+}
+
+bool IsPngName(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".png";
+}
+
+/// Decodes a picture file: PNGs with libpng, other formats through SDL_image.
+std::shared_ptr<Texture> Decode(const std::string& path, std::string name, std::string& error) {
+    if (IsPngName(path)) {
+        bool notPng = false;
+        auto tex = ReadPng(path, name, error, notPng);
+        if (tex || !notPng) return tex;
+    }
+    SDL_Surface* s = IMG_Load(path.c_str());
+    if (!s) {
+        error = IMG_GetError();
+        return nullptr;
+    }
+    auto tex = FromSurface(s, std::move(name));
+    SDL_FreeSurface(s);
+    if (!tex) error = SDL_GetError();
     return tex;
 }
 
@@ -87,12 +149,9 @@ void Texture::Prefetch(const std::string& path) {
     // Decoding, converting and copying all happen on the worker; nothing is logged there (a
     // failure is decoded again by LoadFile, which reports it).
     pending.emplace(path, std::async(std::launch::async, [path]() -> std::shared_ptr<Texture> {
-                        SDL_Surface* s = IMG_Load(path.c_str());
-                        std::shared_ptr<Texture> tex;
-                        if (s) {
-                            tex = FromSurface(s, std::filesystem::path(path).stem().string());
-                            SDL_FreeSurface(s);
-                        }
+                        std::string ignored;
+                        auto tex =
+                            Decode(path, std::filesystem::path(path).stem().string(), ignored);
                         // SDL keeps error texts per thread; a thread it did not start must
                         // hand them back before it ends.
                         SDL_TLSCleanup();
@@ -105,14 +164,9 @@ std::shared_ptr<Texture> Texture::LoadFile(const std::string& path, std::string 
         if (!name.empty()) tex->name_ = std::move(name);
         return tex;
     }
-    SDL_Surface* s = IMG_Load(path.c_str());
-    if (!s) {
-        LogError("Texture '" + path + "' couldn't be read: " + IMG_GetError());
-        return nullptr;
-    }
-    auto tex = FromSurface(s, std::move(name));
-    SDL_FreeSurface(s);
-    if (!tex) LogError("Texture '" + path + "' couldn't be converted: " + SDL_GetError());
+    std::string error;
+    auto tex = Decode(path, std::move(name), error);
+    if (!tex) LogError("Texture '" + path + "' couldn't be read: " + error);
     return tex;
 }
 
