@@ -307,10 +307,18 @@ void MergeEffect::ShowAt(ui::RectTransform* target) {
 }
 
 void MergeEffect::OnEnable() {
-    Handle<GameObject> go(gameObject());
+    Handle<MergeEffect> self(this);
     BaseFramework::CoroutineTaskExtension::Delay(this, showTime)
-        ->Do([go] {
-            if (go) go->SetActive(false);
+        ->Do([self] {
+            if (MergeEffect* fx = self.Get()) fx->Remove();
         })
         .Execute();
+}
+
+void MergeEffect::Remove() {
+    if (pooled_) {
+        ReturnToPool();
+    } else {
+        OnRecycle();  // hides it; the scene keeps it
+    }
 }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "_Base/input/CustomEventTrigger.h"
+#include "_Base/pools/MonoPool.h"
 #include "core/Const.h"
 #include "core/TableCells.h"
 #include "engine/core/GameObject.h"
@@ -104,14 +105,22 @@ class RecycleButton : public engine::Component {
     Hover _hover = Hover::None;
 };
 
-/// A short-lived effect: it hides itself `showTime` seconds after it is shown.
-class MergeEffect : public engine::Component {
+/// A short-lived, pooled effect: `showTime` seconds after it is shown it removes itself. One
+/// handed out by its pool goes back to it; one placed in the scene (the board's two) hides, as
+/// recycling does, and stays where the board finds it for the next merge.
+class MergeEffect : public BaseFramework::MonoRecycleItem<MergeEffect> {
   public:
     float showTime = 1.5f;
     /// Shows the effect centred on `target`.
     void ShowAt(engine::ui::RectTransform* target);
     std::string TypeName() const override { return "MergeEffect"; }
 
+    void OnShow() override { pooled_ = true; }
+
   protected:
     void OnEnable() override;
+
+  private:
+    void Remove();
+    bool pooled_ = false;  // handed out by MonoPool<MergeEffect>
 };

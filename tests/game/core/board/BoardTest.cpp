@@ -14,6 +14,7 @@
 #include "core/NumFormatUtil.h"
 #include "core/ValueHelper.h"
 #include "core/shop/ShopDialog.h"
+#include "engine/resources/Template.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRuntime.h"
 #include "support/MainSceneFixture.h"
@@ -65,6 +66,33 @@ TEST_F(BoardTest, TwoEqualEggsMergeIntoTheNextLevelOnTheTarget) {
     EXPECT_EQ(newLevels, 0);
     EXPECT_EQ(PlayerData::userInfo().maxEggLv, 6);
     EXPECT_EQ(PlayerData::taskInfo().GetDailyTask(TaskType::MergeItem).currentTime, 1);
+}
+
+TEST_F(BoardTest, MergeEffectsRemoveThemselvesToWhereTheyCameFrom) {
+    // The board's own effect hides after its time and stays in the scene for the next merge.
+    PlayerData::userInfo().maxEggLv = 6;  // not a new level: the normal effect
+    SetBoard({3, 3});
+    MergeEffect* placed = board->effectMergeNormal.Get();
+    ASSERT_NE(placed, nullptr);
+    engine::Transform* parent = placed->transform().parent();
+    DragStation(0, 1);
+    EXPECT_TRUE(placed->gameObject()->activeSelf());
+    app.Advance(1.6);
+    EXPECT_FALSE(placed->gameObject()->activeSelf());
+    EXPECT_EQ(placed->transform().parent(), parent);
+    EXPECT_FALSE(placed->isRecycled());
+
+    // One handed out by the effects' pool goes back to it.
+    auto tpl = engine::resources::Template::Parse(
+        "Prefab/MergeEffect", R"({"name": "Fx", "components": [{"type": "MergeEffect"}]})");
+    ASSERT_NE(tpl, nullptr);
+    auto& pool = BaseFramework::MonoPool<MergeEffect>::instance();
+    engine::Handle<MergeEffect> fx = pool.Pop(tpl);
+    ASSERT_TRUE(fx);
+    fx->ShowAt(Station(1)->rectTransform());
+    app.Advance(1.6);
+    EXPECT_TRUE(fx->isRecycled());
+    EXPECT_EQ(pool.cachedCount("MergeEffect"), 1u);
 }
 
 TEST_F(BoardTest, DropsThatChangeNothing) {
