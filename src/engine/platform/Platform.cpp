@@ -399,6 +399,12 @@ std::string RenderScreenshot(const std::string& file) {
 }
 
 int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
+    // SDL asks libdbus for the session bus when its audio and video start. Without one, libdbus
+    // autolaunches a bus: it forks while the pictures decode on worker threads, and a child that
+    // inherits a lock one of them held never reaches exec, so start-up waits on its pipe for
+    // ever. Where there is no session bus, none is made up: the connection fails at once.
+    if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS"); !bus || !*bus)
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/no-session-bus", 1);
     QuitSignals signals;
     // SDL's own handlers would turn the signals into a window close only once video is up.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
