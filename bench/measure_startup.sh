@@ -2,6 +2,8 @@
 # Cold start, steady-state CPU and peak memory of the game in a 720 x 1280 window at 60 fps.
 #
 #   bench/measure_startup.sh [path/to/eggidle] [runs]
+#   FINISHED_GUIDE=1 bench/measure_startup.sh ...   # a player past the first-run guide: the
+#                                                   # idle board without the guide's animation
 #
 # Runs under the current X display, or starts Xvfb when there is none. Each run uses a fresh
 # data directory. Start-up is the time from just before the process is spawned to the
@@ -27,9 +29,18 @@ fi
 trap '[[ -n $XVFB_PID ]] && kill $XVFB_PID 2>/dev/null || true' EXIT
 
 python3 - "$BIN" "$RUNS" <<'PY'
-import os, signal, statistics, subprocess, sys, tempfile, time
+import json, os, signal, sqlite3, statistics, subprocess, sys, tempfile, time
 
 binary, runs = sys.argv[1], int(sys.argv[2])
+finished_guide = os.environ.get("FINISHED_GUIDE") == "1"
+
+def seed_finished_guide(data):
+    db = sqlite3.connect(os.path.join(data, "prefs.db"))
+    db.execute("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value)")
+    db.execute("INSERT OR REPLACE INTO prefs(key, kind, value) VALUES (?, 'string', ?)",
+               ("CounterInfo", json.dumps({"userGuideStep": 6})))
+    db.commit()
+    db.close()
 ticks = os.sysconf("SC_CLK_TCK")
 
 def cpu_seconds(pid):
@@ -47,6 +58,8 @@ def peak_rss_mb(pid):
 starts, mains, cpus, peaks = [], [], [], []
 for run in range(runs):
     with tempfile.TemporaryDirectory() as data:
+        if finished_guide:
+            seed_finished_guide(data)
         t0 = time.time()
         proc = subprocess.Popen([binary, "--window", "720x1280", "--first-frame-mark",
                                  "--data-dir", data], stdout=subprocess.PIPE,
