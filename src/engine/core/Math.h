@@ -53,6 +53,38 @@ struct Color {
     static constexpr Color Clear() { return {0, 0, 0, 0}; }
 };
 
+/// An axis-aligned rectangle: (x, y) is the bottom-left corner. In design units unless said
+/// otherwise (origin at the canvas's bottom-left corner, y up).
+struct Rect {
+    float x = 0, y = 0, width = 0, height = 0;
+
+    constexpr float xMin() const { return x; }
+    constexpr float yMin() const { return y; }
+    constexpr float xMax() const { return x + width; }
+    constexpr float yMax() const { return y + height; }
+    constexpr Vec2 min() const { return {x, y}; }
+    constexpr Vec2 max() const { return {x + width, y + height}; }
+    constexpr Vec2 center() const { return {x + width / 2, y + height / 2}; }
+    constexpr Vec2 size() const { return {width, height}; }
+    constexpr bool Contains(Vec2 p) const {
+        return p.x >= x && p.y >= y && p.x <= x + width && p.y <= y + height;
+    }
+    /// The overlap of two rectangles (zero-sized when they do not meet).
+    constexpr Rect Intersect(const Rect& o) const {
+        const float x0 = xMin() > o.xMin() ? xMin() : o.xMin();
+        const float y0 = yMin() > o.yMin() ? yMin() : o.yMin();
+        float x1 = xMax() < o.xMax() ? xMax() : o.xMax();
+        float y1 = yMax() < o.yMax() ? yMax() : o.yMax();
+        if (x1 < x0) x1 = x0;
+        if (y1 < y0) y1 = y0;
+        return MinMax(x0, y0, x1, y1);
+    }
+    static constexpr Rect MinMax(float x0, float y0, float x1, float y1) {
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+    constexpr bool operator==(const Rect&) const = default;
+};
+
 constexpr float Lerp(float a, float b, float t) {
     return a + (b - a) * t;
 }

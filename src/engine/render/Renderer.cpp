@@ -24,7 +24,7 @@ uint8_t To8(float v) {
 }
 
 /// Corners bottom-left, top-left, top-right, bottom-right of an unrotated rectangle.
-bool AxisAligned(const ui::DrawQuad& q) {
+bool AxisAligned(const DrawQuad& q) {
     const Vec2* c = q.corners;
     return c[0].x == c[1].x && c[2].x == c[3].x && c[1].y == c[2].y && c[0].y == c[3].y;
 }
@@ -163,8 +163,8 @@ void Renderer::Flush(SDL_Texture* texture) {
     ++batches_;
 }
 
-void Renderer::Draw(const ui::DrawList& list, const Viewport& vp, Color background,
-                    const ui::Rect* area) {
+void Renderer::Draw(const DrawList& list, const Viewport& vp, Color background,
+                    const Rect* area) {
     if (surface_) return DrawSoftware(list, vp, background, area);
     batches_ = 0;
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -185,7 +185,7 @@ void Renderer::Draw(const ui::DrawList& list, const Viewport& vp, Color backgrou
     SDL_Texture* current = nullptr;
     SDL_Rect currentClip = canvasClip;
     SDL_RenderSetClipRect(renderer_, &currentClip);
-    for (const ui::DrawQuad& q : list.quads) {
+    for (const DrawQuad& q : list.quads) {
         if (q.color.a <= 0) continue;
         SDL_Texture* tex = q.texture ? Upload(q.texture) : nullptr;
         if (q.texture && !tex) continue;
@@ -291,8 +291,8 @@ inline uint32_t Tint(uint32_t texel, uint32_t r, uint32_t g, uint32_t b, uint32_
 
 }  // namespace
 
-void Renderer::DrawSoftware(const ui::DrawList& list, const Viewport& vp, Color background,
-                            const ui::Rect* area) {
+void Renderer::DrawSoftware(const DrawList& list, const Viewport& vp, Color background,
+                            const Rect* area) {
     batches_ = 0;
     SDL_RenderFlush(renderer_);
     auto* pixels = static_cast<uint32_t*>(surface_->pixels);
@@ -335,7 +335,7 @@ void Renderer::DrawSoftware(const ui::DrawList& list, const Viewport& vp, Color 
     };
     std::vector<int> columns;
     std::vector<uint32_t> tinted;
-    for (const ui::DrawQuad& q : list.quads) {
+    for (const DrawQuad& q : list.quads) {
         if (q.color.a <= 0) continue;
         Span clip = canvas;
         if (q.clipped) {
@@ -450,7 +450,7 @@ void Renderer::DrawSoftware(const ui::DrawList& list, const Viewport& vp, Color 
     if (++frames_ % 120 == 0) PurgeDead();
 }
 
-void Renderer::DrawRotated(const ui::DrawQuad& q, const std::function<SDL_FPoint(Vec2)>& toPixel,
+void Renderer::DrawRotated(const DrawQuad& q, const std::function<SDL_FPoint(Vec2)>& toPixel,
                            const Span& clip) {
     SDL_Texture* tex = q.texture ? Upload(q.texture) : nullptr;
     if (q.texture && !tex) return;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/render/Texture.h"
-#include "engine/ui/DrawList.h"
+#include "engine/render/DrawList.h"
 
 struct SDL_FPoint;
 struct SDL_Renderer;
@@ -50,8 +50,8 @@ class Renderer {
     /// Clears the target (letterbox bars black, the canvas `background`) and draws `list`.
     /// With `area` (design units), a software target redraws only the pixels inside it, the
     /// rest keeping the previous frame; GPU targets always draw everything.
-    void Draw(const ui::DrawList& list, const Viewport& viewport, Color background,
-              const ui::Rect* area = nullptr);
+    void Draw(const DrawList& list, const Viewport& viewport, Color background,
+              const Rect* area = nullptr);
     /// Shows the frame (windows only; off-screen targets are complete after Draw).
     void Present();
 
@@ -77,9 +77,9 @@ class Renderer {
     void Flush(SDL_Texture* texture);
     void PurgeDead();
     struct Span;
-    void DrawSoftware(const ui::DrawList& list, const Viewport& viewport, Color background,
-                      const ui::Rect* area);
-    void DrawRotated(const ui::DrawQuad& q, const std::function<SDL_FPoint(Vec2)>& toPixel,
+    void DrawSoftware(const DrawList& list, const Viewport& viewport, Color background,
+                      const Rect* area);
+    void DrawRotated(const DrawQuad& q, const std::function<SDL_FPoint(Vec2)>& toPixel,
                      const Span& clip);
 
     struct Cached {

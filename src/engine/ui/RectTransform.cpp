@@ -6,16 +6,6 @@
 
 namespace engine::ui {
 
-Rect Rect::Intersect(const Rect& o) const {
-    float x0 = std::max(xMin(), o.xMin());
-    float y0 = std::max(yMin(), o.yMin());
-    float x1 = std::min(xMax(), o.xMax());
-    float y1 = std::min(yMax(), o.yMax());
-    if (x1 < x0) x1 = x0;
-    if (y1 < y0) y1 = y0;
-    return MinMax(x0, y0, x1, y1);
-}
-
 namespace {
 
 Rect RectOf(Vec2 size, Vec2 pivot) {

@@ -16,8 +16,8 @@ using engine::render::Renderer;
 
 namespace {
 
-ui::DrawQuad Quad(float x, float y, float w, float h, Color c) {
-    ui::DrawQuad q;
+render::DrawQuad Quad(float x, float y, float w, float h, Color c) {
+    render::DrawQuad q;
     q.corners[0] = {x, y};
     q.corners[1] = {x, y + h};
     q.corners[2] = {x + w, y + h};
@@ -78,7 +78,7 @@ std::string TargetName(const ::testing::TestParamInfo<Target>& info) {
 TEST_P(RendererTest, FillsQuadsWithDesignYUpAndBackToFront) {
     Renderer* r = Make(72, 128);
     ASSERT_TRUE(r);
-    ui::DrawList list;
+    render::DrawList list;
     list.quads.push_back(Quad(0, 0, 360, 640, {1, 0, 0, 1}));      // bottom-left quarter, red
     list.quads.push_back(Quad(180, 320, 360, 640, {0, 0, 1, 1}));  // overlaps it, drawn later
     r->Draw(list, {0, 0, 0.1f}, {0, 0, 0, 1});
@@ -101,8 +101,8 @@ TEST_P(RendererTest, TexturesMapUVsAndTintAndAlphaBlend) {
     auto tex = std::make_shared<Texture>(2, 1, "t");
     const uint8_t pixels[8] = {255, 255, 255, 255, 0, 255, 0, 255};
     std::memcpy(tex->pixels(), pixels, 8);
-    ui::DrawList list;
-    ui::DrawQuad q = Quad(0, 0, 100, 100, {1, 0, 0, 1});  // tint red
+    render::DrawList list;
+    render::DrawQuad q = Quad(0, 0, 100, 100, {1, 0, 0, 1});  // tint red
     q.texture = tex;
     q.uv = {0, 0, 0.5f, 1};  // the white half only
     list.quads.push_back(q);
@@ -119,8 +119,8 @@ TEST_P(RendererTest, TexturesMapUVsAndTintAndAlphaBlend) {
 TEST_P(RendererTest, ClipsQuadsAndTheLetterboxBarsStayBlack) {
     Renderer* r = Make(200, 100);
     ASSERT_TRUE(r);
-    ui::DrawList list;
-    ui::DrawQuad q = Quad(-100, -100, 1000, 2000, {0, 1, 0, 1});  // far larger than the canvas
+    render::DrawList list;
+    render::DrawQuad q = Quad(-100, -100, 1000, 2000, {0, 1, 0, 1});  // far larger than the canvas
     q.clipped = true;
     q.clip = {0, 0, 50, 50};
     list.quads.push_back(q);
@@ -140,8 +140,8 @@ TEST_P(RendererTest, DrawsTexturesAsTheyAreNowAndForgetsDeadUploads) {
     ASSERT_TRUE(r);
     auto tex = std::make_shared<Texture>(1, 1, "t");
     tex->Fill({1, 0, 0, 1});
-    ui::DrawList list;
-    ui::DrawQuad q = Quad(0, 0, 10, 10, Color::White());
+    render::DrawList list;
+    render::DrawQuad q = Quad(0, 0, 10, 10, Color::White());
     q.texture = tex;
     list.quads.push_back(q);
     r->Draw(list, {0, 0, 1, 10, 10}, {});
@@ -166,15 +166,15 @@ TEST_P(RendererTest, MirroredAndRotatedQuadsKeepTheirTexturesAndOrder) {
     auto tex = std::make_shared<Texture>(2, 1, "t");
     const uint8_t pixels[8] = {255, 0, 0, 255, 0, 255, 0, 255};
     std::memcpy(tex->pixels(), pixels, 8);
-    ui::DrawList list;
+    render::DrawList list;
     // Mirrored left to right (a negative x scale): green shows on the left.
-    ui::DrawQuad mirrored = Quad(0, 50, 100, 50, Color::White());
+    render::DrawQuad mirrored = Quad(0, 50, 100, 50, Color::White());
     std::swap(mirrored.corners[0], mirrored.corners[3]);
     std::swap(mirrored.corners[1], mirrored.corners[2]);
     mirrored.texture = tex;
     list.quads.push_back(mirrored);
     // The lower half: a quad turned a little, then an upright one drawn over its middle.
-    ui::DrawQuad turned;
+    render::DrawQuad turned;
     turned.corners[0] = {10, 5};
     turned.corners[1] = {5, 40};
     turned.corners[2] = {90, 45};
@@ -208,23 +208,23 @@ TEST(Renderer, APartialRedrawMatchesAWholeOne) {
         p[0] = dark ? 40 : 220, p[1] = 120, p[2] = dark ? 200 : 30, p[3] = i % 3 ? 255 : 128;
     }
     auto frame = [&](float eggX) {
-        ui::DrawList list;
-        ui::DrawQuad bg = Quad(0, 0, 72, 128, {1, 1, 1, 1});
+        render::DrawList list;
+        render::DrawQuad bg = Quad(0, 0, 72, 128, {1, 1, 1, 1});
         bg.texture = tex;
         list.quads.push_back(bg);
         list.quads.push_back(Quad(10, 10, 50, 40, {0, 0.5f, 0, 0.6f}));
-        ui::DrawQuad egg = Quad(eggX, 60, 17.5f, 23.3f, {1, 0.8f, 0.8f, 0.9f});
+        render::DrawQuad egg = Quad(eggX, 60, 17.5f, 23.3f, {1, 0.8f, 0.8f, 0.9f});
         egg.texture = tex;
         list.quads.push_back(egg);
         return list;
     };
-    const ui::DrawList before = frame(5), after = frame(31.7f);
-    const ui::FrameChange change = ui::CompareFrames(before, after);
-    ASSERT_EQ(change.kind, ui::FrameChange::Kind::Area);
+    const render::DrawList before = frame(5), after = frame(31.7f);
+    const render::FrameChange change = render::CompareFrames(before, after);
+    ASSERT_EQ(change.kind, render::FrameChange::Kind::Area);
     EXPECT_LE(change.area.xMin(), 5.0f);
     EXPECT_GE(change.area.xMax(), 31.7f + 17.5f);
-    EXPECT_EQ(ui::CompareFrames(after, frame(31.7f)).kind, ui::FrameChange::Kind::None);
-    EXPECT_EQ(ui::CompareFrames(after, ui::DrawList{}).kind, ui::FrameChange::Kind::All);
+    EXPECT_EQ(render::CompareFrames(after, frame(31.7f)).kind, render::FrameChange::Kind::None);
+    EXPECT_EQ(render::CompareFrames(after, render::DrawList{}).kind, render::FrameChange::Kind::All);
 
     auto partial = Renderer::Offscreen(72, 128), whole = Renderer::Offscreen(72, 128);
     ASSERT_TRUE(partial && whole);
@@ -245,7 +245,7 @@ TEST(Renderer, SavesAReadablePng) {
     testkit::TempDir dir;
     auto r = Renderer::Offscreen(720, 1280);
     ASSERT_TRUE(r);
-    ui::DrawList list;
+    render::DrawList list;
     list.quads.push_back(Quad(0, 0, 720, 640, {0, 0, 1, 1}));
     r->Draw(list, {0, 0, 1}, {});
     const auto file = (dir / "shot.png").string();

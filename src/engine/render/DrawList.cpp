@@ -1,8 +1,8 @@
-#include "engine/ui/DrawList.h"
+#include "engine/render/DrawList.h"
 
 #include <algorithm>
 
-namespace engine::ui {
+namespace engine::render {
 
 namespace {
 
@@ -57,4 +57,4 @@ FrameChange CompareFrames(const DrawList& before, const DrawList& after) {
     return change;
 }
 
-}  // namespace engine::ui
+}  // namespace engine::render
