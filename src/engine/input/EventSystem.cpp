@@ -3,10 +3,6 @@
 #include <algorithm>
 
 #include "engine/core/App.h"
-#include "engine/ui/Graphic.h"
-#include "engine/ui/RectTransform.h"
-#include "engine/ui/Ui.h"
-#include "engine/ui/UiRuntime.h"
 
 namespace engine::input {
 
@@ -20,7 +16,6 @@ EventSystem* EventSystem::TryCurrent() {
 }
 
 EventSystem::EventSystem() {
-    ui::Runtime();  // the late (layout) phase runs wherever there is pointer input
     phaseSystem_ = App::Current().AddSystem(FramePhase::Pointer, [this] {
         BeginFrame();
         ProcessPending();
@@ -121,20 +116,8 @@ void EventSystem::Dispatch(const Pending& p) {
 }
 
 std::vector<RaycastResult> EventSystem::RaycastAll(Vec2 screenPosition) const {
-    ui::RunLayout();
-    std::vector<RaycastResult> hits;
-    int depth = 0;
-    ui::Runtime().Walk([&](ui::Graphic& g, const ui::WalkState& s) {
-        ++depth;
-        if (!g.raycastTarget || !s.hittable()) return;
-        if (s.clipped && !s.clip.Contains(screenPosition)) return;
-        if (!g.HitTest(screenPosition)) return;
-        RaycastResult r;
-        r.gameObject = g.gameObject();
-        r.depth = depth;
-        r.screenPosition = screenPosition;
-        hits.push_back(r);
-    });
+    if (!raycaster_) return {};
+    std::vector<RaycastResult> hits = raycaster_->RaycastAll(screenPosition);
     std::reverse(hits.begin(), hits.end());
     // One entry per object (an object with two graphics is one element).
     std::vector<RaycastResult> out;
@@ -328,9 +311,8 @@ bool EventSystem::wantsTextInput() const {
     return false;
 }
 
-ui::Rect EventSystem::textInputRect() const {
-    auto* rt = ui::RectTransform::Of(selected_.Get());
-    return rt ? rt->WorldRect() : ui::Rect{};
+Rect EventSystem::textInputRect() const {
+    return raycaster_ && selected_ ? raycaster_->ScreenRect(selected_.Get()) : Rect{};
 }
 
 }  // namespace engine::input

@@ -9,10 +9,23 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Math.h"
 #include "engine/input/EventData.h"
-#include "engine/ui/DrawList.h"
 
 namespace engine::input {
+
+/// What the pointer can hit. The event system knows nothing of widgets: the UI runtime installs
+/// itself here when it is made and removes itself when it goes (the event system is made first
+/// and outlives it). With none installed, nothing is under the pointer.
+class IRaycaster {
+  public:
+    virtual ~IRaycaster() = default;
+    /// Every object under `screenPosition` that takes hits, back to front (drawing order), with
+    /// increasing depth.
+    virtual std::vector<RaycastResult> RaycastAll(Vec2 screenPosition) = 0;
+    /// Where `object` lies on screen (design units); empty when it is no UI element.
+    virtual Rect ScreenRect(GameObject* object) = 0;
+};
 
 /// The pointer event system: one pointer (mouse or first touch), hit-tested against the UI
 /// front-most first, events sent to the nearest handler up the hierarchy.
@@ -61,6 +74,10 @@ class EventSystem {
     /// Dispatches everything queued, in order.
     void ProcessPending();
 
+    /// Installs what the pointer hits (null removes it); see IRaycaster.
+    void SetRaycaster(IRaycaster* raycaster) { raycaster_ = raycaster; }
+    IRaycaster* raycaster() const { return raycaster_; }
+
     /// Every UI object under a screen point that takes hits, front-most first.
     std::vector<RaycastResult> RaycastAll(Vec2 screenPosition) const;
     /// The front-most of them (invalid when there is none).
@@ -78,7 +95,7 @@ class EventSystem {
     /// Whether the selected object takes text: the platform turns text input (and the IME) on
     /// while this is true, placing the IME's window at `textInputRect` (design units).
     bool wantsTextInput() const;
-    ui::Rect textInputRect() const;
+    Rect textInputRect() const;
 
     /// The pointer's data (position, press and drag state).
     const PointerEventData& pointer() const { return pointer_; }
@@ -112,6 +129,7 @@ class EventSystem {
     void UpdateHover(GameObject* newTarget);
     void ProcessDrag();
 
+    IRaycaster* raycaster_ = nullptr;
     std::deque<Pending> queue_;
     PointerEventData pointer_;
     bool pressed_ = false;

@@ -17,10 +17,37 @@ UiRuntime& Runtime() {
 
 UiRuntime::UiRuntime() {
     lateSystem_ = App::Current().AddSystem(FramePhase::Late, [this] { RunLate(); });
+    // Made here when it is not there yet, so the event system outlives this runtime.
+    input::EventSystem::Current().SetRaycaster(this);
 }
 
 UiRuntime::~UiRuntime() {
+    if (auto* events = input::EventSystem::TryCurrent(); events && events->raycaster() == this)
+        events->SetRaycaster(nullptr);
     if (App* app = App::TryCurrent()) app->RemoveSystem(lateSystem_);
+}
+
+std::vector<input::RaycastResult> UiRuntime::RaycastAll(Vec2 screenPosition) {
+    RunLayout();
+    std::vector<input::RaycastResult> hits;
+    int depth = 0;
+    Walk([&](Graphic& g, const WalkState& s) {
+        ++depth;
+        if (!g.raycastTarget || !s.hittable()) return;
+        if (s.clipped && !s.clip.Contains(screenPosition)) return;
+        if (!g.HitTest(screenPosition)) return;
+        input::RaycastResult r;
+        r.gameObject = g.gameObject();
+        r.depth = depth;
+        r.screenPosition = screenPosition;
+        hits.push_back(r);
+    });
+    return hits;
+}
+
+Rect UiRuntime::ScreenRect(GameObject* object) {
+    auto* rt = RectTransform::Of(object);
+    return rt ? rt->WorldRect() : Rect{};
 }
 
 void UiRuntime::AddLate(Component* c) {

@@ -5,6 +5,7 @@
 
 #include "engine/core/Handle.h"
 #include "engine/input/EventData.h"
+#include "engine/input/EventSystem.h"
 #include "engine/ui/DrawList.h"
 
 namespace engine {
@@ -36,10 +37,10 @@ struct WalkState {
 
 /// The application's UI bookkeeping: the late-phase participants and the walk over canvases in
 /// drawing order that both drawing and hit-testing use.
-class UiRuntime {
+class UiRuntime : public input::IRaycaster {
   public:
     UiRuntime();
-    ~UiRuntime();
+    ~UiRuntime() override;
     UiRuntime(const UiRuntime&) = delete;
     UiRuntime& operator=(const UiRuntime&) = delete;
 
@@ -50,6 +51,10 @@ class UiRuntime {
 
     /// Visits every active graphic of every loaded scene, back to front.
     void Walk(const std::function<void(Graphic&, const WalkState&)>& visit);
+
+    /// What the pointer hits: every raycast target of the laid-out canvases under the point.
+    std::vector<input::RaycastResult> RaycastAll(Vec2 screenPosition) override;
+    Rect ScreenRect(GameObject* object) override;
 
   private:
     std::vector<Handle<Component>> late_;
