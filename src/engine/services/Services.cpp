@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "engine/core/App.h"
-#include "engine/services/ServiceLog.h"
+#include "engine/services/common/ServiceLog.h"
 #include "engine/services/keystore/KeyStore.h"
 #include "engine/services/prefs/PrefsStore.h"
 #include "engine/services/settings/Settings.h"

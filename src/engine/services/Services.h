@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/services/Result.h"
+#include "engine/services/common/Result.h"
 
 namespace engine {
 

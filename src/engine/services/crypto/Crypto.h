@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/services/Result.h"
+#include "engine/services/common/Result.h"
 
 namespace engine {
 

@@ -10,7 +10,7 @@
 
 #include "engine/core/App.h"
 #include "engine/render/Texture.h"
-#include "engine/services/ServiceLog.h"
+#include "engine/services/common/ServiceLog.h"
 #include "engine/services/http/HttpClient.h"
 #include "engine/services/settings/Settings.h"
 

@@ -62,7 +62,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/services/Result.h"
+#include "engine/services/common/Result.h"
 
 namespace engine::json {
 

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "engine/services/ServiceLog.h"
+#include "engine/services/common/ServiceLog.h"
 
 namespace engine {
 

@@ -4,7 +4,7 @@
 
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
-#include "engine/services/ServiceLog.h"
+#include "engine/services/common/ServiceLog.h"
 
 namespace engine {
 

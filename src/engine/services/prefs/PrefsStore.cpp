@@ -11,7 +11,7 @@
 #include <ctime>
 #include <system_error>
 
-#include "engine/services/ServiceLog.h"
+#include "engine/services/common/ServiceLog.h"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "engine/core/App.h"
-#include "engine/services/ServiceLog.h"
+#include "engine/services/common/ServiceLog.h"
 
 namespace engine {
 

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "engine/core/App.h"
-#include "engine/services/ServiceLog.h"
+#include "engine/services/common/ServiceLog.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/services/ServiceLog.h"
+#include "engine/services/common/ServiceLog.h"
 
 #include <cstdio>
 
