@@ -1,5 +1,6 @@
 #include "_Base/audio/AudioManager.h"
 
+#include "_Base/dialogs/BaseDialog.h"
 #include "engine/core/App.h"
 
 namespace BaseFramework {
@@ -34,6 +35,9 @@ C* AudioManager::Channel(engine::Handle<C>& slot, const char* name) {
 
 void AudioManager::OnSingletonInit() {
     MonoSingleton<AudioManager>::OnSingletonInit();
+    BaseDialog::SetSoundPlayer([](const std::string& clip) {
+        if (AudioSound* sound = audioSound()) sound->Play(clip);
+    });
     // Channels placed as children are published now when they already exist; a template's
     // children may arrive after this hook, so the accessors look again on demand.
     for (auto* s : gameObject()->GetComponentsInChildren<AudioSound>(true)) {

@@ -1,8 +1,18 @@
 #include "_Base/dialogs/BaseDialog.h"
 
-#include "_Base/audio/AudioManager.h"
+#include "engine/core/App.h"
 
 namespace BaseFramework {
+
+namespace {
+struct SoundPlayer {
+    std::function<void(const std::string&)> play;
+};
+}  // namespace
+
+void BaseDialog::SetSoundPlayer(std::function<void(const std::string& clip)> play) {
+    engine::App::Current().State<SoundPlayer>().play = std::move(play);
+}
 
 void BaseDialog::OnEnable() {
     if (engine::ui::RectTransform* panel = content.Get()) {
@@ -20,7 +30,7 @@ void BaseDialog::AfterDisable() {
 }
 
 void BaseDialog::PlayCloseSound() {
-    if (AudioSound* sound = AudioManager::audioSound()) sound->Play(CLOSE_SOUND);
+    if (auto& play = engine::App::Current().State<SoundPlayer>().play) play(CLOSE_SOUND);
 }
 
 }  // namespace BaseFramework

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "_Base/dialogs/Dialog.h"
 #include "engine/core/Math.h"
 
@@ -16,6 +19,12 @@ class BaseDialog : public Dialog {
 
     /// The clip closing plays on the sound channel.
     static constexpr const char* CLOSE_SOUND = "sound_button_click";
+
+    /// What plays a clip on the sound channel. The audio manager sets it when it is made: the
+    /// audio folder sits above the dialogs (its sound player registers in their registry), so
+    /// the dialogs cannot name it. Unset, closing is silent, as it is without an audio manager.
+    /// Application-scoped.
+    static void SetSoundPlayer(std::function<void(const std::string& clip)> play);
 
   protected:
     void OnEnable() override;
