@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Regenerates the art and the sounds into a scratch folder and compares them with what is
-# committed under assets/, so a generator change that was not regenerated (or a hand edit of a
-# generated file) shows up. Pictures are compared by their pixels and sprite lists, sounds by
-# their bytes (sox runs in repeatable mode). Exit status 1 when anything differs.
+# Regenerates the art, the sounds, the main scene and the dialog templates into a scratch folder
+# and compares them with what is committed under assets/, so a generator change that was not
+# regenerated (or a hand edit of a generated file) shows up. Pictures are compared by their pixels
+# and sprite lists, scenes and templates as JSON, sounds by their bytes (sox runs in repeatable
+# mode). Exit status 1 when anything differs.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -11,6 +12,8 @@ trap 'rm -rf "$TMP"' EXIT
 
 python3 "$ROOT/tools/art/make_art.py" --out "$TMP/SpriteAtlas" >/dev/null
 OUT="$TMP/Audio" "$ROOT/tools/sound/make_sounds.sh" >/dev/null
+python3 "$ROOT/tools/scenes/make_main_scene.py" --out "$TMP/scenes" >/dev/null
+python3 "$ROOT/tools/scenes/make_dialogs.py" --out "$TMP/Dialog" >/dev/null
 
 status=0
 PY=python3
@@ -56,5 +59,18 @@ for f in "$TMP"/rewards/Dialog/*.json; do
         status=1
     fi
 done
+python3 - "$ROOT/assets" "$TMP" <<'PYEOF' || status=1
+import json, os, sys
+committed, fresh = sys.argv[1], sys.argv[2]
+bad = 0
+for folder in ("scenes", "Dialog"):
+    for name in sorted(os.listdir(os.path.join(fresh, folder))):
+        a, b = os.path.join(committed, folder, name), os.path.join(fresh, folder, name)
+        if not os.path.exists(a):
+            print("missing from assets:", folder + "/" + name); bad += 1; continue
+        if json.load(open(a, encoding="utf-8")) != json.load(open(b, encoding="utf-8")):
+            print("generated file differs:", folder + "/" + name); bad += 1
+sys.exit(1 if bad else 0)
+PYEOF
 if ((status == 0)); then echo "generated assets are up to date"; fi
 exit $status

@@ -4,11 +4,13 @@
 ShopDialog (with its row template ShopRowPrefab), SpeedUpDialog, FreeVideoUpgradeDialog and
 NewLevelItemDialog. Each dialog is a root with its own canvas (drawn above the main screen), a
 dimming background, the dialog component and a "Content" panel; every field the game's code
-names is bound under that name. Run `python3 tools/scenes/make_dialogs.py` after editing.
+names is bound under that name. Run `python3 tools/scenes/make_dialogs.py` after editing
+(`--out DIR` writes elsewhere).
 
 Positions use the same helpers as the main scene: `place` is the top-left corner and size inside
 the parent (y down), `centred` the centre's offset from the parent's centre (y up).
 """
+import argparse
 import json
 import os
 import sys
@@ -243,7 +245,11 @@ def new_level_dialog():
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    out_dir = os.path.join(root, "assets", "Dialog")
+    parser = argparse.ArgumentParser(description="Writes the dialog templates.")
+    parser.add_argument("--out", default=os.path.join(root, "assets", "Dialog"),
+                        help="folder for the templates (default: assets/Dialog)")
+    out_dir = parser.parse_args().out
+    os.makedirs(out_dir, exist_ok=True)
     outputs = {"ShopDialog": shop_dialog(), "ShopRowPrefab": shop_row(),
                "SpeedUpDialog": speed_up_dialog(),
                "FreeVideoUpgradeDialog": free_upgrade_dialog(),

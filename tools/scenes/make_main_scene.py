@@ -7,6 +7,7 @@ edit the layout here and run `python3 tools/scenes/make_main_scene.py`.
 Positions are given as the top-left corner and size in design units (720 x 1280, y down from
 the top), and converted to rectangles anchored at the parent's top-left corner.
 """
+import argparse
 import json
 import os
 
@@ -413,7 +414,12 @@ def build():
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    out = os.path.join(root, "assets", "scenes", "Main.json")
+    parser = argparse.ArgumentParser(description="Writes the main scene.")
+    parser.add_argument("--out", default=os.path.join(root, "assets", "scenes"),
+                        help="folder for Main.json (default: assets/scenes)")
+    out_dir = parser.parse_args().out
+    os.makedirs(out_dir, exist_ok=True)
+    out = os.path.join(out_dir, "Main.json")
     with open(out, "w", encoding="utf-8") as f:
         json.dump(build(), f, ensure_ascii=False, indent=1)
         f.write("\n")
