@@ -4,11 +4,11 @@
 #include <limits>
 #include <string>
 
+#include "_Base/dialogs/DataHub.h"
+#include "_Base/resources/TPAtlasManager.h"
 #include "core/ConfigManager.h"
 #include "core/GameLog.h"
 #include "core/UserInfo.h"
-#include "_Base/dialogs/DataHub.h"
-#include "_Base/resources/TPAtlasManager.h"
 #include "engine/core/App.h"
 
 namespace {

@@ -163,8 +163,7 @@ void Renderer::Flush(SDL_Texture* texture) {
     ++batches_;
 }
 
-void Renderer::Draw(const DrawList& list, const Viewport& vp, Color background,
-                    const Rect* area) {
+void Renderer::Draw(const DrawList& list, const Viewport& vp, Color background, const Rect* area) {
     if (surface_) return DrawSoftware(list, vp, background, area);
     batches_ = 0;
     SDL_RenderSetClipRect(renderer_, nullptr);

@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/render/Texture.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/Texture.h"
 
 struct SDL_FPoint;
 struct SDL_Renderer;

@@ -53,7 +53,7 @@ class SerializeUtil {
         auto value = engine::json::Read<T>(text);
         if (!value) {
             BaseFramework::Log::W("SerializeUtil",
-                          std::string("not a stored object: ").append(value.error()));
+                                  std::string("not a stored object: ").append(value.error()));
             return std::nullopt;
         }
         return std::move(*value);

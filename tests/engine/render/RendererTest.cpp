@@ -224,7 +224,8 @@ TEST(Renderer, APartialRedrawMatchesAWholeOne) {
     EXPECT_LE(change.area.xMin(), 5.0f);
     EXPECT_GE(change.area.xMax(), 31.7f + 17.5f);
     EXPECT_EQ(render::CompareFrames(after, frame(31.7f)).kind, render::FrameChange::Kind::None);
-    EXPECT_EQ(render::CompareFrames(after, render::DrawList{}).kind, render::FrameChange::Kind::All);
+    EXPECT_EQ(render::CompareFrames(after, render::DrawList{}).kind,
+              render::FrameChange::Kind::All);
 
     auto partial = Renderer::Offscreen(72, 128), whole = Renderer::Offscreen(72, 128);
     ASSERT_TRUE(partial && whole);

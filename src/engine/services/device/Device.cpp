@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "engine/core/App.h"
-#include "engine/services/common/ServiceLog.h"
 #include "engine/services/Services.h"
+#include "engine/services/common/ServiceLog.h"
 #include "engine/services/crypto/Crypto.h"
 #include "engine/services/settings/Settings.h"
 #include "engine/services/time/DateTime.h"
