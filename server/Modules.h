@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "engine/services/Result.h"
+#include "engine/services/common/Result.h"
 
 #include "server/core/Context.h"
 #include "server/core/Router.h"

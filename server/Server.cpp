@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "engine/services/ServiceLog.h"
+#include "engine/services/common/ServiceLog.h"
 #include "engine/services/crypto/Crypto.h"
 #include "server/Modules.h"
 #include "server/core/Router.h"

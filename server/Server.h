@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/services/Result.h"
+#include "engine/services/common/Result.h"
 #include "engine/services/json/Json.h"
 #include "server/core/Context.h"
 #include "server/core/Faults.h"

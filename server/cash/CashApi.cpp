@@ -6,7 +6,7 @@
 #include <ctime>
 #include <limits>
 
-#include "engine/services/ServiceLog.h"
+#include "engine/services/common/ServiceLog.h"
 #include "server/cash/Codes.h"
 
 namespace server::cash {

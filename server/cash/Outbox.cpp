@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "engine/services/ServiceLog.h"
+#include "engine/services/common/ServiceLog.h"
 #include "engine/services/json/Json.h"
 
 namespace server::cash {

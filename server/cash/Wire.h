@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/services/Result.h"
+#include "engine/services/common/Result.h"
 #include "engine/services/crypto/Crypto.h"
 #include "engine/services/settings/Settings.h"
 

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "engine/services/ServiceLog.h"
+#include "engine/services/common/ServiceLog.h"
 
 namespace server {
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/services/Result.h"
+#include "engine/services/common/Result.h"
 
 namespace server {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/services/Result.h"
+#include "engine/services/common/Result.h"
 #include "engine/services/json/Json.h"
 
 namespace server {
