@@ -63,10 +63,17 @@ TEST(RunableTask, CancelBeforeTheWorkStopsTheWorker) {
 }
 
 TEST(RunableTask, ApplicationShutdownWithAWorkerWaitingIsClean) {
+    std::atomic<bool> worked{false};  // outlives the application and so its worker
+    bool finished = false;
     auto app = std::make_unique<engine::App>();
-    TaskHelper::Create<RunableTask>()->Delay(30.0f).Do([] {}).Execute();
+    TaskHelper::Create<RunableTask>()
+        ->Delay(30.0f)
+        .Do([&] { worked = true; })
+        .OnFinish([&] { finished = true; })
+        .Execute();
     app.reset();  // joins the waiting worker without running its work
-    SUCCEED();
+    EXPECT_FALSE(worked);
+    EXPECT_FALSE(finished);
 }
 
 }  // namespace
