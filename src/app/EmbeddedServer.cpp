@@ -5,8 +5,8 @@
 
 #include "cash/CashServerHelper.h"
 #include "engine/core/App.h"
-#include "engine/services/ServiceLog.h"
 #include "engine/services/Services.h"
+#include "engine/services/common/ServiceLog.h"
 #include "engine/services/prefs/PrefsStore.h"
 #include "engine/services/settings/Settings.h"
 #include "server/Server.h"
