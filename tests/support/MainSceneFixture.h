@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "_Base/dialogs/DataHub.h"
 #include "_Base/dialogs/DialogManager.h"
 #include "rewards/GuideDialog.h"
 #include "support/MainScene.h"
