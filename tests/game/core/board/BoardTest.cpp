@@ -332,6 +332,24 @@ TEST_F(BoardTest, StationsPayEveryTenSecondsAndTwiceAsOftenWithSpeedUp) {
     Global::SetSpeedUp(false);
 }
 
+TEST_F(BoardTest, ACycleEndsWithTheFrameThatCrossesItAndItsExcessIsDropped) {
+    // Long frames (a game back from a stall) show what 60 frames a second hide: the time past
+    // the end of a cycle does not count towards the next one.
+    SetBoard({3});
+    auto& user = PlayerData::userInfo();
+    const double pay = Profit(3) * 10;
+    const double start = user.coin;
+    app.Step(7);
+    EXPECT_DOUBLE_EQ(user.coin, start);
+    app.Step(7);  // 14 s: one cycle paid, the 4 s beyond it dropped
+    EXPECT_DOUBLE_EQ(user.coin, start + pay);
+    EXPECT_FLOAT_EQ(Station(0)->curTime(), 0);
+    app.Step(7);  // 7 s into the new cycle (11 s had the excess been kept)
+    EXPECT_DOUBLE_EQ(user.coin, start + pay);
+    app.Step(7);
+    EXPECT_DOUBLE_EQ(user.coin, start + 2 * pay);
+}
+
 TEST_F(BoardTest, AnEmptyPlaceKeepsItsCountedTime) {
     SetBoard({2});
     app.Advance(6);

@@ -7,13 +7,16 @@
 #include "_Base/events/EventManager.h"
 #include "core/ConfigManager.h"
 #include "core/Const.h"
+#include "core/NumFormatUtil.h"
 #include "core/ValueHelper.h"
 #include "core/board/BoardHooks.h"
 #include "core/shop/FlyEgg.h"
 #include "core/shop/Offers.h"
 #include "core/shop/ShopHooks.h"
 #include "core/shop/SpeedUp.h"
+#include "engine/core/GameObject.h"
 #include "game/core/shop/ShopFixture.h"
+#include "rewards/panels/CurrencyPanels.h"
 #include "session/records/SessionHooks.h"
 
 using BaseFramework::DataHub;
@@ -63,6 +66,19 @@ class OffersTest : public shoptest::ShopFixture {
 TEST_F(OffersTest, ABoughtSpeedUpShows59AndEndsAfter59Seconds) {
     auto& user = PlayerData::userInfo();
     user.diamond = Const::Value::SPEEDUP_COST_DIAMOND;
+    // The money panel shows the income doubled while the speed-up runs (the stations earn twice
+    // as often), and the plain income before and after.
+    auto* moneyObject = engine::GameObject::Find("MoneyPanel");
+    ASSERT_TRUE(moneyObject);
+    auto* money = moneyObject->GetComponent<MoneyPanel>();
+    ASSERT_TRUE(money);
+    const double earn = ValueHelper::earnMoneyPerSecond();
+    ASSERT_GT(earn, 0);
+    const std::string plainIncome = NumFormatUtil::BigNumToString(earn) + "/秒";
+    const std::string doubledIncome = NumFormatUtil::BigNumToString(earn * 2) + "/秒";
+    ASSERT_NE(plainIncome, doubledIncome);
+    EXPECT_EQ(money->moneyEarnText->text(), plainIncome);
+
     SpeedUpDialog* dialog = OpenSpeedUp();
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->buyBtn->interactable());
@@ -86,6 +102,7 @@ TEST_F(OffersTest, ABoughtSpeedUpShows59AndEndsAfter59Seconds) {
     EXPECT_TRUE(button->coinEffect->activeSelf());
     EXPECT_EQ(user.diamond, 0);
     EXPECT_EQ(user.redEnvelope, 7);
+    EXPECT_EQ(money->moneyEarnText->text(), doubledIncome);
 
     // A tap while it runs opens nothing, so speed-ups never stack.
     user.diamond = 1000;
@@ -103,6 +120,7 @@ TEST_F(OffersTest, ABoughtSpeedUpShows59AndEndsAfter59Seconds) {
     EXPECT_FALSE(button->upingPanel->activeSelf());
     EXPECT_EQ(speedUpEvents, 2);
     EXPECT_FALSE(button->coinEffect->activeSelf());
+    EXPECT_EQ(money->moneyEarnText->text(), plainIncome);
     app.Advance(5);
     EXPECT_EQ(speedUpEvents, 2);
 }
