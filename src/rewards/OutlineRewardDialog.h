@@ -9,8 +9,8 @@
 
 /// The offline reward: shows the coins the board earned while the player was away and offers a
 /// reward video that triples them. The coins are credited when the dialog goes away, whatever
-/// closed it — exactly once per opening, also when the dialog goes down with its scene. The caller computes the amount (SetReward, once per
-/// opening, before the player can act).
+/// closed it — exactly once per opening, also when the dialog goes down with its scene. The caller
+/// computes the amount (SetReward, once per opening, before the player can act).
 class OutlineRewardDialog : public BaseFramework::BaseDialog {
   public:
     static constexpr int kVideoMultiplier = 3;

@@ -8,7 +8,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
-#include "engine/services/Result.h"
+#include "engine/services/common/Result.h"
 
 namespace engine {
 class App;
