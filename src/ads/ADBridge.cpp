@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "ads/BuAd/BuAdBridge.h"
+#include "ads/BuAdBridge.h"
 #include "ads/Loom.h"
 #include "engine/core/App.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ads/ADManager.h"
-#include "ads/BuAd/BuAdBridge.h"
+#include "ads/BuAdBridge.h"
 #include "ads/Loom.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ads/ADBridge.h"
-#include "ads/BuAd/BuAdSdk.h"
+#include "ads/BuAdSdk.h"
 
 namespace ADBridge::BuAd {
 

@@ -1,4 +1,4 @@
-#include "ads/BuAd/BuAdBridge.h"
+#include "ads/BuAdBridge.h"
 
 #include "ads/Loom.h"
 #include "engine/core/App.h"
