@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/services/Result.h"
+#include "engine/services/common/Result.h"
 #include "server/core/Context.h"
 #include "server/core/Database.h"
 #include "server/core/Router.h"
