@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/services/Result.h"
+#include "engine/services/common/Result.h"
 #include "server/core/Context.h"
 #include "server/core/Router.h"
 

@@ -84,8 +84,7 @@ constexpr std::string_view EnumNameIn(int value, std::integer_sequence<int, I...
     constexpr int lo = std::is_unsigned_v<std::underlying_type_t<E>> ? 0 : kEnumNameMin;
     constexpr std::string_view names[] = {EnumeratorName<static_cast<E>(lo + I)>()...};
     const int index = value - lo;
-    return index >= 0 && index < static_cast<int>(sizeof...(I)) ? names[index]
-                                                                : std::string_view{};
+    return index >= 0 && index < static_cast<int>(sizeof...(I)) ? names[index] : std::string_view{};
 }
 }  // namespace detail
 
@@ -97,8 +96,9 @@ requires std::is_enum_v<E> std::string EnumToText(E value) {
     const auto raw = static_cast<U>(value);
     constexpr int lo = std::is_unsigned_v<U> ? 0 : detail::kEnumNameMin;
     if (static_cast<long long>(raw) >= lo && static_cast<long long>(raw) <= detail::kEnumNameMax) {
-        const std::string_view name = detail::EnumNameIn<E>(
-            static_cast<int>(raw), std::make_integer_sequence<int, detail::kEnumNameMax - lo + 1>{});
+        const std::string_view name =
+            detail::EnumNameIn<E>(static_cast<int>(raw),
+                                  std::make_integer_sequence<int, detail::kEnumNameMax - lo + 1>{});
         if (!name.empty()) return std::string(name);
     }
     if constexpr (std::is_same_v<U, bool>) {

@@ -9,8 +9,8 @@
 
 namespace BaseFramework {
 
-std::shared_ptr<AssetBundle> AssetBundleManager::ReadPackage(const std::string& name,
-                                                             bool& noBytes, LoadKind kind) {
+std::shared_ptr<AssetBundle> AssetBundleManager::ReadPackage(const std::string& name, bool& noBytes,
+                                                             LoadKind kind) {
     noBytes = false;
     const std::string failed = kind == LoadKind::Async ? " error, " : " error! ";
     std::optional<engine::JavaBytes> bytes;

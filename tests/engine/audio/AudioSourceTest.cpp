@@ -110,8 +110,8 @@ class MixerTest : public ::testing::Test {
 };
 
 TEST_F(MixerTest, StreamedClipsShareTheOneMusicStream) {
-    auto streamed = resources::Resources::Current().LoadAudioClip("Audio/song",
-                                                                  audio::ClipLoad::Streamed);
+    auto streamed =
+        resources::Resources::Current().LoadAudioClip("Audio/song", audio::ClipLoad::Streamed);
     ASSERT_NE(streamed, nullptr);
     EXPECT_TRUE(streamed->streamed());
     EXPECT_EQ(streamed->chunk(), nullptr);  // nothing decoded ahead
