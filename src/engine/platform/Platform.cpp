@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "engine/audio/Audio.h"
 #include "engine/automation/Automation.h"
@@ -318,10 +320,10 @@ class FrameCap {
         double t = now();
         if (next_ == 0 || t - next_ > period_) next_ = t;  // first frame, or far behind: resync
         next_ += period_;
-        while ((t = now()) < next_) {
-            const double left = next_ - t;
-            if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000));
-        }
+        // Sleep, never spin: the thread's own sleep is good to a tenth of a millisecond, and a
+        // spin through the last milliseconds of each frame cost half the game's CPU.
+        while ((t = now()) < next_)
+            std::this_thread::sleep_for(std::chrono::duration<double>(next_ - t));
     }
 
   private:
