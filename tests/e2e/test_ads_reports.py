@@ -8,6 +8,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from eggidle_e2e import ASSETS, Game, game_binary, seed_finished_guide, wait_for  # noqa: E402
@@ -57,11 +58,21 @@ def main():
                      lambda: find(game, {"ref": "DiamondPanel.diamondText"}) is not None)
             # Two eggs bought with the quick-buy button, merged into a new level. Short of coins
             # the button offers a video instead: that one is skipped, and the board earns a while.
+            def eggs():
+                return len([i for i in range(12) if level(game, i) == 1])
+
             for _ in range(20):
-                if len([i for i in range(12) if level(game, i) == 1]) >= 2:
+                before = eggs()
+                if before >= 2:
                     break
                 game.ok(cmd="tap", target={"ref": "QuickBuyButton"})
-                game.ok(cmd="frames", count=3)
+                # A bought egg lands at once; a video offer shows when the ad network answers from
+                # its own thread, which on a loaded machine takes more than a few frames. A video
+                # that showed up during the drag below would take its drop.
+                deadline = time.monotonic() + 3
+                while time.monotonic() < deadline and eggs() == before and \
+                        not find(game, {"path": "AdVideo/Close"}):
+                    game.ok(cmd="frames", count=2)
                 if find(game, {"path": "AdVideo/Close"}):
                     game.ok(cmd="tap", target={"path": "AdVideo/Close"})
                     game.ok(cmd="frames", count=3)
