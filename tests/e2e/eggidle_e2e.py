@@ -4,6 +4,7 @@ PNG files without third-party modules."""
 import json
 import os
 import shutil
+import signal
 import sqlite3
 import struct
 import subprocess
@@ -162,6 +163,15 @@ def design_to_png(x, y):
 # ---- a real window under Xvfb ------------------------------------------------------------------
 
 WINDOW_SCALE = 450 / 720  # the default 450 x 800 window shows the 720 x 1280 design canvas
+
+
+def limit_run(seconds, what):
+    """Ends a test with a message once it has run `seconds`: each wait has its own limit, and this
+    one makes sure a stuck step fails with words instead of the runner's time-out."""
+    def give_up(signum, frame):
+        raise AssertionError("%s took over %d seconds" % (what, seconds))
+    signal.signal(signal.SIGALRM, give_up)
+    signal.alarm(seconds)
 
 
 def have_xvfb():

@@ -11,7 +11,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from eggidle_e2e import (ASSETS, Game, game_binary, have_xvfb, start_xvfb,  # noqa: E402
+from eggidle_e2e import (ASSETS, Game, game_binary, have_xvfb, limit_run, start_xvfb,  # noqa: E402
                          to_window, xdo)
 
 def centre(game, ref):
@@ -31,15 +31,8 @@ def wait_for(what, check, seconds=10):
         time.sleep(0.05)
 
 
-def give_up(signum, frame):
-    raise AssertionError("the window test took over two minutes")
-
-
 def main():
-    # Every wait below has its own limit; this one makes sure a stuck step ends the test with a
-    # message instead of leaving it to the runner's time-out.
-    signal.signal(signal.SIGALRM, give_up)
-    signal.alarm(120)
+    limit_run(120, "the window test")
     if not have_xvfb():
         print("skipped: Xvfb or xdotool missing (scripts/setup.sh installs them)")
         return

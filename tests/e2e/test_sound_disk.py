@@ -6,14 +6,14 @@ the settings panel's music switch silences it."""
 import array
 import math
 import os
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from eggidle_e2e import ASSETS, Game, have_xvfb, seed_finished_guide, start_xvfb  # noqa: E402
+from eggidle_e2e import (ASSETS, Game, have_xvfb, limit_run, seed_finished_guide,  # noqa: E402
+                         start_xvfb)
 
 RATE = 44100
 FRAME = 4  # bytes of one stereo frame
@@ -48,13 +48,8 @@ def frames_written(path):
     return os.path.getsize(path) // FRAME if os.path.exists(path) else 0
 
 
-def give_up(signum, frame):
-    raise AssertionError("the sound test took over four minutes")
-
-
 def main():
-    signal.signal(signal.SIGALRM, give_up)
-    signal.alarm(240)
+    limit_run(240, "the sound test")
     if not have_xvfb():
         print("skipped: Xvfb or xdotool missing (scripts/setup.sh installs them)")
         return
