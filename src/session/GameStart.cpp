@@ -5,6 +5,7 @@
 #include "ads/AdPlacements.h"
 #include "analytics/AnalyticsPlacements.h"
 #include "analytics/OrvaneAnalytics.h"
+#include "cash/dialogs/CashDialogTypes.h"
 #include "core/ConfigManager.h"
 #include "core/board/BoardTypes.h"
 #include "core/shop/ShopHooks.h"
@@ -30,6 +31,7 @@ void RegisterGame() {
     InstallShopHooks();
     RegisterRewardTypes();
     RegisterOutlineRewardTypes();
+    RegisterCashDialogTypes();
     InstallRewardHooks();
     // Every failed server request of the game ends on the network-error dialog.
     ShopHooks::Current().showNetworkError = [](std::function<void()> onRetry,

@@ -32,11 +32,12 @@ OUT = os.path.join(ROOT, "assets", "SpriteAtlas")
 
 def atlases():
     import background
+    import cash
     import ui
 
     return {
         "MergeItem": eggs.sprites,
-        "UI": ui.sprites,
+        "UI": lambda: ui.sprites() + cash.sprites(),
         "Background": background.sprites,
         "Loading": background.loading_sprites,
     }

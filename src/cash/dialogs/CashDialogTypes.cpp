@@ -1,0 +1,3 @@
+#include "cash/dialogs/CashDialogTypes.h"
+
+void RegisterCashDialogTypes() {}
