@@ -61,8 +61,12 @@ engine::Result<std::unique_ptr<LocalServer>> LocalServer::Start(ServerOptions op
     server->impl_ = std::make_unique<Impl>();
     Impl& impl = *server->impl_;
     impl.db = std::move(store);
+    // Absolute, so that a store named without a directory ("eggidle-server.db") still has its
+    // text-message outbox beside it.
+    std::error_code ec;
     std::filesystem::path dataDir =
-        options.database.empty() ? std::filesystem::path() : options.database.parent_path();
+        options.database.empty() ? std::filesystem::path()
+                                 : std::filesystem::absolute(options.database, ec).parent_path();
     impl.context =
         std::make_unique<ServerContext>(*impl.db, std::move(options.clock), SeedFrom(options.seed),
                                         options.settings, std::move(dataDir));

@@ -13,7 +13,9 @@ namespace server::cash {
 namespace {
 
 constexpr std::int64_t kResendSeconds = 60;
-constexpr std::int64_t kCodeLifeSeconds = 300;
+/// Text messages an account may have sent in a day, over all numbers: a client cannot make the
+/// server text strangers without end.
+constexpr std::int64_t kDefaultCodesPerDay = 10;
 constexpr std::size_t kMaxWechatText = 512;
 
 /// "86" and a mainland mobile number.
@@ -29,6 +31,11 @@ CashAnswer SendCode(CashCall& call) {
     last.Bind(1, phone).Bind(2, call.userId);
     if (last.Step() && call.now - last.Int(0) < kResendSeconds)
         return CashAnswer::Refuse(Code::VerifyTooSoon, "wait before asking again");
+    const std::string day = LocalDay(call.now);
+    if (DailyCount(call.tx, call.userId, "sms", day) >=
+        call.context.Int("localServer.verifyCodesPerDay", kDefaultCodesPerDay))
+        return CashAnswer::Refuse(Code::VerifyTooSoon, "too many codes today");
+    AddDailyCount(call.tx, call.userId, "sms", day);
     const std::string code = std::to_string(call.context.Draw(100000, 999999));
     auto st = call.tx.Prepare(
         "INSERT INTO verify_codes(phone, user_id, code_hash, sent_at) VALUES(?, ?, ?, ?) "
@@ -36,7 +43,8 @@ CashAnswer SendCode(CashCall& call) {
         "sent_at = excluded.sent_at");
     st.Bind(1, phone).Bind(2, call.userId).Bind(3, TokenHash(code)).Bind(4, call.now);
     st.Run();
-    call.context.Shared<Outbox>().Send(phone, "您的验证码是" + code + "，5分钟内有效。", call.now);
+    call.context.Shared<Outbox>().Send(phone, call.userId,
+                                       "您的验证码是" + code + "，5分钟内有效。", call.now);
     return CashAnswer::Ok("ok");
 }
 
@@ -49,7 +57,7 @@ CashAnswer BindPhone(CashCall& call) {
     st.Bind(1, phone).Bind(2, call.userId);
     if (!st.Step() || code.empty() || st.Text(0) != TokenHash(code))
         return CashAnswer::Refuse(Code::VerifyCodeWrong, "wrong code");
-    if (call.now - st.Int(1) > kCodeLifeSeconds)
+    if (call.now - st.Int(1) > kVerifyCodeLifeSeconds)
         return CashAnswer::Refuse(Code::VerifyCodeExpired, "code expired");
     auto owner = call.tx.Prepare("SELECT user_id FROM accounts WHERE phone = ?");
     owner.Bind(1, phone);

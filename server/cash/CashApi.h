@@ -17,6 +17,14 @@ namespace server::cash {
 /// Every cash operation's path starts with this (the game's "cash.url" ends in it).
 inline constexpr const char* kCashBase = "/api";
 
+/// Statuses of a withdrawal application (the game reads 4 and 10 as finished).
+inline constexpr int kApplicationInProgress = 1;
+inline constexpr int kApplicationPaid = 4;
+inline constexpr int kApplicationRejected = 10;
+
+/// How long a texted verification code can be used.
+inline constexpr std::int64_t kVerifyCodeLifeSeconds = 300;
+
 struct Balance {
     std::int64_t coins = 0;  // diamonds
     std::int64_t chips = 0;  // red-envelope coupons

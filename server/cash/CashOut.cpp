@@ -1,6 +1,7 @@
 // Cash rules, withdrawal applications and their history.
 
 #include <ctime>
+#include <regex>
 #include <vector>
 
 #include "server/cash/CashApi.h"
@@ -31,12 +32,22 @@ const std::vector<CashRule>& Rules() {
 
 constexpr int kNewUserRule = 2;
 constexpr int kWechat = 1;
-constexpr int kInProgress = 1, kSucceeded = 4;
-constexpr std::int64_t kDefaultSettleMinutes = 10;
+constexpr int kInProgress = kApplicationInProgress, kSucceeded = kApplicationPaid;
 constexpr std::int64_t kDefaultApplicationsPerDay = 3;
 constexpr std::int64_t kMaxPageSize = 500;
 /// Longest payee name or account kept (the game's forms take far less).
 constexpr std::size_t kMaxAccountText = 128;
+
+/// A mainland mobile number as the player types it (the "86" is not sent here).
+bool IsMobile(const std::string& s) {
+    static const std::regex kMobile("1[0-9]{10}");
+    return std::regex_match(s, kMobile);
+}
+
+bool IsEmail(const std::string& s) {
+    static const std::regex kEmail(R"([^@\s]+@[^@\s]+\.[^@\s]+)");
+    return std::regex_match(s, kEmail);
+}
 
 std::string UtcText(std::int64_t unixSeconds) {
     const std::time_t t = static_cast<std::time_t>(unixSeconds);
@@ -68,7 +79,9 @@ CashAnswer Apply(CashCall& call) {
         if (id && r.id == *id) rule = &r;
     if (!rule) return CashAnswer::Refuse(Code::CashRuleInvalid, "no such rule");
 
-    std::string account = call.Text("phone").value_or(call.Text("email").value_or(""));
+    const auto phone = call.Text("phone"), email = call.Text("email");
+    std::string account = phone.value_or(email.value_or(""));
+    const bool accountForm = phone ? IsMobile(*phone) : email && IsEmail(*email);
     const std::string name = call.Text("name").value_or("");
     const std::string openId = call.Text("wx_open_id").value_or("");
     if (rule->out_type == kWechat) {
@@ -77,7 +90,7 @@ CashAnswer Apply(CashCall& call) {
         if (openId.empty() || !bound.Step() || bound.Text(0) != openId)
             return CashAnswer::Refuse(Code::CashAccountMissing, "no WeChat bound");
         account = openId;
-    } else if (account.empty() || name.empty() || account.size() > kMaxAccountText ||
+    } else if (!accountForm || name.empty() || account.size() > kMaxAccountText ||
                name.size() > kMaxAccountText) {
         return CashAnswer::Refuse(Code::CashAccountMissing, "account or name missing");
     }
@@ -113,21 +126,23 @@ CashAnswer Apply(CashCall& call) {
         {"balance", BalanceJson(ReadBalance(call.tx, call.userId).value_or(Balance{}))}});
 }
 
-/// The history, newest first. An application is paid (status 4) once it is older than the
-/// settlement time; the server pays every application it accepted.
+/// The history, newest first. The operator pays or rejects applications (`eggidle-server pay`,
+/// `reject`); with `localServer.cashSettleMinutes` above 0 the server also pays every application
+/// once it is that old, for trying the game without an operator.
 CashAnswer History(CashCall& call) {
     const auto index = call.Int("page_index");
     const auto size = call.Int("page_size");
     if (!index || !size || *index < 0 || *index > 100000 || *size < 1 || *size > kMaxPageSize)
         return CashAnswer::Refuse(Code::HistoryPageInvalid, "invalid page");
-    const std::int64_t settle =
-        call.context.Int("localServer.cashSettleMinutes", kDefaultSettleMinutes) * 60;
-    auto paid = call.tx.Prepare(
-        "UPDATE applications SET status = ?, updated_at = created_at + ? "
-        "WHERE user_id = ? AND status = ? AND created_at + ? <= ?");
-    paid.Bind(1, kSucceeded).Bind(2, settle).Bind(3, call.userId).Bind(4, kInProgress);
-    paid.Bind(5, settle).Bind(6, call.now);
-    paid.Run();
+    const std::int64_t settle = call.context.Int("localServer.cashSettleMinutes", 0) * 60;
+    if (settle > 0) {
+        auto paid = call.tx.Prepare(
+            "UPDATE applications SET status = ?, updated_at = created_at + ? "
+            "WHERE user_id = ? AND status = ? AND created_at + ? <= ?");
+        paid.Bind(1, kSucceeded).Bind(2, settle).Bind(3, call.userId).Bind(4, kInProgress);
+        paid.Bind(5, settle).Bind(6, call.now);
+        paid.Run();
+    }
 
     auto total = call.tx.Prepare("SELECT COUNT(*) FROM applications WHERE user_id = ?");
     total.Bind(1, call.userId);
@@ -139,7 +154,8 @@ CashAnswer History(CashCall& call) {
     st.Bind(1, call.userId).Bind(2, *size).Bind(3, *index * *size);
     auto items = engine::json::Value::array();
     while (st.Step()) {
-        const bool done = st.Int(2) == kSucceeded;
+        // A finished application (paid or rejected) has the time it was settled.
+        const bool done = st.Int(2) != kInProgress;
         items.push_back(engine::json::Value{{"id", st.Int(0)},
                                             {"freeze_amount", st.Int(1)},
                                             {"status", st.Int(2)},

@@ -10,18 +10,23 @@
 namespace server::cash {
 
 /// Where the server's text messages go on a desktop: a JSON line each in "server-sms.jsonl" beside
-/// the database (readable by its owner only), and the latest few in memory for tests. The text
-/// of a message (which holds a verification code) never goes to the log.
+/// the database (readable by its owner only; `eggidle-server codes` reads it), and the latest few
+/// in memory for tests. The text of a message (which holds a verification code) never goes to
+/// the log: the embedded server's log is the game's.
 class Outbox {
   public:
     struct Message {
         std::string phone;
+        std::int64_t user;
         std::string text;
         std::int64_t at;
     };
 
     explicit Outbox(ServerContext& context);
-    void Send(const std::string& phone, const std::string& text, std::int64_t at);
+    /// Sends a text message to `phone` for account `user`; the log line names the number only,
+    /// masked.
+    void Send(const std::string& phone, std::int64_t user, const std::string& text,
+              std::int64_t at);
     std::vector<Message> Recent() const;
 
   private:

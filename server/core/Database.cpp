@@ -6,6 +6,12 @@
 
 namespace server {
 
+namespace {
+/// How long a statement waits for a write lock another connection holds.
+constexpr int kServerBusyMs = 2000;
+constexpr int kOperatorBusyMs = 10000;
+}  // namespace
+
 Statement& Statement::Bind(int index, std::int64_t value) {
     if (stmt_) sqlite3_bind_int64(stmt_, index, value);
     return *this;
@@ -70,18 +76,19 @@ void Transaction::Fail(std::string reason) {
     reason_ = std::move(reason);
 }
 
-engine::Status Database::OpenHandle(const std::string& name) {
+engine::Status Database::OpenHandle(const std::string& name, bool existingOnly) {
     for (int attempt = 0;; ++attempt) {
-        const int rc = sqlite3_open_v2(
-            name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-            nullptr);
+        const int flags =
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (existingOnly ? 0 : SQLITE_OPEN_CREATE);
+        const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
         if (rc != SQLITE_OK) {
             std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
             sqlite3_close(db_);
             db_ = nullptr;
             return engine::Error{"cannot open the server database " + name + ": " + why};
         }
-        sqlite3_busy_timeout(db_, 2000);
+        // Another process (the operator's command line) may hold the write lock for a moment.
+        sqlite3_busy_timeout(db_, existingOnly ? kOperatorBusyMs : kServerBusyMs);
         char* err = nullptr;
         // Flushes stay off while the store is made and its schema written (a fresh file costs
         // some 30 ms of flushes otherwise); the first request turns them on (Run). A store
@@ -94,7 +101,7 @@ engine::Status Database::OpenHandle(const std::string& name) {
         sqlite3_close(db_);
         db_ = nullptr;
         const bool broken = prc == SQLITE_NOTADB || prc == SQLITE_CORRUPT;
-        if (!broken || attempt > 0 || name == ":memory:")
+        if (!broken || attempt > 0 || name == ":memory:" || existingOnly)
             return engine::Error{"cannot use the server database " + name + ": " + why};
         // A file that is not a database: keep it beside, under another name, for whoever wants
         // to look, and start a fresh store (the game's login makes its account again).
@@ -116,6 +123,16 @@ std::string NameOf(const std::filesystem::path& file) {
     return file.empty() ? std::string(":memory:") : file.string();
 }
 }  // namespace
+
+engine::Result<std::unique_ptr<Database>> Database::OpenExisting(
+    const std::filesystem::path& file) {
+    std::unique_ptr<Database> db(new Database());
+    if (file.empty() || !std::filesystem::is_regular_file(file))
+        return engine::Error{"no database " + file.string()};
+    if (auto s = db->OpenHandle(file.string(), true); !s.ok()) return engine::Error{s.error()};
+    db->ready_ = true;
+    return db;
+}
 
 engine::Result<std::unique_ptr<Database>> Database::Open(const std::filesystem::path& file) {
     std::unique_ptr<Database> db(new Database());
@@ -191,6 +208,7 @@ sqlite3_stmt* Database::Cached(const char* sql) {
     }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
+    used_.push_back(stmt);
     return stmt;
 }
 
@@ -222,6 +240,12 @@ engine::Status Database::Run(const std::function<void(Transaction&)>& work) {
         return engine::Error{"server database: cannot begin: " + LastError()};
     Transaction tx(*this);
     work(tx);
+    // A statement left on a row keeps its read snapshot open past the commit; the next BEGIN
+    // IMMEDIATE on that old snapshot then fails at once (not after the busy wait) as soon as
+    // another connection (the operator's) has written. So every statement ends with its
+    // transaction.
+    for (sqlite3_stmt* used : used_) sqlite3_reset(used);
+    used_.clear();
     if (tx.failed()) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         return engine::Error{"server database: " + tx.reason_};

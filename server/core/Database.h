@@ -74,6 +74,10 @@ class Database {
     /// Opens the file on a thread of its own and returns at once: creating a fresh file costs
     /// tens of milliseconds of disk flushes that a starting game should not wait for. Requests
     /// wait until the store is open; if it cannot be opened they fail with the reason (logged).
+    /// Opens a store that must exist already (the operator's commands): nothing is created, and a
+    /// file that is not a database is refused, not moved aside.
+    static engine::Result<std::unique_ptr<Database>> OpenExisting(
+        const std::filesystem::path& file);
     static std::unique_ptr<Database> OpenInBackground(const std::filesystem::path& file);
     ~Database();
     Database(const Database&) = delete;
@@ -92,14 +96,15 @@ class Database {
   private:
     friend class Transaction;
     Database() = default;
-    engine::Status OpenHandle(const std::string& name);
+    engine::Status OpenHandle(const std::string& name, bool existingOnly = false);
     sqlite3_stmt* Cached(const char* sql);
     std::string LastError() const;
 
     sqlite3* db_ = nullptr;
     std::mutex mutex_;
     std::map<std::string, sqlite3_stmt*, std::less<>> cache_;
-    bool durable_ = false;  // synchronous=NORMAL is on (from the first request)
+    std::vector<sqlite3_stmt*> used_;  // prepared in the transaction under way
+    bool durable_ = false;             // synchronous=NORMAL is on (from the first request)
 
     std::atomic<bool> ready_{false};
     std::mutex readyMutex_;

@@ -137,7 +137,7 @@ class CashOut : public Rules {
         v["localServer"]["cashApplicationsPerDay"] = 3;
         return v;
     }
-    CashOut() : Rules(Rich()) {}
+    explicit CashOut(Value settings = Rich()) : Rules(std::move(settings)) {}
     int Apply(const Value& body) { return phone.Post("/api/v1/cash/apply", body).code(); }
     Value BindWechat(CashClient& who, const std::string& unionId) {
         return who
@@ -186,7 +186,18 @@ TEST_F(CashOut, ApplicationsFollowTheRules) {
     EXPECT_FALSE(limit.doc["message"].get<std::string>().empty());
 }
 
-TEST_F(CashOut, HistoryListsNewestFirstAndSettlesLater) {
+/// The server that pays by itself after a while, for trying the game without an operator.
+class AutoSettle : public CashOut {
+  protected:
+    static Value Settling() {
+        Value v = Rich();
+        v["localServer"]["cashSettleMinutes"] = 10;
+        return v;
+    }
+    AutoSettle() : CashOut(Settling()) {}
+};
+
+TEST_F(AutoSettle, HistoryListsNewestFirstAndSettlesLater) {
     ASSERT_EQ(BindWechat(phone, "u1")["code"], 0);
     ASSERT_EQ(Apply({{"cash_config_id", 1}, {"wx_open_id", "open-u1"}}), 0);
     s.AdvanceSeconds(60);
