@@ -15,7 +15,7 @@
 #include "sdk/ads/AdNetwork.h"
 #include "sdk/reports/ReportPlugins.h"
 #include "support/MainScene.h"
-#include "support/TempDir.h"
+#include "support/TestKit.h"
 
 using namespace engine;
 
@@ -23,7 +23,7 @@ namespace {
 
 void BM_AnalyticsEventWithTwoAttributes(benchmark::State& state) {
     App app{gametest::HeadlessConfig()};
-    testsupport::TempDir dir{"eggidle-bench-reports"};
+    testkit::TempDir dir{"eggidle-bench-reports"};
     sdk::RegisterReportPlugins(dir.path());
     RangersLogUtil::Init("214365", "plumtoria", false);
     const AnalyticsUtil::Attributes attributes{{"egglevel", 12}, {"type", 2}};

@@ -8,7 +8,7 @@
 #include "engine/core/App.h"
 #include "engine/services/Services.h"
 #include "session/records/PlayerData.h"
-#include "support/TempDir.h"
+#include "support/TestKit.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ namespace {
 // The auto-save's main-thread work: every record but the device record written into the store
 // (the account record sealed), without the flush.
 void BM_PlayerDataSaveAll(benchmark::State& state) {
-    testsupport::TempDir dir("eggidle-bench");
+    testkit::TempDir dir("eggidle-bench");
     engine::AppConfig config;
     config.echoConsole = false;
     engine::App app(config);

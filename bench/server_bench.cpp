@@ -12,14 +12,14 @@
 #include "engine/services/json/Json.h"
 #include "server/Server.h"
 #include "server/cash/Wire.h"
-#include "support/TempDir.h"
+#include "support/TestKit.h"
 
 namespace {
 
 using engine::json::Value;
 
 struct BenchServer {
-    testsupport::TempDir dir{"eggidle-server-bench"};
+    testkit::TempDir dir{"eggidle-server-bench"};
     std::unique_ptr<server::LocalServer> server;
     std::shared_ptr<server::cash::BodyCipher> cipher;
     server::cash::CashKeys keys{"0123456789abcdef", "fedcba9876543210", "saltsaltsalt"};
@@ -106,7 +106,7 @@ namespace {
 void BM_ServerStartAndStopFresh(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
-        testsupport::TempDir dir("eggidle-server-start");
+        testkit::TempDir dir("eggidle-server-start");
         server::ServerOptions o;
         o.database = dir.path() / ("server" + std::to_string(n++) + ".db");
         o.settings = Value{

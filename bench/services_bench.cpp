@@ -11,7 +11,7 @@
 #include "engine/services/crypto/Crypto.h"
 #include "engine/services/http/HttpRequest.h"
 #include "engine/services/prefs/PrefsStore.h"
-#include "support/TempDir.h"
+#include "support/TestKit.h"
 
 using namespace engine;
 
@@ -21,7 +21,7 @@ namespace {
 // the main thread pays is timed: the durable write on the writer thread is waited for outside
 // the clock, so every iteration starts with an idle writer.
 void BM_PrefsFlushSevenRecords(benchmark::State& state) {
-    testsupport::TempDir dir("eggidle-bench");
+    testkit::TempDir dir("eggidle-bench");
     PrefsStore prefs(dir.path() / "prefs.db");
     std::string records[7];
     for (int r = 0; r < 7; ++r) records[r] = std::string(2048, static_cast<char>('a' + r));
@@ -45,7 +45,7 @@ BENCHMARK(BM_PrefsFlushSevenRecords)->Iterations(300)->Unit(benchmark::kMicrosec
 
 // The same flush including the writer thread's durable commit, for comparison.
 void BM_PrefsFlushSevenRecordsDurable(benchmark::State& state) {
-    testsupport::TempDir dir("eggidle-bench");
+    testkit::TempDir dir("eggidle-bench");
     PrefsStore prefs(dir.path() / "prefs.db");
     std::string record(2048, 'r');
     int generation = 0;

@@ -18,30 +18,22 @@
 #include "sdk/native/NativePlugins.h"
 #include "session/records/AccountInfo.h"
 #include "session/records/PlayerData.h"
-#include "support/TempDir.h"
+#include "support/TestKit.h"
 
 namespace {
 
 constexpr int64_t kWallMs = 1797508800000;  // 2026-12-17 12:00:00 UTC
 
-class ClientMeetsServer : public ::testing::Test {
+class ClientMeetsServer : public testkit::ServicesTest {
   protected:
-    testsupport::TempDir dir{"eggidle-meet"};
-    std::unique_ptr<engine::App> app;
+    ClientMeetsServer() : ServicesTest("eggidle-meet") {}
 
     void TearDown() override { Stop(); }
 
     /// The game starting over the same data directory, with its embedded server.
     void Start(const engine::json::Value& faults = nullptr) {
         Stop();
-        engine::AppConfig config;
-        config.echoConsole = false;
-        config.wallClockStartMs = kWallMs;
-        app = std::make_unique<engine::App>(config);
-        engine::ServicesOptions options;
-        options.dataDir = dir.str();
-        options.settingsFile = EGGIDLE_SOURCE_DIR "/assets/settings.json";
-        ASSERT_TRUE(engine::Services::Start(options).ok());
+        StartApp(kWallMs);
         engine::Settings::Current().Set("localServer.faults", faults);
         app::StartEmbeddedServer();
         sdk::RegisterNativePlugins();
@@ -54,14 +46,6 @@ class ClientMeetsServer : public ::testing::Test {
         PlayerData::SaveAllAndFlush();
         engine::Services::Shutdown();
         app.reset();
-    }
-
-    void StepUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 5000 && !done(); ++i) {
-            app->Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(done());
     }
 
     template <class T, class Send>

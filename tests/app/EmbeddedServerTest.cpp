@@ -12,7 +12,7 @@
 #include "engine/services/Services.h"
 #include "engine/services/prefs/PrefsStore.h"
 #include "engine/services/settings/Settings.h"
-#include "support/TempDir.h"
+#include "support/TestKit.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ struct Session {
 };
 
 TEST(EmbeddedServer, ServesEveryAddressOnLoopbackOnTheGamesClock) {
-    testsupport::TempDir dir("eggidle-embedded");
+    testkit::TempDir dir("eggidle-embedded");
     engine::AppConfig config;
     config.echoConsole = false;
     config.wallClockStartMs = 1797508800000;  // 2026-12-17 12:00:00 UTC
@@ -67,7 +67,7 @@ TEST(EmbeddedServer, ServesEveryAddressOnLoopbackOnTheGamesClock) {
 }
 
 TEST(EmbeddedServer, OffLeavesTheAddressesAsWritten) {
-    testsupport::TempDir dir("eggidle-embedded-off");
+    testkit::TempDir dir("eggidle-embedded-off");
     engine::AppConfig config;
     config.echoConsole = false;
     engine::App app{config};

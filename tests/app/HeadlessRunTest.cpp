@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/TempDir.h"
+#include "support/TestKit.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ TEST(HeadlessRun, TenMinutesOfGameTimeExitsCleanly) {
     if (!bin) GTEST_SKIP() << "EGGIDLE_BIN not set";
     // A save of its own: the player's default data directory is not the test's to write, and a
     // game running there holds its lock.
-    testsupport::TempDir data;
+    testkit::TempDir data;
     std::string cmd = std::string(bin) + " --headless --run-seconds 600 --data-dir '" + data.str() +
                       "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0);

@@ -12,7 +12,7 @@
 #include "engine/services/Services.h"
 #include "engine/services/prefs/PrefsStore.h"
 #include "session/records/PlayerData.h"
-#include "support/TempDir.h"
+#include "support/TestKit.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ using testkit::RunGame;
 const std::string kSettings = " --settings " EGGIDLE_SOURCE_DIR "/assets/settings.json";
 
 TEST(RecordsCommandTest, AHeadlessRunLeavesTheSevenDefaultRecords) {
-    testsupport::TempDir dir("eggidle-records-cmd");
+    testkit::TempDir dir("eggidle-records-cmd");
     ASSERT_EQ(RunGame("--headless --frames 3 --data-dir " + dir.str() + kSettings).exitCode, 0);
     testkit::GameRun r = RunGame("records --data-dir " + dir.str() + kSettings);
     ASSERT_EQ(r.exitCode, 0);
@@ -40,7 +40,7 @@ TEST(RecordsCommandTest, AHeadlessRunLeavesTheSevenDefaultRecords) {
 }
 
 TEST(RecordsCommandTest, ShowsTheAccountDecipheredWithItsTokensMasked) {
-    testsupport::TempDir dir("eggidle-records-cmd");
+    testkit::TempDir dir("eggidle-records-cmd");
     {
         engine::App app;
         engine::ServicesOptions options;

@@ -8,8 +8,8 @@
 #include "_Base/dialogs/DataHub.h"
 #include "app/AudioQuitWiring.h"
 #include "core/shop/QuickBuyButton.h"
-#include "support/LogCapture.h"
 #include "support/MainScene.h"
+#include "support/TestKit.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ engine::audio::AudioSource* SourceOf(BaseFramework::AudioBase* channel) {
 
 TEST(SceneAudio, EveryScenePlacesTheManagerAndTheFirstOneStays) {
     engine::App app{gametest::HeadlessConfig()};
-    testsupport::LogCapture log;
+    testkit::LogCapture log;
     ASSERT_TRUE(gametest::StartMainScene(app));  // readies the game, then enters Main
     AudioManager* first = AudioManager::TryInstance();
     for (const char* scene : {"Splash", "Loading", "Main"}) {

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <nlohmann/json.hpp>
 #include "support/RunGame.h"
+#include "support/TestKit.h"
 
 #include <sys/stat.h>
 
@@ -20,18 +21,18 @@ using testkit::RunGame;
 
 class TablesCommandTest : public ::testing::Test {
   protected:
-    fs::path dir;
-    void SetUp() override {
-        char name[] = "/tmp/eggidle-tables-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
+    testkit::TempDir tmp{"eggidle-tables"};
+    const fs::path dir = tmp.path();
+    void SetUp() override { Fresh(); }
+    /// The folder holds the four shipped tables and nothing else.
+    void Fresh() {
+        for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
         for (const char* table : {"upgradeItem", "unlockLevel", "playerGrade", "taskItem"}) {
             fs::copy_file(
                 fs::path(EGGIDLE_SOURCE_DIR "/assets/config") / (std::string(table) + ".csv"),
                 dir / (std::string(table) + ".csv"));
         }
     }
-    void TearDown() override { fs::remove_all(dir); }
 };
 
 TEST_F(TablesCommandTest, PrintsTheShippedTablesAsOneJsonObject) {
@@ -86,7 +87,7 @@ TEST_F(TablesCommandTest, TablesTheGameCannotPlayWithAreFormatErrors) {
         {"playerGrade.csv", header + "1,\x01\xff\x1b[2J,oops\x80,60,1.0\n", "\\x80"},
     };
     for (const auto& c : cases) {
-        SetUp();
+        Fresh();
         fs::path file = dir / c.file;
         fs::remove(file);
         if (c.text == "dir") {
@@ -103,7 +104,6 @@ TEST_F(TablesCommandTest, TablesTheGameCannotPlayWithAreFormatErrors) {
         EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find('\x1b'), std::string::npos)
             << "raw bytes from the file reached the terminal";
-        TearDown();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "engine/core/App.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/native/JavaBridge.h"
+#include "support/TestKit.h"
 
 namespace fs = std::filesystem;
 
@@ -21,11 +22,10 @@ class StreamingAssets : public ::testing::Test {
         c.echoConsole = false;
         return c;
     }()};
-    fs::path root;
+    testkit::TempDir tmp{"eggidle-streaming"};
+    const fs::path root = tmp.path();
 
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("eggidle-streaming-" + std::to_string(std::random_device{}()));
         fs::create_directories(root / sdk::kStreamingFolder / "ui");
         Write(root / sdk::kStreamingFolder / "ui" / "main.pkg", std::string("\x01\x02\0\xff", 4));
         Write(root / sdk::kStreamingFolder / "empty.pkg", "");
@@ -33,7 +33,6 @@ class StreamingAssets : public ::testing::Test {
         engine::resources::Resources::Current().SetRoot(root);
         sdk::RegisterNativePlugins();
     }
-    void TearDown() override { fs::remove_all(root); }
     static void Write(const fs::path& p, const std::string& bytes) {
         std::ofstream(p, std::ios::binary) << bytes;
     }

@@ -5,13 +5,13 @@
 #include <fstream>
 
 #include "ServerFixture.h"
-#include "support/TempDir.h"
+#include "support/TestKit.h"
 
 namespace servertest {
 namespace {
 
 TEST(Login, AReturningDeviceGetsItsAccountBackWithAFreshToken) {
-    testsupport::TempDir dir;
+    testkit::TempDir dir;
     const auto db = dir.path() / "server.db";
     std::int64_t firstId = 0;
     std::string firstToken;
@@ -101,7 +101,7 @@ namespace servertest {
 namespace {
 
 TEST(Store, AFileThatIsNotADatabaseIsKeptAsideAndANewStoreStarts) {
-    testsupport::TempDir dir;
+    testkit::TempDir dir;
     const auto db = dir.path() / "server.db";
     std::ofstream(db) << std::string(4096, 'x');
     TestServer s(db);

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/TempDir.h"
+#include "support/TestKit.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ int Wait(Child& c) {
 }
 
 TEST(ServerBinary, ServesOnTheGivenDatabaseAndStopsOnSigterm) {
-    testsupport::TempDir dir("eggidle-server-bin");
+    testkit::TempDir dir("eggidle-server-bin");
     Child c = Spawn({"--port", "0", "--db", (dir.path() / "s.db").string(), "--seed", "3"});
     ASSERT_GT(c.pid, 0);
     char line[256] = {};
@@ -69,7 +69,7 @@ TEST(ServerBinary, ServesOnTheGivenDatabaseAndStopsOnSigterm) {
 }
 
 TEST(ServerBinary, RefusesBadOptionsAndBadFaultPlans) {
-    testsupport::TempDir dir("eggidle-server-bin");
+    testkit::TempDir dir("eggidle-server-bin");
     const auto plan = dir.path() / "faults.json";
     std::ofstream(plan) << R"({"rules": [{"fault": "explode"}]})";
     const std::vector<std::vector<std::string>> bad = {

@@ -5,7 +5,7 @@
 #include "_Base/ScreenFit/ScreenSizeManager.h"
 #include "engine/core/App.h"
 #include "engine/resources/Resources.h"
-#include "support/PlatformTestKit.h"
+#include "support/TestKit.h"
 
 using BaseFramework::FitType;
 using BaseFramework::ScreenFit;

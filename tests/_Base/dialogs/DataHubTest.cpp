@@ -8,7 +8,7 @@
 #include "engine/core/App.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
-#include "support/PlatformTestKit.h"
+#include "support/TestKit.h"
 
 using BaseFramework::DataHub;
 

@@ -88,7 +88,7 @@ TEST_F(DialogManagerTest, OpeningAnOpenDialogCallsAfterOpenAgainOnTheSameInstanc
 }
 
 TEST_F(DialogManagerTest, MissingTemplateLogsAndLeavesNothingUnderWay) {
-    FrameworkLog log;
+    testkit::LogCapture log;
     bool called = false;
     EXPECT_EQ(DialogManager::Open<GhostDialog>([&](GhostDialog*) { called = true; }), nullptr);
     EXPECT_FALSE(called);
@@ -100,7 +100,7 @@ TEST_F(DialogManagerTest, MissingTemplateLogsAndLeavesNothingUnderWay) {
 
 TEST_F(DialogManagerTest, TemplateWithoutTheClassLeavesNoObjectBehind) {
     dir.Write("Dialog/ShopDialog.json", R"({"name": "Stray", "rect": {}})");
-    FrameworkLog log;
+    testkit::LogCapture log;
     EXPECT_EQ(DialogManager::Open<ShopDialog>(), nullptr);
     EXPECT_EQ(log.Count("ShopDialog"), 1);
     app.Step();
@@ -243,7 +243,7 @@ TEST_F(DialogManagerTest, IgnoredRaycasterCountsOnlyWhenAsked) {
 }
 
 TEST_F(DialogManagerTest, LoadFillsTheTemplateCacheWithoutOpening) {
-    FrameworkLog log;
+    testkit::LogCapture log;
     std::vector<bool> got;
     DialogManager::Load<ShopDialog>(
         [&](DialogManager::TemplatePtr t) { got.push_back(t != nullptr); });

@@ -1,12 +1,10 @@
 #pragma once
 
-// A fresh application with a temporary assets folder for dialog templates, and a capture of
-// the framework log.
+// A fresh application with a temporary assets folder for dialog templates.
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "_Base/dialogs/DialogManager.h"
 #include "_Base/dialogs/DialogTypes.h"
@@ -19,31 +17,9 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
-#include "support/PlatformTestKit.h"
+#include "support/TestKit.h"
 
 namespace dialog_test {
-
-/// Lines written through the framework log while alive.
-class FrameworkLog {
-  public:
-    FrameworkLog() {
-        id_ = BaseFramework::Log2Android::AddListener(
-            [this](char, const std::string& tag, const std::string& message) {
-                lines_.push_back(tag + message);
-            });
-    }
-    ~FrameworkLog() { BaseFramework::Log2Android::RemoveListener(id_); }
-    int Count(const std::string& part) const {
-        int n = 0;
-        for (auto& l : lines_) n += l.find(part) != std::string::npos ? 1 : 0;
-        return n;
-    }
-    const std::vector<std::string>& lines() const { return lines_; }
-
-  private:
-    int id_ = 0;
-    std::vector<std::string> lines_;
-};
 
 class DialogFixture : public ::testing::Test {
   protected:

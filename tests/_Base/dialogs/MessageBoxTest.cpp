@@ -68,7 +68,7 @@ TEST_F(MessageBoxTest, NewMessageRestartsFromTheCurrentScaleAndCloseHidesAtOnce)
 TEST_F(MessageBoxTest, WithoutAMessageBoxInTheSceneNothingHappens) {
     engine::GameObject::Destroy(engine::GameObject::Find("MessageBox"));
     app.Step();
-    FrameworkLog log;
+    testkit::LogCapture log;
     MessageBoxManager::ShowMessage("lost", 1.5f);
     MessageBoxManager::CloseMessage();
     EXPECT_EQ(log.Count("lost"), 1);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/App.h"
-#include "support/LogCapture.h"
+#include "support/TestKit.h"
 
 using BaseFramework::EventHandler;
 using BaseFramework::EventManager;
@@ -124,7 +124,7 @@ TEST_F(EventManagerTest, ReentrantAddAndNestedInvoke) {
 }
 
 TEST_F(EventManagerTest, ErrorSkipsRestOfChainAndIsLogged) {
-    testsupport::LogCapture cap;
+    testkit::LogCapture cap;
     BaseFramework::Log::SetLogLevel(BaseFramework::Log::LogLevel::Verbose);
     Panel a{"a"}, bad{"bad"}, c{"c"};
     EventManager::AddEvent("ON_WX_LOGIN", &a, &Panel::OnPing);
@@ -140,7 +140,7 @@ TEST_F(EventManagerTest, ErrorSkipsRestOfChainAndIsLogged) {
 }
 
 TEST_F(EventManagerTest, SignatureMustMatch) {
-    testsupport::LogCapture cap;
+    testkit::LogCapture cap;
     Panel a{"a"};
     EventManager::AddEvent("ON_MONEY_CHANGE", &a, &Panel::OnMoney);
     // Invoking with another payload type (or none) calls nothing and logs nothing.

@@ -7,7 +7,7 @@
 
 #include "_Base/extensions/TypeExtension.h"
 #include "engine/core/App.h"
-#include "support/LogCapture.h"
+#include "support/TestKit.h"
 
 using namespace BaseFramework;
 
@@ -15,7 +15,7 @@ namespace {
 
 TEST(ListExtension, RandomPicksAndWarnings) {
     engine::App app;
-    testsupport::LogCapture cap;
+    testkit::LogCapture cap;
     std::vector<int> empty;
     EXPECT_EQ(ListExtension::GetRandomItem(empty), std::nullopt);
     EXPECT_TRUE(cap.Has("List is empty"));
@@ -74,7 +74,7 @@ TEST(ArrayExtension, SubArraysClampAndGridsWalk) {
 }
 
 TEST(DictionaryExtension, AddRangeAndText) {
-    testsupport::LogCapture cap;
+    testkit::LogCapture cap;
     std::map<std::string, int> m{{"a", 1}};
     DictionaryExtension::AddRange(&m, {{"a", 9}, {"b", 2}});
     EXPECT_EQ(m, (std::map<std::string, int>{{"a", 1}, {"b", 2}}));

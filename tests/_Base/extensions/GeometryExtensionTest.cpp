@@ -6,7 +6,7 @@
 #include "_Base/extensions/LayoutUtil.h"
 #include "_Base/extensions/LineUtil.h"
 #include "_Base/extensions/VectorExtension.h"
-#include "support/LogCapture.h"
+#include "support/TestKit.h"
 #include "support/UiFixture.h"
 
 using namespace BaseFramework;
@@ -40,7 +40,7 @@ TEST(ColorExtension, HexTextsAndFallbacks) {
         {"", Color::Black()},         // nothing
         {"#FF0000FF00", Color::Black()},
     };
-    testsupport::LogCapture log;
+    testkit::LogCapture log;
     for (const auto& c : cases)
         EXPECT_EQ(ColorExtension::ToColor(c.text, Color::Black()), c.want) << c.text;
     EXPECT_EQ(log.Count("is not #RRGGBB(AA)"), 4);

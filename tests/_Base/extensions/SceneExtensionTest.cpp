@@ -4,7 +4,7 @@
 #include "_Base/extensions/ObjectExtension.h"
 #include "_Base/extensions/TransformExtension.h"
 #include "engine/input/EventSystem.h"
-#include "support/LogCapture.h"
+#include "support/TestKit.h"
 #include "support/UiFixture.h"
 
 using namespace BaseFramework;
@@ -126,7 +126,7 @@ TEST_F(SceneExtensionTest, CopyInfoTakesParentAndLocalPlacement) {
     EXPECT_EQ(copy->position(), target->position());
 
     // A target inside the copy's own tree cannot become its parent; the placement still copies.
-    testsupport::LogCapture log;
+    testkit::LogCapture log;
     Transform* inner = &Child(copy->gameObject(), "Inner")->transform();
     Transform* deep = &Child(inner->gameObject(), "Deep")->transform();
     deep->SetLocalPosition({9, 9, 0});
@@ -170,7 +170,7 @@ TEST_F(SceneExtensionTest, WorldRectSizesAndCentres) {
         EXPECT_EQ(TX::IsPositionIn(&box->transform(), centre + c.offset, false, c.scale), c.in)
             << c.offset.x << "," << c.offset.y << " x" << c.scale;
 
-    testsupport::LogCapture log;
+    testkit::LogCapture log;
     Transform* plain = &GameObject::Create("Plain")->transform();
     EXPECT_FALSE(TX::GetWordRect(plain));
     EXPECT_FALSE(TX::IsPositionIn(plain, {0, 0}));
@@ -225,7 +225,7 @@ TEST_F(SceneExtensionTest, LiftedWidgetIsHitAboveAnOverlayUntilLoweredAgain) {
 }
 
 TEST_F(SceneExtensionTest, ComponentsAndObjectsThroughTheirOwners) {
-    testsupport::LogCapture log;
+    testkit::LogCapture log;
     GameObject* go = GameObject::Create("Thing");
     auto* rt = GameObjectExtension::GetComponentNotNull<RectTransform>(go);
     ASSERT_NE(rt, nullptr);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "support/LogCapture.h"
+#include "support/TestKit.h"
 
 using BaseFramework::DateParts;
 using BaseFramework::StringExtension;
@@ -80,7 +80,7 @@ TEST(StringExtension, NumbersAndDates) {
     EXPECT_EQ(StringExtension::ToDateTime("tomorrow", fallback), fallback);
 
     EXPECT_EQ(StringExtension::SplitTo<int>("1,2,3", ','), (std::vector<int>{1, 2, 3}));
-    testsupport::LogCapture cap;
+    testkit::LogCapture cap;
     EXPECT_EQ(StringExtension::SplitTo<int>("1|x", "|"), (std::vector<int>{1, 0}));
     EXPECT_TRUE(cap.Has("SplitTo: [x] is not a int"));
 }
@@ -89,7 +89,7 @@ TEST(StringExtension, ChineseAndPatterns) {
     EXPECT_TRUE(StringExtension::HasChinese("提现 10 元"));
     EXPECT_FALSE(StringExtension::HasChinese("cash ¥10"));
     EXPECT_TRUE(StringExtension::Match("order-123", "[0-9]+"));
-    testsupport::LogCapture cap;
+    testkit::LogCapture cap;
     EXPECT_FALSE(StringExtension::Match("x", "("));
     EXPECT_TRUE(cap.Has("invalid pattern"));
 }

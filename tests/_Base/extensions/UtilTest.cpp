@@ -9,7 +9,7 @@
 #include "_Base/extensions/JsonExtension.h"
 #include "engine/core/App.h"
 #include "engine/services/settings/Settings.h"
-#include "support/LogCapture.h"
+#include "support/TestKit.h"
 
 using namespace BaseFramework;
 
@@ -28,7 +28,8 @@ TEST(FileUtil, NamesAndSuffixes) {
 
 TEST(FileUtil, GetFilesWithAndWithoutRecursion) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("fw-files-" + std::to_string(::getpid()));
+    testkit::TempDir tmp{"fw-files"};
+    const fs::path dir = tmp.path();
     fs::create_directories(dir / "sub");
     std::ofstream(dir / "a.txt") << "a";
     std::ofstream(dir / "sub" / "b.txt") << "b";
@@ -39,10 +40,9 @@ TEST(FileUtil, GetFilesWithAndWithoutRecursion) {
     EXPECT_EQ(flat[(dir / "a.txt").string()], "a.txt");
     EXPECT_EQ(deep.size(), 2u);
     EXPECT_EQ(deep[(dir / "sub" / "b.txt").string()], "b.txt");
-    testsupport::LogCapture cap;
+    testkit::LogCapture cap;
     FileUtil::GetFiles((dir / "missing").string(), flat, true);
     EXPECT_TRUE(cap.Has("is not a readable folder"));
-    fs::remove_all(dir);
 }
 
 TEST(CommandUtil, RunsThroughBashWithTheCommandAsOneArgument) {
@@ -76,8 +76,8 @@ TEST(EmailUtil, EscapedMailUrlGoesToTheOpener) {
 
 TEST(EmailUtil, WithoutAReplacementTheConfiguredHandlerGetsTheUrlAsOneArgument) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("fw-mail-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    testkit::TempDir tmp{"fw-mail"};
+    const fs::path dir = tmp.path();
     fs::path handler = dir / "opener.sh", seen = dir / "seen";
     std::ofstream(handler) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > " << seen.string()
                            << ".tmp && mv " << seen.string() << ".tmp " << seen.string() << "\n";
@@ -94,11 +94,10 @@ TEST(EmailUtil, WithoutAReplacementTheConfiguredHandlerGetsTheUrlAsOneArgument) 
     std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(got, "1|mailto:me@x.com?subject=a%20b&body=c%26x");
 
-    testsupport::LogCapture cap;
+    testkit::LogCapture cap;
     engine::Settings::Current().Set("device.urlOpener", (dir / "missing").string());
     EXPECT_FALSE(EmailUtil::Send("me@x.com", "s", "b"));
     EXPECT_TRUE(cap.Has("cannot start the URL opener"));
-    fs::remove_all(dir);
 }
 
 TEST(JsonExtension, GettersFallBackToTheirDefaults) {

@@ -9,25 +9,10 @@
 
 #include "_Base/log/Log.h"
 #include "engine/core/App.h"
+#include "support/TestKit.h"
 
 using BaseFramework::Localization;
 using BaseFramework::LocalizationError;
-
-namespace {
-
-struct LogLines {
-    std::vector<std::string> lines;
-    int id;
-    LogLines() {
-        id = BaseFramework::Log2Android::AddListener(
-            [this](char level, const std::string& tag, const std::string& message) {
-                lines.push_back(std::string(1, level) + "/" + tag + message);
-            });
-    }
-    ~LogLines() { BaseFramework::Log2Android::RemoveListener(id); }
-};
-
-}  // namespace
 
 TEST(LocalizationCells, SplitsLikeTheTablePattern) {
     struct Case {
@@ -113,20 +98,25 @@ TEST(Localization, ATableWithoutTheDefaultLanguageFallsBackToTheCallersText) {
 
 TEST(Localization, FaultsAreLoggedAndPassedOnKeepingEarlierLines) {
     engine::App app;
-    LogLines log;
+    testkit::LogCapture log;
     EXPECT_THROW(Localization::Init("key,cn,en\na,1,2\nb,3,4\na,5,6\nc,7,8\n", "cn"),
                  LocalizationError);
     EXPECT_EQ(Localization::GetText("b"), "3");
     EXPECT_EQ(Localization::GetText("a"), "1");
     EXPECT_EQ(Localization::GetText("c", "", "gone"), "gone");
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0], "E/[Vexor-Localization] config parse error! duplicate key:a");
+    auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u) << log.Joined();
+    EXPECT_EQ(lines[0].level, 'E');
+    EXPECT_EQ(lines[0].tag + lines[0].message,
+              "[Vexor-Localization] config parse error! duplicate key:a");
 
-    log.lines.clear();
+    log.Clear();
     EXPECT_THROW(Localization::Init("key\nx,1\n", "cn"), LocalizationError);
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0],
-              "E/[Vexor-Localization] config parse error! localization language not define!");
+    lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u) << log.Joined();
+    EXPECT_EQ(lines[0].level, 'E');
+    EXPECT_EQ(lines[0].tag + lines[0].message,
+              "[Vexor-Localization] config parse error! localization language not define!");
 
     EXPECT_THROW(Localization::Init("key,cn,CN\n", "cn"), LocalizationError);
 }

@@ -7,11 +7,11 @@
 #include <stdexcept>
 
 #include "engine/core/App.h"
-#include "support/LogCapture.h"
+#include "support/TestKit.h"
 
 using BaseFramework::Log;
 using BaseFramework::LogTag;
-using testsupport::LogCapture;
+using testkit::LogCapture;
 
 namespace {
 
@@ -112,28 +112,25 @@ TEST(Log, ConsoleSwitchWritesToEngineConsole) {
     config.echoConsole = false;
     engine::App app(config);
     LogCapture cap;
-    std::vector<std::pair<engine::LogType, std::string>> console;
-    app.console().AddListener([&](const std::string& m, const std::string&, engine::LogType t) {
-        console.emplace_back(t, m);
-    });
     Log::SetLogLevel(Log::LogLevel::Verbose);
     Log::SetLogVexorStack(true);
     Log::I("A", "info");
     Log::W("A", "warn");
     Log::E("A", "error");
-    EXPECT_TRUE(cap.lines().empty());
-    ASSERT_EQ(console.size(), 3u);
-    EXPECT_EQ(console[0], std::make_pair(engine::LogType::Log, std::string("[Vexor-A]  info")));
-    EXPECT_EQ(console[1].first, engine::LogType::Warning);
-    EXPECT_EQ(console[2].first, engine::LogType::Error);
+    // Each line once, on the console alone: a system-log line would carry its tag apart.
+    auto lines = cap.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    for (const auto& l : lines) EXPECT_EQ(l.tag, "") << l.message;
+    EXPECT_EQ(lines[0].level, 'I');
+    EXPECT_EQ(lines[0].message, "[Vexor-A]  info");
+    EXPECT_EQ(lines[1].level, 'W');
+    EXPECT_EQ(lines[2].level, 'E');
 }
 
 TEST(Log, ConfigureWritesLinesToFile) {
     LogCapture cap;
-    auto dir = std::filesystem::temp_directory_path() /
-               ("fwlog-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                std::to_string(reinterpret_cast<uintptr_t>(&cap)));
-    std::filesystem::create_directories(dir);
+    testkit::TempDir tmp{"fwlog"};
+    const std::filesystem::path dir = tmp.path();
     auto file = dir / "game.log";
     ASSERT_TRUE(Log::Configure(Log::LogLevel::Info, file.string()));
     Log::D("T", "dropped");
@@ -143,7 +140,6 @@ TEST(Log, ConfigureWritesLinesToFile) {
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(all, "I/[Vexor-T] : kept 7\n");
     EXPECT_FALSE(Log::Configure(Log::LogLevel::Info, (dir / "no" / "such" / "x.log").string()));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Log, ParseLevel) {

@@ -10,7 +10,7 @@
 #include "_Base/pools/Singleton.h"
 #include "engine/core/App.h"
 #include "engine/resources/Template.h"
-#include "support/LogCapture.h"
+#include "support/TestKit.h"
 
 using namespace BaseFramework;
 
@@ -123,7 +123,7 @@ TEST(Singleton, MadeOnFirstAccessPerApplication) {
         EXPECT_EQ(&Registry::instance(), Registry::TryInstance());
         EXPECT_EQ(Registry::inits, 1);
         Registry* first = &Registry::instance();
-        testsupport::LogCapture log;
+        testkit::LogCapture log;
         first->Dispose();
         first->Dispose();  // once only
         EXPECT_EQ(Registry::destroys, 1);
@@ -212,7 +212,7 @@ TEST(MonoPool, ItemsAreParkedInactiveUnderThePoolRoot) {
 
 TEST(MonoPool, DestroyedItemsAreSkippedAndOverflowIsDestroyed) {
     engine::App app(Quiet());
-    testsupport::LogCapture cap;
+    testkit::LogCapture cap;
     Log::SetLogLevel(Log::LogLevel::Verbose);
     auto& pool = MonoPool<Effect>::instance();
     engine::Handle<Effect> a = pool.Pop("FX", MakeEffect, 1, 1);
@@ -249,7 +249,7 @@ TEST(MonoPool, PopsInstancesOfATemplate) {
     EXPECT_EQ(PoolHelper::Pop<Effect>(tpl), a);
 
     // A template whose root lacks the component gives nothing and leaves nothing behind.
-    testsupport::LogCapture cap;
+    testkit::LogCapture cap;
     auto bare = engine::resources::Template::Parse("Prefab/Bare", R"({"name": "Bare"})");
     ASSERT_TRUE(bare);
     EXPECT_FALSE(PoolHelper::Pop<Effect>(bare));

@@ -12,7 +12,7 @@
 #include "engine/services/crypto/Crypto.h"
 #include "engine/services/settings/Settings.h"
 #include "sdk/native/NativePlugins.h"
-#include "support/PlatformTestKit.h"
+#include "support/TestKit.h"
 
 using BaseFramework::AssetBundle;
 using BaseFramework::AssetBundleManager;
@@ -31,7 +31,7 @@ class AssetBundleTest : public ::testing::Test {
   protected:
     engine::App app;
     testkit::TempDir dir;
-    dialog_test::FrameworkLog log;
+    testkit::LogCapture log;
 
     void SetUp() override {
         engine::resources::Resources::Current().SetRoot(dir.path());

@@ -43,7 +43,7 @@ class SceneHelperTest : public ::testing::Test {
 };
 
 TEST_F(SceneHelperTest, SwitchRunsItsStepsInOrderAndLogsStartAndEnd) {
-    dialog_test::FrameworkLog log;
+    testkit::LogCapture log;
     SceneHelper::LoadScene(
         "B", 0.0f, [this] { events.push_back("start"); }, [this] { events.push_back("end"); });
     EXPECT_EQ(events, (std::vector<std::string>{"before A>B", "start"}));
@@ -58,7 +58,7 @@ TEST_F(SceneHelperTest, SwitchRunsItsStepsInOrderAndLogsStartAndEnd) {
 
 TEST_F(SceneHelperTest, SecondSwitchWhileOneIsUnderWayIsIgnoredSilently) {
     SceneHelper::LoadScene("B");
-    dialog_test::FrameworkLog log;
+    testkit::LogCapture log;
     SceneHelper::LoadScene("A");  // same frame as the first
     app.Step();
     EXPECT_TRUE(SceneHelper::instance().isLoading());

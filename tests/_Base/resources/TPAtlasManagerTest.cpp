@@ -4,7 +4,7 @@
 
 #include "engine/core/App.h"
 #include "engine/resources/Resources.h"
-#include "support/PlatformTestKit.h"
+#include "support/TestKit.h"
 
 using BaseFramework::TPAtlasManager;
 

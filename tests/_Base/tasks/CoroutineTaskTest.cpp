@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/App.h"
-#include "support/LogCapture.h"
+#include "support/TestKit.h"
 
 using namespace BaseFramework;
 
@@ -93,7 +93,7 @@ TEST_F(CoroutineTaskTest, ShortcutNamesFollowTheHostObject) {
 }
 
 TEST_F(CoroutineTaskTest, DeactivatedHostNeverRunsAndIsRecycledAtSceneUnload) {
-    testsupport::LogCapture cap;
+    testkit::LogCapture cap;
     Log::SetLogLevel(Log::LogLevel::Verbose);
     bool finished = false;
     auto task = CoroutineTaskExtension::Delay(host, 1.0f);
@@ -113,7 +113,7 @@ TEST_F(CoroutineTaskTest, DeactivatedHostNeverRunsAndIsRecycledAtSceneUnload) {
 }
 
 TEST_F(CoroutineTaskTest, DestroyedHostStopsTheTask) {
-    testsupport::LogCapture cap;
+    testkit::LogCapture cap;
     auto task = CoroutineTaskExtension::Delay(host, 1.0f);
     task->Do(Mark("a")).Execute();
     engine::GameObject::Destroy(host->gameObject());
@@ -145,7 +145,7 @@ TEST_F(CoroutineTaskTest, HostlessTasksRunOnThePersistentExecutorAcrossScenes) {
 }
 
 TEST_F(CoroutineTaskTest, CancelRunsCancelChainOnlyWhileExecuting) {
-    testsupport::LogCapture cap;
+    testkit::LogCapture cap;
     Log::SetLogLevel(Log::LogLevel::Verbose);
     bool cancelled = false;
     auto task = CoroutineTaskExtension::Delay(host, 1.0f);
@@ -189,7 +189,7 @@ TEST_F(CoroutineTaskTest, ExecutingTwiceStartsOnce) {
 }
 
 TEST_F(CoroutineTaskTest, ErrorInAnActionEndsTheRoutineAndLeavesTheTaskExecuting) {
-    testsupport::LogCapture cap;
+    testkit::LogCapture cap;
     Log::SetLogLevel(Log::LogLevel::Verbose);
     bool finished = false;
     auto task = CoroutineTaskExtension::Delay(host, 0.1f);
@@ -303,7 +303,7 @@ TEST(CoroutineTaskChurn, PooledTasksSurviveHostsDyingAndScenesChanging) {
     engine::AppConfig config;
     config.echoConsole = false;
     engine::App app(config);
-    testsupport::LogCapture quiet;
+    testkit::LogCapture quiet;
     Log::SetLogLevel(Log::LogLevel::Assert);
     app.scenes().Register("A", [](engine::Scene&) {});
     app.scenes().Register("B", [](engine::Scene&) {});

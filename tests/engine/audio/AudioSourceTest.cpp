@@ -6,7 +6,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/core/App.h"
 #include "engine/resources/Resources.h"
-#include "support/PlatformTestKit.h"
+#include "support/TestKit.h"
 
 using namespace engine;
 using engine::audio::AudioSource;

@@ -9,7 +9,7 @@
 
 #include "engine/core/App.h"
 #include "engine/render/Renderer.h"
-#include "support/PlatformTestKit.h"
+#include "support/TestKit.h"
 
 using namespace engine;
 using engine::render::Renderer;

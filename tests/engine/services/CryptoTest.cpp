@@ -5,7 +5,7 @@
 #include <regex>
 #include <set>
 
-#include "support/PlatformTestKit.h"
+#include "support/TestKit.h"
 
 using namespace engine;
 using namespace engine::crypto;

@@ -7,7 +7,7 @@
 #include "engine/core/App.h"
 #include "engine/services/Services.h"
 #include "engine/services/settings/Settings.h"
-#include "support/PlatformTestKit.h"
+#include "support/TestKit.h"
 
 using namespace engine;
 

@@ -18,7 +18,7 @@
 #include "engine/render/Texture.h"
 #include "engine/services/settings/Settings.h"
 #include "support/LoopbackSocket.h"
-#include "support/PlatformTestKit.h"
+#include "support/TestKit.h"
 
 using namespace engine;
 

@@ -13,7 +13,7 @@
 
 #include "engine/core/App.h"
 #include "engine/services/Services.h"
-#include "support/PlatformTestKit.h"
+#include "support/TestKit.h"
 
 using namespace engine;
 using testkit::ReadFile;

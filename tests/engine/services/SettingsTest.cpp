@@ -4,7 +4,7 @@
 
 #include "engine/core/App.h"
 #include "engine/services/Services.h"
-#include "support/PlatformTestKit.h"
+#include "support/TestKit.h"
 
 using namespace engine;
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/App.h"
 #include "engine/text/Font.h"
-#include "support/PlatformTestKit.h"
+#include "support/TestKit.h"
 
 using namespace engine;
 using engine::text::FontLibrary;

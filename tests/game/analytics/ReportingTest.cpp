@@ -18,7 +18,7 @@
 #include "engine/services/native/JavaBridge.h"
 #include "engine/services/settings/Settings.h"
 #include "sdk/reports/ReportPlugins.h"
-#include "support/TempDir.h"
+#include "support/TestKit.h"
 
 using BaseFramework::VexorCrashlytics;
 using BaseFramework::ThirdPlugin::Bugly::BuglyUtil;
@@ -33,7 +33,7 @@ class ReportingTest : public ::testing::Test {
         c.echoConsole = false;
         return c;
     }()};
-    testsupport::TempDir dir{"eggidle-reports"};
+    testkit::TempDir dir{"eggidle-reports"};
     std::vector<std::pair<engine::LogType, std::string>> console;
     std::mutex consoleLock;
 

@@ -21,9 +21,8 @@
 #include "session/records/PlayerData.h"
 #include "session/store/PlayerPrefsUtil.h"
 #include "support/CashWireServer.h"
-#include "support/LogCapture.h"
 #include "support/LoopbackSocket.h"
-#include "support/TempDir.h"
+#include "support/TestKit.h"
 
 namespace {
 
@@ -32,35 +31,18 @@ using Value = engine::json::Value;
 
 constexpr int64_t kWallMs = 1'798'000'000'123;  // 2026-12-23, a fixed wall clock
 
-class CashWireTest : public ::testing::Test {
+class CashWireTest : public testkit::ServicesTest {
   protected:
-    testsupport::TempDir dir{"eggidle-cash"};
+    CashWireTest() : ServicesTest("eggidle-cash") {}
     CashWireServer server;
-    std::unique_ptr<engine::App> app;
 
     void SetUp() override { Restart(); }
 
     /// A new application over the same data directory: the game started again.
     void Restart() {
-        app.reset();
-        engine::AppConfig config;
-        config.echoConsole = false;
-        config.wallClockStartMs = kWallMs;
-        app = std::make_unique<engine::App>(config);
-        engine::ServicesOptions options;
-        options.dataDir = dir.str();
-        options.settingsFile = EGGIDLE_SOURCE_DIR "/assets/settings.json";
-        ASSERT_TRUE(engine::Services::Start(options).ok());
+        StartApp(kWallMs);
         gametest::UseCashTestSettings(server.Base() + "/api");
         engine::Settings::Current().Set("cash.s3", server.Base() + "/s3.json");
-    }
-
-    void StepUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 3000 && !done(); ++i) {
-            app->Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        ASSERT_TRUE(done());
     }
 
     /// Runs `send` with a callback that counts and keeps the answer; waits for it, then a few
@@ -198,7 +180,7 @@ TEST_F(CashWireTest, EveryOperationSendsItsMembersInOrderToItsPath) {
          },
          "/v1/ip/record", R"({"url":"http://ip/x","ip":"1.2.3.4"})"},
     };
-    testsupport::LogCapture log;
+    testkit::LogCapture log;
     for (const Case& c : cases) {
         int calls = 0;
         c.send([&] { ++calls; });
@@ -240,7 +222,7 @@ TEST_F(CashWireTest, AnswersDecodeIntoExactlyOneCallback) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         server.Set("/api/v1/fly/coin", c.answer);
-        testsupport::LogCapture log;
+        testkit::LogCapture log;
         auto r = Call<BalanceResult>([](auto cb) { CashServerHelper::CheckFlyDiamond(1, 1, cb); });
         EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(r.data.balance.coins, c.coins);
@@ -275,7 +257,7 @@ TEST_F(CashWireTest, LoginStoresTheAccountAndBalancesAndNeverLogsTheToken) {
                R"({"chips":1200,"coins":450},"time":1798000000,"ad":""}})");
     sdk::RegisterNativePlugins();
     PlayerData::deviceInfo().udid = "dev-1";
-    testsupport::LogCapture log;
+    testkit::LogCapture log;
     auto r = Call<LoginResult>([](auto cb) { CashServerHelper::Login(cb); });
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(r.data.time, 1798000000);

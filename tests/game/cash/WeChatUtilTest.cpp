@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,8 +17,7 @@
 #include "engine/services/Services.h"
 #include "engine/services/native/JavaBridge.h"
 #include "support/CashWireServer.h"
-#include "support/LogCapture.h"
-#include "support/TempDir.h"
+#include "support/TestKit.h"
 
 namespace {
 
@@ -25,40 +25,24 @@ using gametest::CashWireServer;
 
 constexpr const char* kSecret = "00112233445566778899aabbccddeeff";
 
-class WeChatUtilTest : public ::testing::Test {
+class WeChatUtilTest : public testkit::ServicesTest {
   protected:
-    testsupport::TempDir dir{"eggidle-wechat"};
+    WeChatUtilTest() : ServicesTest("eggidle-wechat") {}
     CashWireServer server;
-    std::unique_ptr<engine::App> app;
-    std::vector<std::string> console;
+    /// Every line the test writes, from the start of the application on.
+    std::optional<testkit::LogCapture> log;
 
     void SetUp() override {
-        engine::AppConfig config;
-        config.echoConsole = false;
-        app = std::make_unique<engine::App>(config);
-        engine::ServicesOptions options;
-        options.dataDir = dir.str();
-        options.settingsFile = EGGIDLE_SOURCE_DIR "/assets/settings.json";
-        ASSERT_TRUE(engine::Services::Start(options).ok());
+        StartApp();
         auto& settings = engine::Settings::Current();
         settings.Set("wechat.apiBase", server.Base() + "/");
         settings.Set("wechat.appId", "wx0123456789abcdef");
         settings.Set("wechat.appSecret", kSecret);
-        app->console().AddListener([this](const std::string& m, const std::string&,
-                                          engine::LogType) { console.push_back(m); });
-    }
-
-    void StepUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 3000 && !done(); ++i) {
-            app->Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        ASSERT_TRUE(done());
+        log.emplace();
     }
 };
 
 TEST_F(WeChatUtilTest, QueryValuesAreEscapedAndSecretsStayOutOfTheLog) {
-    testsupport::LogCapture log;
     server.Set("/sns/oauth2/access_token",
                R"({"access_token":"AT-secret-1","expires_in":7200,"refresh_token":"RT-secret-2",)"
                R"("openid":"o1","scope":"snsapi_userinfo"})");
@@ -81,11 +65,10 @@ TEST_F(WeChatUtilTest, QueryValuesAreEscapedAndSecretsStayOutOfTheLog) {
     EXPECT_EQ(got.fields["code"], code);  // one member, not an extra grant_type
     EXPECT_EQ(got.fields["grant_type"], "authorization_code");
     EXPECT_EQ(got.fields["secret"], kSecret);
-    EXPECT_TRUE(log.Has("Response: "));
+    EXPECT_TRUE(log->Has("Response: "));
     for (const std::string& secret : {std::string(kSecret), std::string("c0de"),
                                       std::string("AT-secret-1"), std::string("RT-secret-2")}) {
-        EXPECT_FALSE(log.Has(secret)) << secret;
-        for (const std::string& line : console) EXPECT_EQ(line.find(secret), std::string::npos);
+        EXPECT_FALSE(log->Has(secret)) << secret;
     }
 }
 
@@ -189,8 +172,7 @@ TEST_F(WeChatUtilTest, LoginAnswersThroughTheListenerToTheNewestCallback) {
         got.push_back(std::string(ok ? "ok:" : "failed:") + c);
     });
     // Without a native class only the console line is written; nothing answers.
-    EXPECT_NE(std::find(console.begin(), console.end(), "[WXEntryActivity] [Vexor] Login"),
-              console.end());
+    EXPECT_TRUE(log->Has("[WXEntryActivity] [Vexor] Login"));
     ASSERT_NE(engine::GameObject::Find(WXListener::kObjectName), nullptr);
 
     engine::NativeMessages::SendMessage(WXListener::kObjectName, "OnLoginSuccess", "code-77");
@@ -199,7 +181,7 @@ TEST_F(WeChatUtilTest, LoginAnswersThroughTheListenerToTheNewestCallback) {
     engine::NativeMessages::SendMessage(WXListener::kObjectName, "OnLoginFailed", "denied");
     StepUntil([&] { return got.size() == 2; });
     EXPECT_EQ(got, (std::vector<std::string>{"ok:code-77", "failed:denied"}));
-    for (const std::string& line : console) EXPECT_EQ(line.find("code-77"), std::string::npos);
+    EXPECT_FALSE(log->Has("code-77")) << log->Joined();
 }
 
 }  // namespace

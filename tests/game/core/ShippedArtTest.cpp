@@ -16,7 +16,7 @@
 #include "engine/core/App.h"
 #include "engine/render/Texture.h"
 #include "engine/resources/Resources.h"
-#include "support/PlatformTestKit.h"
+#include "support/TestKit.h"
 
 using engine::resources::Resources;
 

@@ -18,7 +18,7 @@
 #include "session/time/TimeUtil.h"
 #include "support/CashTestSettings.h"
 #include "support/MainScene.h"
-#include "support/TempDir.h"
+#include "support/TestKit.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ class BootTest : public ::testing::Test {
         CashServerHelper::WireRequest wire;
         CashServerHelper::Completion done;
     };
-    testsupport::TempDir dir{"eggidle-boot"};
+    testkit::TempDir dir{"eggidle-boot"};
     std::unique_ptr<engine::App> app;
     std::vector<Pending> pending;
     std::vector<std::string> reports;

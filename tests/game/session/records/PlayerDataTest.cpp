@@ -11,13 +11,13 @@
 #include "engine/services/keystore/KeyStore.h"
 #include "engine/services/prefs/PrefsStore.h"
 #include "session/records/SessionHooks.h"
-#include "support/TempDir.h"
+#include "support/TestKit.h"
 
 namespace {
 
 class PlayerDataTest : public ::testing::Test {
   protected:
-    testsupport::TempDir dir{"eggidle-records"};
+    testkit::TempDir dir{"eggidle-records"};
     std::unique_ptr<engine::App> app;
 
     void SetUp() override { Reopen(); }

@@ -8,7 +8,7 @@
 #include "core/UserInfo.h"
 #include "engine/core/App.h"
 #include "session/records/Records.h"
-#include "support/LogCapture.h"
+#include "support/TestKit.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ TEST(SerializeUtilTest, BytesThatAreNotTextBecomeReplacementCharacters) {
 
 TEST(SerializeUtilTest, ObjectsRoundTripAsDataAndForeignBytesAreRefused) {
     engine::App app;
-    testsupport::LogCapture log;
+    testkit::LogCapture log;
     UserInfo user;
     user.coin = 1.5e20;
     user.stationLv[4] = 17;

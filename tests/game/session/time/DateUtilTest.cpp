@@ -6,8 +6,7 @@
 #include "engine/services/Services.h"
 #include "engine/services/prefs/PrefsStore.h"
 #include "session/records/PlayerData.h"
-#include "support/ScopedTz.h"
-#include "support/TempDir.h"
+#include "support/TestKit.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ TEST(DateUtilTest, IsTodayComparesCalendarDatesOnly) {
 
 TEST(DateUtilTest, IsTodayWithoutASecondTimeUsesTheDeviceClock) {
     engine::App app;
-    testsupport::ScopedTz tz("Asia/Shanghai");
+    testkit::ScopedTz tz("Asia/Shanghai");
     // 2026-12-17 16:30:00 UTC is 2026-12-18 00:30 in Shanghai.
     app.clock().SetWallClockMs(
         DateTime(At(2026, 12, 17, 16, 30, 0, DateTimeKind::Utc)).ToUnixMilliseconds());
@@ -38,15 +37,15 @@ TEST(DateUtilTest, IsTodayWithoutASecondTimeUsesTheDeviceClock) {
 TEST(DateUtilTest, CurrentTimeMillis) {
     EXPECT_EQ(DateUtil::CurrentTimeMillis(At(1970, 1, 1, 0, 0, 1, DateTimeKind::Utc)), 1000);
     EXPECT_EQ(DateUtil::CurrentTimeMillis(At(1969, 12, 31, 23, 59, 59, DateTimeKind::Utc)), -1000);
-    testsupport::ScopedTz tz("Asia/Shanghai");
+    testkit::ScopedTz tz("Asia/Shanghai");
     DateTime local = At(1970, 1, 1, 8, 0, 1);
     EXPECT_EQ(DateUtil::CurrentTimeMillis(local, true), 1000);
     EXPECT_EQ(DateUtil::CurrentTimeMillis(local, false), 8 * 3600 * 1000 + 1000);
 }
 
 TEST(TimeInfoTest, DateTimesAreStoredAsIso8601AndReadBackExactly) {
-    testsupport::TempDir dir("eggidle-time");
-    testsupport::ScopedTz tz("Asia/Shanghai");
+    testkit::TempDir dir("eggidle-time");
+    testkit::ScopedTz tz("Asia/Shanghai");
     {
         engine::App app;
         engine::ServicesOptions o;

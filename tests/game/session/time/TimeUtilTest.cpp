@@ -17,9 +17,8 @@
 #include <vector>
 
 #include "engine/core/App.h"
-#include "support/LogCapture.h"
 #include "support/LoopbackSocket.h"
-#include "support/ScopedTz.h"
+#include "support/TestKit.h"
 
 namespace {
 
@@ -51,7 +50,7 @@ struct Outcome {
 
 TEST(TimeUtilTest, TheStampRunsOnTheAppClockNotTheDeviceClock) {
     engine::App app(Quiet());
-    testsupport::ScopedTz tz("Asia/Shanghai");
+    testkit::ScopedTz tz("Asia/Shanghai");
     TimeUtil::SetWebTimeUrl("http://127.0.0.1:1/");  // never asked while a stamp exists
     const DateTime t = At(2026, 12, 17, 16, 30, 0);
     app.clock().AdvanceReal(12.5);
@@ -68,7 +67,7 @@ TEST(TimeUtilTest, TheStampRunsOnTheAppClockNotTheDeviceClock) {
 
 TEST(TimeUtilTest, GMT2LocalReadsDateHeadersAsLocalWallClock) {
     engine::App app(Quiet());
-    testsupport::ScopedTz tz("Asia/Shanghai");
+    testkit::ScopedTz tz("Asia/Shanghai");
     const DateTime expected = At(2026, 12, 17, 16, 30, 0);
     for (const char* header : {
              "Thu, 17 Dec 2026 08:30:00 GMT", "thu, 17 dec 2026 08:30:00 gmt",
@@ -86,7 +85,7 @@ TEST(TimeUtilTest, GMT2LocalReadsDateHeadersAsLocalWallClock) {
 
 TEST(TimeUtilTest, GMT2LocalGivesTheMinimumForUnreadableText) {
     engine::App app(Quiet());
-    testsupport::LogCapture log;
+    testkit::LogCapture log;
     for (const char* header : {
              "",
              "yesterday",
@@ -106,7 +105,7 @@ TEST(TimeUtilTest, GMT2LocalGivesTheMinimumForUnreadableText) {
 
 TEST(TimeUtilTest, MillisecondsAndGmtTexts) {
     engine::App app(Quiet());
-    testsupport::ScopedTz tz("Asia/Shanghai");
+    testkit::ScopedTz tz("Asia/Shanghai");
     EXPECT_EQ(TimeUtil::GetTimeMillis(At(1970, 1, 1, 0, 0, 1, DateTimeKind::Utc)), 1000);
     EXPECT_EQ(TimeUtil::GetTimeMillis(At(1970, 1, 1, 8, 0, 1)), 1000);  // local converted
     EXPECT_EQ(TimeUtil::GetTimeMillis(At(1970, 1, 1, 8, 0, 0).AddMilliseconds(-0.5)), 0);
@@ -117,7 +116,7 @@ TEST(TimeUtilTest, MillisecondsAndGmtTexts) {
     EXPECT_EQ(TimeUtil::GMT2Local(TimeUtil::LocalToGMTFormat(local)), local);
     EXPECT_EQ(TimeUtil::LocalToGMTFormat(local.ToUniversalTime()),
               "Thu, 17 Dec 2026 08:30:00 GMT+0000");
-    testsupport::ScopedTz west("America/St_Johns");  // a negative offset with minutes
+    testkit::ScopedTz west("America/St_Johns");  // a negative offset with minutes
     EXPECT_EQ(TimeUtil::LocalToGMTFormat(At(2026, 12, 17, 5, 0, 0)),
               "Thu, 17 Dec 2026 05:00:00 GMT-0330");
     EXPECT_EQ(TimeUtil::LocalToGMTString(At(2026, 12, 17, 5, 0, 0)),
@@ -191,7 +190,7 @@ class HeaderlessServer {
 class TimeFetchTest : public ::testing::Test {
   protected:
     engine::App app{Quiet()};
-    testsupport::ScopedTz tz{"Asia/Shanghai"};
+    testkit::ScopedTz tz{"Asia/Shanghai"};
     TimeServer server;
 
     void SetUp() override { TimeUtil::SetWebTimeUrl(server.Url()); }

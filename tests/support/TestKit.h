@@ -1,0 +1,279 @@
+#pragma once
+
+// The helpers every test tree shares: a temporary folder, files, a shell command, generated
+// images and sounds, a capture of log lines, a time zone for the life of an object, and an
+// application with the engine services started over a folder of its own.
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/App.h"
+#include "engine/services/Services.h"
+
+// The framework's system log is captured where the framework is part of the test's build: its
+// headers are on the include path only there (the engine's tests see the engine alone).
+#if __has_include("_Base/log/Log.h")
+#include "_Base/log/Log.h"
+#define EGGIDLE_TESTKIT_SYSTEM_LOG 1
+#endif
+
+namespace testkit {
+
+/// A fresh folder under /tmp, made with a unique name, removed with everything in it when the
+/// object goes.
+class TempDir {
+  public:
+    explicit TempDir(const char* prefix = "eggidle-test") {
+        std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+        if (char* made = ::mkdtemp(pattern.data())) path_ = made;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+    std::filesystem::path operator/(const std::string& rel) const { return path_ / rel; }
+
+    /// Writes `text` to `rel`, creating folders.
+    std::filesystem::path Write(const std::string& rel, const std::string& text) const {
+        auto p = path_ / rel;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+inline void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+inline std::string ReadFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+/// Runs a shell command line (fixed by the test, never from input); returns its exit status.
+inline int Shell(const std::string& command) {
+    return std::system(command.c_str());
+}
+
+/// Writes a w x h PNG filled with `rgba` (0xRRGGBBAA) to `file`.
+inline bool WritePng(const std::filesystem::path& file, int w, int h, uint32_t rgba) {
+    std::filesystem::create_directories(file.parent_path());
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return false;
+    SDL_FillRect(s, nullptr,
+                 SDL_MapRGBA(s->format, (rgba >> 24) & 255, (rgba >> 16) & 255, (rgba >> 8) & 255,
+                             rgba & 255));
+    const bool ok = IMG_SavePNG(s, file.string().c_str()) == 0;
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+/// Writes a mono 16-bit PCM WAV of `seconds` of silence.
+inline void WriteWav(const std::filesystem::path& file, double seconds, int rate = 8000) {
+    std::filesystem::create_directories(file.parent_path());
+    const uint32_t samples = static_cast<uint32_t>(seconds * rate);
+    const uint32_t dataBytes = samples * 2;
+    std::ofstream out(file, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + dataBytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(static_cast<uint32_t>(rate));
+    u32(static_cast<uint32_t>(rate) * 2);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(dataBytes);
+    std::vector<char> zeros(dataBytes, 0);
+    out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+}
+
+/// Records the log lines written while it lives: the console of the application current at
+/// its start, and, in the framework's and the game's tests, the framework's system log at every
+/// level (the framework log is pointed at the system log for the while, so its lines arrive
+/// with their level and tag). Puts the framework log's level and console switch back as they
+/// were.
+class LogCapture {
+  public:
+    struct Line {
+        /// 'V', 'D', 'I', 'W', 'E', 'A'; console lines: 'I' (log), 'W', 'E' (error and above).
+        char level;
+        /// The framework's tag; empty for console lines.
+        std::string tag;
+        std::string message;
+    };
+
+    LogCapture() {
+        if ((app_ = engine::App::TryCurrent())) {
+            consoleId_ = app_->console().AddListener(
+                [this](const std::string& message, const std::string&, engine::LogType type) {
+                    const char level = type == engine::LogType::Log       ? 'I'
+                                       : type == engine::LogType::Warning ? 'W'
+                                                                          : 'E';
+                    Add({level, {}, message});
+                });
+        }
+#ifdef EGGIDLE_TESTKIT_SYSTEM_LOG
+        level_ = BaseFramework::Log::logLevel();
+        stack_ = BaseFramework::Log::logVexorStack();
+        BaseFramework::Log::SetLogLevel(BaseFramework::Log::LogLevel::Verbose);
+        BaseFramework::Log::SetLogVexorStack(false);
+        systemId_ = BaseFramework::Log2Android::AddListener(
+            [this](char level, const std::string& tag, const std::string& message) {
+                Add({level, tag, message});
+            });
+#endif
+    }
+    ~LogCapture() {
+        if (app_ && engine::App::TryCurrent() == app_) app_->console().RemoveListener(consoleId_);
+#ifdef EGGIDLE_TESTKIT_SYSTEM_LOG
+        BaseFramework::Log2Android::RemoveListener(systemId_);
+        BaseFramework::Log::SetLogLevel(level_);
+        BaseFramework::Log::SetLogVexorStack(stack_);
+#endif
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<Line> lines() const {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    /// Lines whose tag and message together contain `text`.
+    int Count(const std::string& text) const {
+        return Count({text});
+    }
+    /// Lines whose tag and message together contain every one of `parts`.
+    int Count(std::initializer_list<std::string> parts) const {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(std::count_if(lines_.begin(), lines_.end(), [&](const Line& l) {
+            const std::string whole = l.tag + l.message;
+            return std::all_of(parts.begin(), parts.end(), [&](const std::string& p) {
+                return whole.find(p) != std::string::npos;
+            });
+        }));
+    }
+    bool Has(const std::string& text) const {
+        return Count(text) > 0;
+    }
+    /// Every line, one a row, for a failure message.
+    std::string Joined() const {
+        std::lock_guard lock(mutex_);
+        std::string s;
+        for (const auto& l : lines_) s += l.tag + l.message + "\n";
+        return s;
+    }
+    void Clear() {
+        std::lock_guard lock(mutex_);
+        lines_.clear();
+    }
+
+  private:
+    void Add(Line line) {
+        std::lock_guard lock(mutex_);
+        lines_.push_back(std::move(line));
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<Line> lines_;
+    engine::App* app_ = nullptr;
+    int consoleId_ = 0;
+#ifdef EGGIDLE_TESTKIT_SYSTEM_LOG
+    int systemId_ = 0;
+    BaseFramework::Log::LogLevel level_;
+    bool stack_ = false;
+#endif
+};
+
+/// Sets TZ for the life of the object (the engine's dates read it at every conversion).
+class ScopedTz {
+  public:
+    explicit ScopedTz(const char* tz) {
+        if (const char* old = ::getenv("TZ")) old_ = old;
+        ::setenv("TZ", tz, 1);
+    }
+    ~ScopedTz() {
+        if (old_) {
+            ::setenv("TZ", old_->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+    }
+    ScopedTz(const ScopedTz&) = delete;
+    ScopedTz& operator=(const ScopedTz&) = delete;
+
+  private:
+    std::optional<std::string> old_;
+};
+
+/// A quiet application on the virtual clock, the engine services started over a temporary
+/// folder with the shipped settings: what tests of the network clients start from. Frames are
+/// stepped with a short real pause between them, so answers from a loopback server arrive.
+class ServicesTest : public ::testing::Test {
+  protected:
+    explicit ServicesTest(const char* prefix = "eggidle-test") : dir(prefix) {}
+
+    /// A new application (the previous one goes first) over the same folder: the game started
+    /// again. `wallClockStartMs` fixes the wall clock (0: the machine's).
+    void StartApp(int64_t wallClockStartMs = 0) {
+        app.reset();
+        engine::AppConfig config;
+        config.echoConsole = false;
+        config.wallClockStartMs = wallClockStartMs;
+        app = std::make_unique<engine::App>(config);
+        engine::ServicesOptions options;
+        options.dataDir = dir.str();
+        options.settingsFile = EGGIDLE_SOURCE_DIR "/assets/settings.json";
+        ASSERT_TRUE(engine::Services::Start(options).ok());
+    }
+
+    /// Steps frames until `done` holds; fails the test when `seconds` of real time pass first.
+    void StepUntil(const std::function<bool()>& done, double seconds = 20) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            app->Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(done());
+    }
+
+    TempDir dir;
+    std::unique_ptr<engine::App> app;
+};
+
+}  // namespace testkit
