@@ -13,7 +13,7 @@
 #include "ServerFixture.h"
 #include "server/cash/Operator.h"
 #include "server/cash/Outbox.h"
-#include "support/TempDir.h"
+#include "support/TestKit.h"
 
 namespace servertest {
 namespace {
@@ -64,7 +64,7 @@ class Operated : public ::testing::Test {
         return h.data()["items"];
     }
 
-    testsupport::TempDir dir{"eggidle-operator"};
+    testkit::TempDir dir{"eggidle-operator"};
     TestServer s;
     CashClient player;
     std::unique_ptr<server::Database> store;
