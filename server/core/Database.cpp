@@ -8,7 +8,7 @@ namespace server {
 
 namespace {
 /// How long a statement waits for a write lock another connection holds.
-constexpr int kServerBusyMs = 2000;
+constexpr int kServerBusyMs = 5000;
 constexpr int kOperatorBusyMs = 10000;
 }  // namespace
 
