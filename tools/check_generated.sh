@@ -14,6 +14,7 @@ python3 "$ROOT/tools/art/make_art.py" --out "$TMP/SpriteAtlas" >/dev/null
 OUT="$TMP/Audio" "$ROOT/tools/sound/make_sounds.sh" >/dev/null
 python3 "$ROOT/tools/scenes/make_main_scene.py" --out "$TMP/scenes" >/dev/null
 python3 "$ROOT/tools/scenes/make_dialogs.py" --out "$TMP/Dialog" >/dev/null
+python3 "$ROOT/tools/scenes/make_withdraw_dialogs.py" --out "$TMP/Dialog" >/dev/null
 
 status=0
 PY=python3
