@@ -21,7 +21,7 @@
 #include "game/rewards/RewardFixture.h"
 #include "session/records/PlayerData.h"
 #include "support/CashWireServer.h"
-#include "support/LogCapture.h"
+#include "support/TestKit.h"
 
 using BaseFramework::DialogManager;
 using Value = engine::json::Value;
@@ -325,7 +325,7 @@ TEST_F(WithDrawTest, AnUnreadableRuleListOffersRetryAndClose) {
 
 TEST_F(WithDrawTest, TheHistoryButtonNamesTheDialogItCannotOpenYet) {
     Open();
-    testsupport::LogCapture log;
+    testkit::LogCapture log;
     Tap(dialog->historyBtn);
     // Until the history dialog is there, the tap names what it could not open.
     if (!DialogManager::IsDialogShowing(WithDrawDialog::HISTORY_DIALOG, false)) {
