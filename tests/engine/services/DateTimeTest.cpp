@@ -109,11 +109,23 @@ TEST(DateTime, Rfc1123ReadUnderShanghaiGivesLocalAfternoon) {
     EXPECT_EQ(local.kind(), DateTimeKind::Local);
     EXPECT_EQ(local, At(2026, 12, 17, 16, 30, 0, DateTimeKind::Local));
     EXPECT_EQ(local.ToUniversalTime().ToRfc1123(), "Thu, 17 Dec 2026 08:30:00 GMT");
-    auto offset = DateTime::ParseRfc1123("Thu, 17 Dec 2026 16:30:00 +0800");
-    ASSERT_TRUE(offset);
-    EXPECT_EQ(*offset, *utc);
-    for (const char* bad : {"17 Dec 2026 08:30:00 GMT", "Thu, 17 Foo 2026 08:30:00 GMT",
-                            "Thu, 17 Dec 2026 08:30:00 PST", "Thu, 32 Dec 2026 08:30:00 GMT", ""}) {
+    for (const char* same : {"Thu, 17 Dec 2026 16:30:00 +0800", "Thu, 17 Dec 2026 16:30:00 +08:00",
+                             "Thu, 17 Dec 2026 16:30:00 +8:00", "thu, 17 dec 2026 08:30:00 utc",
+                             "Wed, 16 Dec 2026 23:30:00 -0900"}) {
+        auto r = DateTime::ParseRfc1123(same);
+        ASSERT_TRUE(r) << same << ": " << r.error();
+        EXPECT_EQ(*r, *utc) << same;
+    }
+    // The form is exact: a garbled header is refused, not read as some other time.
+    for (const char* bad :
+         {"17 Dec 2026 08:30:00 GMT", "Thu, 17 Foo 2026 08:30:00 GMT",
+          "Thu, 17 Dec 2026 08:30:00 PST", "Thu, 32 Dec 2026 08:30:00 GMT", "",
+          "Fri, 17 Dec 2026 08:30:00 GMT", "Thursday, 17 Dec 2026 08:30:00 GMT",
+          "Thu,  17 Dec 2026 08:30:00 GMT", " Thu, 17 Dec 2026 08:30:00 GMT",
+          "Thu, 17 Dec 2026 08:30:00 GMT ", "Thu, 7 Dec 2026 08:30:00 GMT",
+          "Thu, 17 Dec 2026 8:30:00 GMT", "Thu, 17 Dec 2026 08:30 GMT",
+          "Thu, 17 Dec 2026 16:30:00 +08", "Thu, 17 Dec 2026 16:30:00 +1500",
+          "Thu, 17 Dec 2026 16:30:00 +0860", "Thu, 17 Dec 2026 16:30:00 +0800 GMT", "Thu"}) {
         EXPECT_FALSE(DateTime::ParseRfc1123(bad)) << bad;
     }
 }

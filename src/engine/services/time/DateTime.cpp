@@ -3,6 +3,7 @@
 #include <date/date.h>
 #include <date/tz.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -166,18 +167,18 @@ bool SameLetters(std::string_view a, std::string_view b) {
     return true;
 }
 
-int MonthFromName(std::string_view w) {
+// The month (1-12) and the day of the week (0 Sunday) of three-letter English names, any case;
+// 0 and -1 for anything else.
+int MonthFromShortName(std::string_view w) {
     for (int m = 0; m < 12; ++m)
-        if (SameLetters(w, std::string_view(kMonthNames[m]).substr(0, 3)) ||
-            SameLetters(w, kMonthNames[m]))
-            return m + 1;
+        if (SameLetters(w, std::string_view(kMonthNames[m]).substr(0, 3))) return m + 1;
     return 0;
 }
 
-bool IsDayName(std::string_view w) {
-    for (auto* d : kDayNames)
-        if (SameLetters(w, std::string_view(d).substr(0, 3)) || SameLetters(w, d)) return true;
-    return false;
+int DayFromShortName(std::string_view w) {
+    for (int d = 0; d < 7; ++d)
+        if (SameLetters(w, std::string_view(kDayNames[d]).substr(0, 3))) return d;
+    return -1;
 }
 
 // Parses "±HH:mm", "±HHmm" or "±HH" into seconds east of UTC.
@@ -411,40 +412,51 @@ std::string DateTime::ToRfc1123() const {
     return Format("ddd, dd MMM yyyy HH':'mm':'ss 'GMT'");
 }
 
+// The form is exact: "ddd, dd MMM yyyy HH:mm:ss " and a zone, every separator one character,
+// nothing before or after, and the day name that of the date. A lenient reader would take a
+// garbled header for a time far from the real one.
 Result<DateTime> DateTime::ParseRfc1123(std::string_view text) {
     auto bad = [&](const char* why) {
         return Error{QuotedStart(text) + " is not an RFC 1123 date (" + why + ")"};
     };
     Cursor c{text};
-    c.spaces();
-    if (!IsDayName(c.word())) return bad("day name");
-    if (!c.eat(',')) return bad("comma");
-    c.spaces();
-    int d, y, h, mi, s = 0;
-    if (!c.someDigits(2, d)) return bad("day");
-    c.spaces();
-    int mo = MonthFromName(c.word());
-    if (!mo) return bad("month");
-    c.spaces();
-    if (!c.digits(4, y)) return bad("year");
-    c.spaces();
-    if (!c.digits(2, h) || !c.eat(':') || !c.digits(2, mi)) return bad("time");
-    if (c.eat(':') && !c.digits(2, s)) return bad("seconds");
-    c.spaces();
-    std::int64_t off = 0;
+    const int weekday = DayFromShortName(c.s.substr(0, 3));
+    c.i = std::min<std::size_t>(3, text.size());
+    if (weekday < 0) return bad("day name");
+    int d, y, h, mi, s;
+    if (!c.eat(',') || !c.eat(' ') || !c.digits(2, d) || !c.eat(' ')) return bad("day");
+    const int mo = MonthFromShortName(text.substr(c.i, 3));
+    c.i = std::min(c.i + 3, text.size());
+    if (!mo || !c.eat(' ')) return bad("month");
+    if (!c.digits(4, y) || !c.eat(' ')) return bad("year");
+    if (!c.digits(2, h) || !c.eat(':') || !c.digits(2, mi) || !c.eat(':') || !c.digits(2, s) ||
+        !c.eat(' '))
+        return bad("time");
+    std::int64_t offMinutes = 0;
     if (c.peek() == '+' || c.peek() == '-') {
-        if (!ParseOffset(c, off)) return bad("zone");
+        // Sign, one or two digits of hours, an optional colon, two digits of minutes: "+0800",
+        // "+08:00", "+8:00".
+        const int sign = c.eat('+') ? 1 : (c.eat('-'), -1);
+        std::size_t run = 0;
+        while (c.i + run < text.size() && std::isdigit(static_cast<unsigned char>(text[c.i + run])))
+            ++run;
+        int hours = 0, mins = 0;
+        // Two digits of hours when the run of digits is two (a colon follows) or four.
+        if (!c.digits(run == 2 || run == 4 ? 2 : 1, hours)) return bad("zone");
+        c.eat(':');
+        if (!c.digits(2, mins) || hours > 14 || mins > 59) return bad("zone");
+        offMinutes = sign * (hours * 60 + mins);
     } else {
         auto zone = c.word();
         if (!SameLetters(zone, "GMT") && !SameLetters(zone, "UTC") && !SameLetters(zone, "UT") &&
             !SameLetters(zone, "Z"))
             return bad("zone");
     }
-    c.spaces();
     if (!c.done()) return bad("trailing text");
     auto v = FromParts(y, mo, d, h, mi, s, 0, DateTimeKind::Utc);
     if (!v) return bad("out of range");
-    return DateTime(SaturatingAdd(v->ticks_, -off * kTicksPerSecond), DateTimeKind::Utc);
+    if (v->DayOfWeek() != weekday) return bad("day name of another date");
+    return DateTime(SaturatingAdd(v->ticks_, -offMinutes * kTicksPerMinute), DateTimeKind::Utc);
 }
 
 Result<DateTime> DateTime::Parse(std::string_view text) {
