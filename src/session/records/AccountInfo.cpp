@@ -28,6 +28,7 @@ std::optional<std::string> AccountInfo::SealText(std::string json) const {
 
 namespace {
 void Mask(engine::json::Value& j, const char* member) {
+    if (!j.is_object()) return;
     auto it = j.find(member);
     if (it != j.end() && it->is_string() && !it->get_ref<const std::string&>().empty()) {
         *it = "***";
@@ -35,10 +36,17 @@ void Mask(engine::json::Value& j, const char* member) {
 }
 }  // namespace
 
+void AccountInfo::MaskSecrets(engine::json::Value& account) {
+    if (!account.is_object()) return;
+    Mask(account, "authorization");
+    auto token = account.find("wxToken");
+    if (token == account.end()) return;
+    Mask(*token, "access_token");
+    Mask(*token, "refresh_token");
+}
+
 engine::json::Value AccountInfo::MaskedJson() const {
     engine::json::Value j = engine::json::ToJson(*this);
-    Mask(j, "authorization");
-    Mask(j["wxToken"], "access_token");
-    Mask(j["wxToken"], "refresh_token");
+    MaskSecrets(j);
     return j;
 }

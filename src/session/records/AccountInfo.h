@@ -68,4 +68,8 @@ class AccountInfo : public PlayerDataInfo<AccountInfo> {
 
     /// The record's JSON with the session token and the WeChat tokens masked, for people.
     engine::json::Value MaskedJson() const;
+    /// Replaces, in an account record's JSON as stored (any shape), every non-empty text of a
+    /// secret member (the session token, the WeChat tokens) with "***"; the one masking for
+    /// every view of the record.
+    static void MaskSecrets(engine::json::Value& account);
 };

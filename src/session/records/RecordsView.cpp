@@ -5,6 +5,7 @@
 #include "engine/services/Services.h"
 #include "engine/services/keystore/KeyStore.h"
 #include "engine/services/prefs/PrefsStore.h"
+#include "session/records/AccountInfo.h"
 
 namespace recordsview {
 namespace {
@@ -12,23 +13,7 @@ namespace {
 constexpr const char* kRecords[7] = {"UserInfo", "TaskInfo",    "SettingInfo", "AccountInfo",
                                      "TimeInfo", "CounterInfo", "DeviceInfo"};
 
-void Mask(engine::json::Value& j, const char* member) {
-    if (!j.is_object()) return;
-    auto it = j.find(member);
-    if (it != j.end() && it->is_string() && !it->get_ref<const std::string&>().empty()) {
-        *it = "***";
-    }
-}
-
 }  // namespace
-
-void MaskSecrets(engine::json::Value& account) {
-    Mask(account, "authorization");
-    if (account.is_object() && account.contains("wxToken")) {
-        Mask(account["wxToken"], "access_token");
-        Mask(account["wxToken"], "refresh_token");
-    }
-}
 
 engine::json::Value StoredRecords() {
     engine::PrefsStore& store = engine::Services::Prefs();
@@ -62,7 +47,7 @@ engine::json::Value StoredRecords() {
             out[key] = account ? engine::json::Value("<not JSON>") : engine::json::Value(json);
             continue;
         }
-        if (account) MaskSecrets(*doc);
+        if (account) AccountInfo::MaskSecrets(*doc);
         out[key] = std::move(*doc);
     }
     return out;

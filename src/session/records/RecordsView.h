@@ -10,6 +10,4 @@
 /// Reads only: no record is made, repaired or written.
 namespace recordsview {
 engine::json::Value StoredRecords();
-/// Replaces the value of every secret member (session token, WeChat tokens) with "***".
-void MaskSecrets(engine::json::Value& account);
 }  // namespace recordsview

@@ -268,6 +268,32 @@ TEST_F(PlayerDataTest, TheAccountRecordIsSealedAtRestAndPlainTextIsStillRead) {
     EXPECT_EQ(masked["wxUnionID"]["nickname"], "蛋蛋");
 }
 
+TEST(AccountMasking, StoredShapesOfAnyKindKeepOnlyTheirHarmlessParts) {
+    using engine::json::Value;
+    struct Case {
+        const char* stored;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {R"({"authorization":"t","wxToken":{"access_token":"a","refresh_token":"r","openid":"o"}})",
+         R"({"authorization":"***","wxToken":{"access_token":"***","refresh_token":"***","openid":"o"}})"},
+        // Empty texts stay empty (nothing to hide, and it shows that there is no session).
+        {R"({"authorization":"","wxToken":{"access_token":""}})",
+         R"({"authorization":"","wxToken":{"access_token":""}})"},
+        // Shapes the record never has are shown as they are, never a crash.
+        {R"({"authorization":7,"wxToken":"plain"})", R"({"authorization":7,"wxToken":"plain"})"},
+        {R"({"user_id":1})", R"({"user_id":1})"},
+        {R"([1,2])", R"([1,2])"},
+        {R"("text")", R"("text")"},
+    };
+    for (const Case& c : cases) {
+        auto v = engine::json::Parse(c.stored);
+        ASSERT_TRUE(v) << c.stored;
+        AccountInfo::MaskSecrets(*v);
+        EXPECT_EQ(*v, *engine::json::Parse(c.shown)) << c.stored;
+    }
+}
+
 TEST_F(PlayerDataTest, AnAccountSealedWithAnotherKeyIsKeptAside) {
     PlayerData::accountInfo().user_id = 5;
     PlayerData::SaveAllAndFlush();
