@@ -102,7 +102,7 @@ def withdraw_dialog():
               [node("WxHeadImage", stretch(), [{"type": "RawImage", "raycastTarget": False}],
                     active=False)]),
          label("WxNameText", place(124, 18, 266, 42), "未绑定微信", 28, bold=True, fit=18),
-         label("Hint", place(124, 62, 266, 36), "绑定微信后即可提现", 22, color=SOFT),
+         label("Hint", place(124, 62, 266, 36), "微信提现需先绑定微信", 22, color=SOFT),
          button("WxBindBtn", place(400, 28, 180, 64), "btn_green", "绑定微信", 26)])
     channels = node(
         "Channels", place(30, 388, 600, 96), [{"type": "ToggleGroup", "allowSwitchOff": False}],

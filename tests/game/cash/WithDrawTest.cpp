@@ -198,7 +198,13 @@ TEST_F(WithDrawTest, RefusalsSayWhyAndLeaveBothBalances) {
         EXPECT_EQ(PlayerData::counterInfo().withDrawCountToday, 0) << c.code;
         EXPECT_FALSE(dialog->isWithDrawing) << c.code;
     }
-    EXPECT_EQ(Sent("/v1/cash/apply"), cases.size());
+    // An answer that is no envelope at all reads as a failed request.
+    TapWithdraw();
+    requests[static_cast<size_t>(Last("/v1/cash/apply"))].answer(true, "<html>busy</html>");
+    app.Step();
+    EXPECT_EQ(Toast(), "网络错误 -1");
+    EXPECT_EQ(PlayerData::userInfo().redEnvelope, 600);
+    EXPECT_EQ(Sent("/v1/cash/apply"), cases.size() + 1);
 }
 
 TEST_F(WithDrawTest, AnAlipayRuleGoesThroughTheCheckedAccountForm) {
