@@ -44,14 +44,7 @@ class Operated : public ::testing::Test {
     }
 
     static Answer BindWechat(CashClient& who, const std::string& unionId) {
-        return who.Post("/api/v1/user/wechat/bind", {{"open_id", "open-" + unionId},
-                                                     {"nickname", "玩家"},
-                                                     {"headimgurl", ""},
-                                                     {"sex", 1},
-                                                     {"province", ""},
-                                                     {"city", ""},
-                                                     {"country", "CN"},
-                                                     {"unionid", unionId}});
+        return who.Post("/api/v1/user/wechat/bind", WechatBindBody(unionId));
     }
     Answer ApplyWechat(int rule) {
         return player.Post("/api/v1/cash/apply",

@@ -140,16 +140,7 @@ class CashOut : public Rules {
     explicit CashOut(Value settings = Rich()) : Rules(std::move(settings)) {}
     int Apply(const Value& body) { return phone.Post("/api/v1/cash/apply", body).code(); }
     Value BindWechat(CashClient& who, const std::string& unionId) {
-        return who
-            .Post("/api/v1/user/wechat/bind", {{"open_id", "open-" + unionId},
-                                               {"nickname", "玩家"},
-                                               {"headimgurl", ""},
-                                               {"sex", 1},
-                                               {"province", ""},
-                                               {"city", ""},
-                                               {"country", "CN"},
-                                               {"unionid", unionId}})
-            .doc;
+        return who.Post("/api/v1/user/wechat/bind", WechatBindBody(unionId)).doc;
     }
 };
 

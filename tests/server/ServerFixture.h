@@ -25,6 +25,18 @@ inline Value TestSettings() {
         {"localServer", {{"startDiamonds", 500}}}};
 }
 
+/// The game's WeChat binding body for a test user: open id "open-" + the union id.
+inline Value WechatBindBody(const std::string& unionId) {
+    return Value{{"open_id", "open-" + unionId},
+                 {"nickname", "玩家"},
+                 {"headimgurl", ""},
+                 {"sex", 1},
+                 {"province", ""},
+                 {"city", ""},
+                 {"country", "CN"},
+                 {"unionid", unionId}};
+}
+
 /// A local server on a free loopback port with a clock the test moves.
 class TestServer {
   public:
