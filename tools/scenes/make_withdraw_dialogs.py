@@ -16,8 +16,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_dialogs import BROWN, DIALOG_ORDER, button, close_button, dialog, title  # noqa: E402
-from make_main_scene import UI, centred, image, node, place, ref, stretch, text  # noqa: E402
+from make_dialogs import (BROWN, DIALOG_ORDER, LABEL_OUTLINE, button, close_button, dialog,  # noqa: E402
+                          title)
+from make_main_scene import UI, centred, image, node, outline, place, ref, stretch, text  # noqa: E402
 
 # The account form opens above the withdrawal dialog that opened it.
 ACCOUNT_ORDER = DIALOG_ORDER + 2
@@ -103,7 +104,14 @@ def withdraw_dialog():
                     active=False)]),
          label("WxNameText", place(124, 18, 266, 42), "未绑定微信", 28, bold=True, fit=18),
          label("Hint", place(124, 62, 266, 36), "微信提现需先绑定微信", 22, color=SOFT),
-         button("WxBindBtn", place(400, 28, 180, 64), "btn_green", "绑定微信", 26)])
+         # "已绑定微信账号" is longer than the button's first words: its label shrinks to fit.
+         node("WxBindBtn", place(400, 28, 180, 64),
+              [image(UI + "btn_green", sliced=True),
+               {"type": "Button", "disabledSprite": UI + "btn_grey",
+                "colors": {"disabled": "#FFFFFF"}}],
+              [node("Label", place(10, 0, 160, 58),
+                    [text("绑定微信", 26, bold=True, fit=16, wrap=False),
+                     outline(LABEL_OUTLINE, 2.0)])])])
     channels = node(
         "Channels", place(30, 388, 600, 96), [{"type": "ToggleGroup", "allowSwitchOff": False}],
         [channel_toggle("ToggleWeChat", 0, "cash_icon_wechat", "微信", True),
