@@ -5,6 +5,8 @@
 #include "ads/AdPlacements.h"
 #include "analytics/AnalyticsPlacements.h"
 #include "analytics/OrvaneAnalytics.h"
+#include "cash/WeChatUtil.h"
+#include "cash/dialogs/CashDialogOpen.h"
 #include "cash/dialogs/CashDialogTypes.h"
 #include "core/ConfigManager.h"
 #include "core/board/BoardTypes.h"
@@ -13,6 +15,7 @@
 #include "engine/resources/Resources.h"
 #include "rewards/OutlineRewardDialog.h"
 #include "rewards/RewardTypes.h"
+#include "rewards/panels/CurrencyPanelHooks.h"
 #include "rewards/panels/CurrencyPanelTypes.h"
 #include "session/Loading.h"
 #include "session/NetworkErrorDialog.h"
@@ -37,6 +40,17 @@ void RegisterGame() {
     ShopHooks::Current().showNetworkError = [](std::function<void()> onRetry,
                                                std::function<void()> onCancel) {
         NetworkErrorDialog::Show(std::move(onRetry), std::move(onCancel));
+    };
+    // The currency panel's account button and head picture (the panel sits below the cash
+    // dialogs and cannot name them).
+    CurrencyPanelHooks& currency = CurrencyPanelHooks::Current();
+    currency.openUserAccount = [] { cashdialogs::OpenByName(cashdialogs::USER_ACCOUNT_DIALOG); };
+    currency.getImage = [](const std::string& url,
+                           std::function<void(std::shared_ptr<engine::Texture>)> done) {
+        WeChatUtil::GetImage(
+            url, [done = std::move(done)](bool ok, std::shared_ptr<engine::Texture> image) {
+                if (done) done(ok ? std::move(image) : nullptr);
+            });
     };
     InstallAdPlacements();
     InstallAnalyticsPlacements();

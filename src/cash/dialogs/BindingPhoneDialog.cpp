@@ -1,0 +1,121 @@
+#include "cash/dialogs/BindingPhoneDialog.h"
+
+#include "_Base/dialogs/MessageBoxManager.h"
+#include "cash/CashServerHelper.h"
+#include "cash/dialogs/CashDialogOpen.h"
+#include "core/NumFormatUtil.h"
+#include "core/shop/ShopHooks.h"
+#include "engine/core/App.h"
+#include "session/records/PlayerData.h"
+
+using BaseFramework::MessageBoxManager;
+
+namespace {
+
+constexpr const char* WRONG_NUMBER = "手机号码格式错误";
+
+/// The withdrawal account form, for the rule the binding was started with.
+void OpenAccountForm(bool isWeChat, const CashRule& rule) {
+    (void)isWeChat;
+    (void)rule;
+    cashdialogs::OpenByName(cashdialogs::WITHDRAW_ACCOUNT_DIALOG);
+}
+
+}  // namespace
+
+void BindingPhoneDialog::Awake() {
+    BaseDialog::Awake();
+    engine::Handle<BindingPhoneDialog> self(this);
+    auto connect = [self](engine::ui::Button* b, void (BindingPhoneDialog::*method)()) {
+        if (!b) return;
+        b->onClick.AddListener([self, method] {
+            if (BindingPhoneDialog* d = self.Get()) (d->*method)();
+        });
+    };
+    connect(closeBtn.Get(), &BaseFramework::Dialog::Close);
+    connect(getCodeBtn.Get(), &BindingPhoneDialog::OnGetCodeClick);
+    connect(commitButton.Get(), &BindingPhoneDialog::OnCommitClick);
+}
+
+void BindingPhoneDialog::SetRule(bool weChat, const CashRule& rule) {
+    isWeChat = weChat;
+    cashRule = rule;
+}
+
+std::string BindingPhoneDialog::Number() const {
+    const auto* f = phoneNumInptf.Get();
+    return f ? f->text() : std::string();
+}
+
+void BindingPhoneDialog::OnGetCodeClick() {
+    const std::string number = Number();
+    if (!NumFormatUtil::IsMobilePhone(number)) {
+        MessageBoxManager::ShowMessage(WRONG_NUMBER, 1.5f);
+        return;
+    }
+    if (auto* b = getCodeBtn.Get()) b->SetInteractable(false);
+    engine::App::Current().routines().Start(this, WaitNextCode());
+    CashServerHelper::SendVerifyCode(number, [](const ResponseData<std::string>& r) {
+        if (r.code != CashServerErrorCode::C_0) ShopHooks::Current().ShowNetworkError({}, {});
+    });
+}
+
+engine::Routine BindingPhoneDialog::WaitNextCode() {
+    // Each step waits for its second counted from the tap, so frame lengths do not add up to a
+    // late end.
+    auto& clock = engine::App::Current().clock();
+    const double start = clock.time();
+    for (int left = CODE_WAIT_SECONDS - 1; left >= 0; --left) {
+        if (auto* t = getCodeBtnText.Get()) t->SetText(std::to_string(left) + "秒");
+        const double due = start + (CODE_WAIT_SECONDS - left);
+        co_await engine::WaitSeconds{static_cast<float>(due - clock.time())};
+    }
+    if (auto* t = getCodeBtnText.Get()) t->SetText("获取");
+    if (auto* b = getCodeBtn.Get()) b->SetInteractable(true);
+}
+
+void BindingPhoneDialog::OnCommitClick() {
+    const std::string number = Number();
+    const auto* code = codeInptf.Get();
+    const auto* agreed = agreementToggle.Get();
+    const char* refusal = nullptr;
+    if (isBinding)
+        refusal = "绑定中";
+    else if (!NumFormatUtil::IsMobilePhone(number))
+        refusal = WRONG_NUMBER;
+    else if (!code || code->text().empty())
+        refusal = "验证码为空";
+    else if (!agreed || !agreed->isOn())
+        refusal = "需同意用户协议与隐私协议";
+    if (refusal) {
+        MessageBoxManager::ShowMessage(refusal, 1.5f);
+        return;
+    }
+    isBinding = true;
+    engine::Handle<BindingPhoneDialog> self(this);
+    CashServerHelper::BindingPhone(number, code->text(),
+                                   [self, number](const ResponseData<std::string>& r) {
+                                       if (r.code != CashServerErrorCode::C_0) {
+                                           // A refused or lost request leaves the form as it was,
+                                           // so the player can correct the code or try again
+                                           // instead of being stuck on "绑定中".
+                                           if (BindingPhoneDialog* d = self.Get())
+                                               d->isBinding = false;
+                                           ShopHooks::Current().ShowNetworkError({}, {});
+                                           return;
+                                       }
+                                       AccountInfo& account = PlayerData::accountInfo();
+                                       account.phone = number;
+                                       account.Save();
+                                       if (BindingPhoneDialog* d = self.Get())
+                                           d->OnBindingSuccess();
+                                   });
+}
+
+void BindingPhoneDialog::OnBindingSuccess() {
+    const bool weChat = isWeChat;
+    const CashRule rule = cashRule;
+    Close();
+    MessageBoxManager::ShowMessage("绑定手机号成功", 1.5f);
+    OpenAccountForm(weChat, rule);
+}

@@ -1,0 +1,80 @@
+#include "cash/dialogs/UserAccountDialog.h"
+
+#include "_Base/dialogs/DialogManager.h"
+#include "_Base/events/EventManager.h"
+#include "_Base/log/TextFormat.h"
+#include "cash/WeChatUtil.h"
+#include "cash/dialogs/CashDialogOpen.h"
+#include "core/Const.h"
+#include "core/board/BoardHooks.h"
+#include "core/shop/ShopHooks.h"
+#include "session/records/PlayerData.h"
+
+using BaseFramework::EventManager;
+
+std::string UserAccountDialog::MoneyText(int64_t coupons) {
+    return BaseFramework::FloatToText(static_cast<float>(coupons) /
+                                      static_cast<float>(COUPONS_PER_YUAN));
+}
+
+void UserAccountDialog::Awake() {
+    BaseDialog::Awake();
+    engine::Handle<UserAccountDialog> self(this);
+    if (auto* b = withDrawBtn.Get())
+        b->onClick.AddListener([self] {
+            if (UserAccountDialog* d = self.Get()) d->OnWithDrawClick();
+        });
+}
+
+void UserAccountDialog::OnWithDrawClick() {
+    cashdialogs::OpenByName(cashdialogs::WITHDRAW_DIALOG);
+    Close();
+}
+
+void UserAccountDialog::OnEnable() {
+    BaseDialog::OnEnable();
+    ShopHooks& hooks = ShopHooks::Current();
+    if (hooks.showFeedAd)
+        hooks.showFeedAd([] { ShopHooks::Current().AdWorth("feed", "bytedance_feed", 100); });
+    CheckWeChatLogin();
+    EventManager::AddEvent(Const::EventKey::ON_WX_LOGIN, this,
+                           &UserAccountDialog::CheckWeChatLogin);
+    BoardHooks::Current().Log("account_open");
+    OnRedEnvelopeChange(PlayerData::userInfo().redEnvelope);
+    EventManager::AddEvent(Const::EventKey::ON_REDENVELOPE_CHANGE, this,
+                           &UserAccountDialog::OnRedEnvelopeChange);
+    _following = true;
+}
+
+void UserAccountDialog::AfterDisable() {
+    if (auto& close = ShopHooks::Current().closeFeedAd) close();
+    if (_following) {
+        EventManager::RemoveEvent(Const::EventKey::ON_WX_LOGIN, this,
+                                  &UserAccountDialog::CheckWeChatLogin);
+        EventManager::RemoveEvent(Const::EventKey::ON_REDENVELOPE_CHANGE, this,
+                                  &UserAccountDialog::OnRedEnvelopeChange);
+        _following = false;
+    }
+    BaseDialog::AfterDisable();
+}
+
+void UserAccountDialog::CheckWeChatLogin() {
+    const WXUnionID& bound = PlayerData::accountInfo().wxUnionID;
+    if (bound.IsDefult()) return;
+    if (auto* t = nameText.Get()) t->SetText(bound.nickname);
+    if (bound.headimgurl.empty()) return;
+    engine::Handle<UserAccountDialog> self(this);
+    WeChatUtil::GetImage(bound.headimgurl, [self](bool ok, std::shared_ptr<engine::Texture> image) {
+        UserAccountDialog* d = self.Get();
+        if (!d || !ok || !image) return;
+        if (auto* head = d->headImg.Get()) {
+            head->texture = std::move(image);
+            head->gameObject()->SetActive(true);
+        }
+    });
+}
+
+void UserAccountDialog::OnRedEnvelopeChange(int64_t redEnvelope) {
+    if (auto* t = redEnvelopeText.Get()) t->SetText(std::to_string(redEnvelope));
+    if (auto* t = moneyText.Get()) t->SetText(MoneyText(redEnvelope));
+}

@@ -1,0 +1,134 @@
+#include "cash/dialogs/WithDrawHistoryDialog.h"
+
+#include "_Base/log/Log.h"
+#include "cash/CashServerHelper.h"
+#include "core/shop/ShopHooks.h"
+#include "engine/core/GameObject.h"
+#include "engine/services/time/DateTime.h"
+#include "engine/ui/Graphic.h"
+
+namespace {
+
+constexpr const char* kTag = "WithDrawHistoryDialog";
+/// `out_type` of an application paid through WeChat; any other value is Alipay.
+constexpr int32_t kWeChatOutType = 1;
+
+void SetShown(engine::GameObject* o, bool shown) {
+    if (o && o->activeSelf() != shown) o->SetActive(shown);
+}
+
+/// The graphic a tab button tints: its target graphic, or the image on its object.
+engine::ui::Graphic* TabGraphic(engine::ui::Button* b) {
+    if (!b) return nullptr;
+    if (auto* g = b->targetGraphic.Get()) return g;
+    return b->GetComponent<engine::ui::Graphic>();
+}
+
+}  // namespace
+
+// ---- WithDrawHistoryItem ------------------------------------------------------------------------
+
+std::string WithDrawHistoryItem::ToLocalTime(const std::string& utcTime) {
+    auto parsed = engine::DateTime::Parse(utcTime);
+    if (!parsed) return utcTime;
+    engine::DateTime utc = *parsed;
+    // A text with its own zone (an ISO "Z" or "+08:00") was read as that instant; a bare one is
+    // the server's UTC.
+    if (utc.kind() == engine::DateTimeKind::Local) utc = utc.ToUniversalTime();
+    const engine::DateTime nowUtc = engine::DateTime::UtcNow();
+    const auto offset = nowUtc.ToLocalTime().ticks() - nowUtc.ticks();
+    return utc.AddTicks(offset).Format(defaultDateFormat);
+}
+
+void WithDrawHistoryItem::Init(const CashApplyHistory& h) {
+    const bool weChat = h.out_type == kWeChatOutType;
+    SetShown(weChatIconImg.Get(), weChat);
+    SetShown(aliPayIconImg.Get(), !weChat);
+    if (auto* t = statusText.Get()) t->SetText("兑换" + h.out_amount + "元红包 " + h.statusInfo());
+    if (auto* t = creatTimeText.Get()) t->SetText("申请时间: " + ToLocalTime(h.created_at));
+    if (auto* t = doneTimeText.Get()) {
+        const bool paid = h.status == CashApplyHistory::STATUS_SUCCEEDED && !h.updated_at.empty();
+        t->SetText(paid ? "打款时间: " + ToLocalTime(h.updated_at) : std::string());
+    }
+}
+
+// ---- WithDrawHistoryDialog ----------------------------------------------------------------------
+
+void WithDrawHistoryDialog::Awake() {
+    BaseDialog::Awake();
+    engine::Handle<WithDrawHistoryDialog> self(this);
+    auto connect = [self](engine::ui::Button* b, void (WithDrawHistoryDialog::*method)()) {
+        if (!b) return;
+        b->onClick.AddListener([self, method] {
+            if (WithDrawHistoryDialog* d = self.Get()) (d->*method)();
+        });
+    };
+    connect(closeBtn.Get(), &BaseFramework::Dialog::Close);
+    connect(withDrawingBtn.Get(), &WithDrawHistoryDialog::OnWithDrawingClick);
+    connect(withDrawDoneBtn.Get(), &WithDrawHistoryDialog::OnWithDrawDoneClick);
+    RequestHistory();
+}
+
+void WithDrawHistoryDialog::OnWithDrawingClick() {
+    if (!isShowWithDrawing) ShowTab(true);
+}
+
+void WithDrawHistoryDialog::OnWithDrawDoneClick() {
+    if (isShowWithDrawing) ShowTab(false);
+}
+
+void WithDrawHistoryDialog::ShowTab(bool withDrawing) {
+    if (auto* b = switchBtn.Get()) b->SetInteractable(withDrawing);
+    if (auto* g = TabGraphic(withDrawingBtn.Get()))
+        g->SetColor(withDrawing ? showColor : hideColor);
+    if (auto* g = TabGraphic(withDrawDoneBtn.Get()))
+        g->SetColor(withDrawing ? hideColor : showColor);
+    isShowWithDrawing = withDrawing;
+    CheckDrawingOrDown();
+}
+
+void WithDrawHistoryDialog::CheckDrawingOrDown() {
+    for (auto& item : withDrawingItems)
+        if (item) SetShown(item->gameObject(), isShowWithDrawing);
+    for (auto& item : withDrawDoneItems)
+        if (item) SetShown(item->gameObject(), !isShowWithDrawing);
+}
+
+void WithDrawHistoryDialog::RequestHistory() {
+    engine::Handle<WithDrawHistoryDialog> self(this);
+    CashServerHelper::CashHistory(0, PAGE_SIZE, [self](const ResponseData<CashApplyHistorys>& r) {
+        if (r.code != CashServerErrorCode::C_0) {
+            // The dialog may be gone by now: retry and cancel then do nothing.
+            ShopHooks::Current().ShowNetworkError(
+                [self] {
+                    if (WithDrawHistoryDialog* d = self.Get()) d->RequestHistory();
+                },
+                [self] {
+                    if (WithDrawHistoryDialog* d = self.Get()) d->Close();
+                });
+            return;
+        }
+        if (WithDrawHistoryDialog* d = self.Get()) d->OnHistory(r);
+    });
+}
+
+void WithDrawHistoryDialog::OnHistory(const ResponseData<CashApplyHistorys>& answer) {
+    auto* content = historyContent.Get();
+    if (!content || !itemPrefab) {
+        BaseFramework::Log::E(kTag, "the dialog has no list or no item template");
+        return;
+    }
+    for (const CashApplyHistory& h : answer.data.items) {
+        engine::GameObject* o = itemPrefab->Instantiate(&content->gameObject()->transform());
+        auto* item = o ? o->GetComponent<WithDrawHistoryItem>() : nullptr;
+        if (!item) {
+            BaseFramework::Log::E(kTag, "an item could not be made from its template");
+            if (o) engine::GameObject::Destroy(o);
+            continue;
+        }
+        item->Init(h);
+        const bool withDrawing = h.isWithDrawing();
+        SetShown(o, withDrawing == isShowWithDrawing);
+        (withDrawing ? withDrawingItems : withDrawDoneItems).emplace_back(item);
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "_Base/dialogs/BaseDialog.h"
+#include "cash/CashRecords.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Math.h"
+#include "engine/resources/Template.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
+
+/// One withdrawal application in the history: its channel's icon, what was applied for and how
+/// it stands, and when it was applied for and paid.
+class WithDrawHistoryItem : public engine::Component {
+  public:
+    /// How the times are shown.
+    static constexpr const char* defaultDateFormat = "yyyy-MM-dd HH:mm:ss";
+
+    engine::Handle<engine::GameObject> aliPayIconImg;
+    engine::Handle<engine::GameObject> weChatIconImg;
+    engine::Handle<engine::ui::Text> statusText;
+    engine::Handle<engine::ui::Text> creatTimeText;
+    engine::Handle<engine::ui::Text> doneTimeText;
+
+    void Init(const CashApplyHistory& history);
+
+    /// A server time (UTC) in the device's present local time, as defaultDateFormat. A text
+    /// that cannot be read as a date comes back unchanged. A text that names its own zone is
+    /// taken at that zone.
+    static std::string ToLocalTime(const std::string& utcTime);
+
+    std::string TypeName() const override { return "WithDrawHistoryItem"; }
+};
+
+/// The player's withdrawal applications in two tabs, in progress and finished, in the server's
+/// order. Built once per opening from the history's first page of 500.
+class WithDrawHistoryDialog : public BaseFramework::BaseDialog {
+  public:
+    static constexpr int32_t PAGE_SIZE = 500;
+
+    engine::Handle<engine::ui::Button> closeBtn;
+    engine::Handle<engine::ui::Button> switchBtn;
+    /// The in-progress tab.
+    engine::Handle<engine::ui::Button> withDrawingBtn;
+    /// The finished tab.
+    engine::Handle<engine::ui::Button> withDrawDoneBtn;
+    /// Colours of the active and the inactive tab.
+    engine::Color showColor{1, 1, 1, 1};
+    engine::Color hideColor{0.7f, 0.7f, 0.7f, 1};
+    engine::Handle<engine::ui::RectTransform> historyContent;
+    /// The item's own template, carried inside the dialog's: every item is made from it.
+    std::shared_ptr<const engine::resources::Template> itemPrefab;
+    /// The in-progress tab is shown.
+    bool isShowWithDrawing = true;
+    std::vector<engine::Handle<WithDrawHistoryItem>> withDrawingItems;
+    std::vector<engine::Handle<WithDrawHistoryItem>> withDrawDoneItems;
+
+    void RequestHistory();
+    /// Shows exactly the items of the tab in force.
+    void CheckDrawingOrDown();
+
+    std::string TypeName() const override { return "WithDrawHistoryDialog"; }
+
+  protected:
+    void Awake() override;
+
+  private:
+    void OnWithDrawingClick();
+    void OnWithDrawDoneClick();
+    void ShowTab(bool withDrawing);
+    void OnHistory(const ResponseData<CashApplyHistorys>& answer);
+};
