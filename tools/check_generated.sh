@@ -15,6 +15,7 @@ OUT="$TMP/Audio" "$ROOT/tools/sound/make_sounds.sh" >/dev/null
 python3 "$ROOT/tools/scenes/make_main_scene.py" --out "$TMP/scenes" >/dev/null
 python3 "$ROOT/tools/scenes/make_dialogs.py" --out "$TMP/Dialog" >/dev/null
 python3 "$ROOT/tools/scenes/make_withdraw_dialogs.py" --out "$TMP/Dialog" >/dev/null
+python3 "$ROOT/tools/scenes/make_account_dialogs.py" --out "$TMP/Dialog" >/dev/null
 
 status=0
 PY=python3
