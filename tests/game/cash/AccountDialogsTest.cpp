@@ -22,7 +22,7 @@
 #include "support/CashTestSettings.h"
 #include "support/CashWireServer.h"
 #include "support/MainSceneFixture.h"
-#include "support/ScopedTz.h"
+#include "support/TestKit.h"
 
 namespace {
 
@@ -192,7 +192,7 @@ TEST_F(AccountDialogTest, TheBoundHeadPictureReplacesTheDefaultOneWhenItArrives)
 // ---- the history --------------------------------------------------------------------------------
 
 TEST(WithDrawHistoryItemTime, ServerTimesAreShownInTheDevicesZone) {
-    testsupport::ScopedTz tz("Asia/Shanghai");
+    testkit::ScopedTz tz("Asia/Shanghai");
     engine::App app(gametest::HeadlessConfig());
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"2026-12-24 02:00:00", "2026-12-24 10:00:00"},
@@ -209,7 +209,7 @@ TEST(WithDrawHistoryItemTime, ServerTimesAreShownInTheDevicesZone) {
 
 class HistoryTest : public AccountDialogTest {
   protected:
-    testsupport::ScopedTz tz{"UTC"};
+    testkit::ScopedTz tz{"UTC"};
 
     static Value Item(int id, int status, int outType, const std::string& amount,
                       const std::string& created, const std::string& updated) {
