@@ -66,11 +66,11 @@ def user_account_dialog():
          node("RedEnvelopeText", place(160, 58, w - 320, 88),
               [text("0", 56, color=RED, align="MiddleLeft", bold=True, fit=28, wrap=False)]),
          node("Money", place(0, 148, w - 80, 40), [],
-              [node("Prefix", place(0, 0, (w - 80) // 2 - 20, 40),
+              [node("Prefix", place(0, 0, (w - 80) // 2 - 56, 40),
                     [text("约合", 28, color=BROWN, align="MiddleRight")]),
-               node("MoneyText", place((w - 80) // 2 - 14, 0, 130, 40),
+               node("MoneyText", place((w - 80) // 2 - 50, 0, 100, 40),
                     [text("0", 30, color=RED, bold=True, fit=18, wrap=False)]),
-               node("Suffix", place((w - 80) // 2 + 120, 0, 80, 40),
+               node("Suffix", place((w - 80) // 2 + 56, 0, 80, 40),
                     [text("元", 28, color=BROWN, align="MiddleLeft")])])])
     return dialog(
         "UserAccountDialog",
@@ -97,7 +97,7 @@ def user_account_dialog():
 
 # ---- the history --------------------------------------------------------------------------------
 
-ITEM_W, ITEM_H = 560, 150
+ITEM_W, ITEM_H = 524, 150
 
 
 def history_item():
@@ -122,9 +122,11 @@ def history_item():
               [text("", 22, color=GREY, align="MiddleLeft", wrap=False)])])
 
 
-def tab(name, x, y, w, h, label):
-    return node(name, place(x, y, w, h),
-                [image(UI + "cash_tab_on", sliced=True), {"type": "Button"}],
+def tab(name, x, y, w, h, label, shown):
+    face = image(UI + "cash_tab_on", sliced=True)
+    if not shown:
+        face["color"] = TAB_OFF
+    return node(name, place(x, y, w, h), [face, {"type": "Button"}],
                 [node("Label", stretch(), [text(label, 30, bold=True),
                                            outline(LABEL_OUTLINE, 2.0)])])
 
@@ -148,8 +150,9 @@ def history_dialog():
          node("Tabs", place(40, 80, tabs_w, 92),
               [image(UI + "panel", sliced=True, color=WELL, raycast=False),
                {"type": "Button", "interactable": True, "colors": {"disabled": "#E6D2B0"}}],
-              [tab("WithDrawingBtn", 8, 8, tabs_w // 2 - 12, 76, "兑换中"),
-               tab("WithDrawDoneBtn", tabs_w // 2 + 4, 8, tabs_w // 2 - 12, 76, "已完成")]),
+              # The in-progress tab is in force when the dialog opens.
+              [tab("WithDrawingBtn", 8, 8, tabs_w // 2 - 12, 76, "兑换中", True),
+               tab("WithDrawDoneBtn", tabs_w // 2 + 4, 8, tabs_w // 2 - 12, 76, "已完成", False)]),
          scroll_list("Content", "List", place(40, 190, w - 80, h - 230)),
          close_button("Content", w - 54, -14)])
 
@@ -174,7 +177,8 @@ def link(name, rect, label, page):
     return node(name, rect,
                 [image(color="#00000000"), {"type": "Button"},
                  {"type": "PageButton", "page": ref(f"Content/{page}"), "show": True}],
-                [node("Label", stretch(), [text(label, 24, color="#2A7BD8", bold=True)])])
+                [node("Label", stretch(), [text(label, 22, color="#2A7BD8", bold=True,
+                                                 wrap=False)])])
 
 
 AGREEMENTS = {
@@ -194,7 +198,9 @@ AGREEMENTS = {
 def agreement_page(name, w, h):
     heading, lines = AGREEMENTS[name]
     return node(
-        name, stretch(), [image(color="#000000AA")],
+        # Over the whole card, its title ribbon included.
+        name, {"stretch": True, "sizeDelta": [40, 140], "anchoredPosition": [0, 40]},
+        [image(color="#000000AA")],
         [node("Panel", centred(0, 0, w - 20, h - 40), [image(UI + "dialog_frame", sliced=True)],
               [node("Heading", place(20, 24, w - 60, 50),
                     [text(heading, 34, color=BROWN, bold=True)]),
@@ -236,11 +242,11 @@ def binding_phone_dialog():
          input_field("CodeInptf", place(40, 296, w - 280, 96), "请输入验证码", 8),
          button("GetCodeBtn", place(w - 220, 296, 180, 96), "btn_green", "获取", 30),
          toggle,
-         node("Agree", place(100, 432, 170, 52),
-              [text("我已阅读并同意", 24, color=BROWN, align="MiddleLeft")]),
-         link("UserAgreementBtn", place(266, 432, 120, 52), "《用户协议》", "UserAgreementPage"),
-         node("And", place(386, 432, 30, 52), [text("与", 24, color=BROWN)]),
-         link("PrivacyAgreementBtn", place(416, 432, 120, 52), "《隐私协议》",
+         node("Agree", place(100, 432, 158, 52),
+              [text("我已阅读并同意", 22, color=BROWN, align="MiddleLeft", wrap=False)]),
+         link("UserAgreementBtn", place(256, 432, 140, 52), "《用户协议》", "UserAgreementPage"),
+         node("And", place(396, 432, 26, 52), [text("与", 22, color=BROWN)]),
+         link("PrivacyAgreementBtn", place(422, 432, 140, 52), "《隐私协议》",
               "PrivacyAgreementPage"),
          button("CommitButton", place(130, 540, w - 260, 100), "btn_yellow", "绑定", 38),
          close_button("Content", w - 54, -14),
