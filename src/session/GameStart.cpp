@@ -1,13 +1,14 @@
 #include "session/GameStart.h"
 
+#include "_Base/dialogs/DialogManager.h"
 #include "_Base/log/Log.h"
 #include "ads/ADManager.h"
 #include "ads/AdPlacements.h"
 #include "analytics/AnalyticsPlacements.h"
 #include "analytics/OrvaneAnalytics.h"
 #include "cash/WeChatUtil.h"
-#include "cash/dialogs/CashDialogOpen.h"
 #include "cash/dialogs/CashDialogTypes.h"
+#include "cash/dialogs/UserAccountDialog.h"
 #include "core/ConfigManager.h"
 #include "core/board/BoardTypes.h"
 #include "core/shop/ShopHooks.h"
@@ -44,7 +45,7 @@ void RegisterGame() {
     // The currency panel's account button and head picture (the panel sits below the cash
     // dialogs and cannot name them).
     CurrencyPanelHooks& currency = CurrencyPanelHooks::Current();
-    currency.openUserAccount = [] { cashdialogs::OpenByName(cashdialogs::USER_ACCOUNT_DIALOG); };
+    currency.openUserAccount = [] { BaseFramework::DialogManager::Open<UserAccountDialog>(); };
     currency.getImage = [](const std::string& url,
                            std::function<void(std::shared_ptr<engine::Texture>)> done) {
         WeChatUtil::GetImage(

@@ -1,8 +1,9 @@
 #include "cash/dialogs/BindingPhoneDialog.h"
 
+#include "_Base/dialogs/DialogManager.h"
 #include "_Base/dialogs/MessageBoxManager.h"
 #include "cash/CashServerHelper.h"
-#include "cash/dialogs/CashDialogOpen.h"
+#include "cash/dialogs/WithDrawDialog.h"
 #include "core/NumFormatUtil.h"
 #include "core/shop/ShopHooks.h"
 #include "engine/core/App.h"
@@ -16,9 +17,8 @@ constexpr const char* WRONG_NUMBER = "手机号码格式错误";
 
 /// The withdrawal account form, for the rule the binding was started with.
 void OpenAccountForm(bool isWeChat, const CashRule& rule) {
-    (void)isWeChat;
-    (void)rule;
-    cashdialogs::OpenByName(cashdialogs::WITHDRAW_ACCOUNT_DIALOG);
+    BaseFramework::DialogManager::Open<WithDrawAccountDialog>(
+        [isWeChat, rule](WithDrawAccountDialog* form) { form->SetRule(isWeChat, rule); });
 }
 
 }  // namespace

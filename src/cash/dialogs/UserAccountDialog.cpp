@@ -4,7 +4,7 @@
 #include "_Base/events/EventManager.h"
 #include "_Base/log/TextFormat.h"
 #include "cash/WeChatUtil.h"
-#include "cash/dialogs/CashDialogOpen.h"
+#include "cash/dialogs/WithDrawDialog.h"
 #include "core/Const.h"
 #include "core/board/BoardHooks.h"
 #include "core/shop/ShopHooks.h"
@@ -27,7 +27,7 @@ void UserAccountDialog::Awake() {
 }
 
 void UserAccountDialog::OnWithDrawClick() {
-    cashdialogs::OpenByName(cashdialogs::WITHDRAW_DIALOG);
+    BaseFramework::DialogManager::Open<WithDrawDialog>();
     Close();
 }
 

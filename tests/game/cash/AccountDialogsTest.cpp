@@ -11,8 +11,8 @@
 #include "_Base/dialogs/DialogManager.h"
 #include "_Base/events/EventManager.h"
 #include "cash/dialogs/BindingPhoneDialog.h"
-#include "cash/dialogs/CashDialogOpen.h"
 #include "cash/dialogs/UserAccountDialog.h"
+#include "cash/dialogs/WithDrawDialog.h"
 #include "cash/dialogs/WithDrawHistoryDialog.h"
 #include "core/Const.h"
 #include "core/shop/ShopHooks.h"
@@ -86,8 +86,8 @@ class AccountDialogTest : public gametest::MainSceneFixture {
     }
 
     template <class T>
-    T* Open(const char* name) {
-        cashdialogs::OpenByName(name);
+    T* Open() {
+        DialogManager::Open<T>();
         app.Frames(2);
         return DialogManager::GetDialog<T>();
     }
@@ -127,9 +127,18 @@ TEST_F(AccountDialogTest, TheCurrencyPanelOpensThePageOnlyInTheCashOutRegion) {
     ASSERT_TRUE(DialogManager::GetDialog<UserAccountDialog>());
     EXPECT_EQ(feedShown, 1);
     EXPECT_EQ(std::count(events.begin(), events.end(), "account_open"), 1);
-    DialogManager::GetDialog<UserAccountDialog>()->Close();
+
+    // Its withdraw button leads on to the withdrawal dialog and closes the page.
+    Tap(DialogManager::GetDialog<UserAccountDialog>()->withDrawBtn);
     app.Frames(2);
+    EXPECT_FALSE(DialogManager::GetDialog<UserAccountDialog>());
+    auto* withdraw = DialogManager::GetDialog<WithDrawDialog>();
+    ASSERT_TRUE(withdraw);
     EXPECT_EQ(feedClosed, 1);
+    // Whose history button opens the history.
+    Tap(withdraw->historyBtn);
+    app.Frames(2);
+    EXPECT_TRUE(DialogManager::GetDialog<WithDrawHistoryDialog>());
 }
 
 TEST_F(AccountDialogTest, CouponsShowTheirCashValueAtTenThousandToTheYuan) {
@@ -137,7 +146,7 @@ TEST_F(AccountDialogTest, CouponsShowTheirCashValueAtTenThousandToTheYuan) {
         {5000, "0.5"}, {10000, "1"}, {0, "0"}, {3500, "0.35"}, {123456, "12.3456"}};
     for (const auto& [coupons, yuan] : cases) {
         PlayerData::userInfo().SetRedEnvelope(coupons, "test");
-        auto* d = Open<UserAccountDialog>(cashdialogs::USER_ACCOUNT_DIALOG);
+        auto* d = Open<UserAccountDialog>();
         ASSERT_TRUE(d);
         EXPECT_EQ(TextOf(d->redEnvelopeText), std::to_string(coupons));
         EXPECT_EQ(TextOf(d->moneyText), yuan) << coupons;
@@ -148,7 +157,7 @@ TEST_F(AccountDialogTest, CouponsShowTheirCashValueAtTenThousandToTheYuan) {
 
 TEST_F(AccountDialogTest, ThePageFollowsCouponsAndTheBindingOnlyWhileItIsShown) {
     PlayerData::userInfo().SetRedEnvelope(100, "test");
-    auto* d = Open<UserAccountDialog>(cashdialogs::USER_ACCOUNT_DIALOG);
+    auto* d = Open<UserAccountDialog>();
     ASSERT_TRUE(d);
     EXPECT_EQ(TextOf(d->nameText), "未绑定微信");
 
@@ -182,7 +191,7 @@ TEST_F(AccountDialogTest, TheBoundHeadPictureReplacesTheDefaultOneWhenItArrives)
     WXUnionID& bound = PlayerData::accountInfo().wxUnionID;
     bound.nickname = "小鸡";
     bound.headimgurl = server.Base() + "/head.png";
-    auto* d = Open<UserAccountDialog>(cashdialogs::USER_ACCOUNT_DIALOG);
+    auto* d = Open<UserAccountDialog>();
     ASSERT_TRUE(d);
     ASSERT_TRUE(d->headImg);
     StepUntil([&] { return d->headImg->texture != nullptr; });
@@ -248,7 +257,7 @@ class HistoryTest : public AccountDialogTest {
 
 TEST_F(HistoryTest, ItemsFollowTheServersOrderIntoTheirTabsWithTheirTimes) {
     AnswerThree();
-    auto* d = Open<WithDrawHistoryDialog>(cashdialogs::WITHDRAW_HISTORY_DIALOG);
+    auto* d = Open<WithDrawHistoryDialog>();
     ASSERT_TRUE(d);
     StepUntil([&] { return d->withDrawingItems.size() + d->withDrawDoneItems.size() == 3; });
     ASSERT_EQ(At("/v1/cash/history").size(), 1u);
@@ -297,7 +306,7 @@ TEST_F(HistoryTest, ItemsFollowTheServersOrderIntoTheirTabsWithTheirTimes) {
 
 TEST_F(HistoryTest, ItemsArrivingAfterATabSwitchFollowTheTabInForce) {
     AnswerThree(/*delayMs=*/300);
-    auto* d = Open<WithDrawHistoryDialog>(cashdialogs::WITHDRAW_HISTORY_DIALOG);
+    auto* d = Open<WithDrawHistoryDialog>();
     ASSERT_TRUE(d);
     Tap(d->withDrawDoneBtn);
     ASSERT_TRUE(d->withDrawDoneItems.empty());
@@ -315,7 +324,7 @@ TEST_F(HistoryTest, AFailedOrNonsenseAnswerOffersRetryOrClose) {
             a.body = "<html>not json</html>";
         }
         server.Set("/api/v1/cash/history", a);
-        auto* d = Open<WithDrawHistoryDialog>(cashdialogs::WITHDRAW_HISTORY_DIALOG);
+        auto* d = Open<WithDrawHistoryDialog>();
         ASSERT_TRUE(d);
         StepUntil([&] { return DialogManager::GetDialog<NetworkErrorDialog>() != nullptr; });
         app.Frames(2);
@@ -332,7 +341,7 @@ TEST_F(HistoryTest, AFailedOrNonsenseAnswerOffersRetryOrClose) {
 
     // Cancel closes the history.
     server.Set("/api/v1/cash/history", Answer(30101));
-    auto* d = Open<WithDrawHistoryDialog>(cashdialogs::WITHDRAW_HISTORY_DIALOG);
+    auto* d = Open<WithDrawHistoryDialog>();
     ASSERT_TRUE(d);
     StepUntil([&] { return DialogManager::GetDialog<NetworkErrorDialog>() != nullptr; });
     app.Frames(2);
@@ -347,12 +356,19 @@ class PhoneTest : public AccountDialogTest {
   protected:
     BindingPhoneDialog* d = nullptr;
 
+    CashRule rule;
+
     void SetUp() override {
         AccountDialogTest::SetUp();
         server.Set("/api/v1/verifycode/get", Answer(0, ""));
         server.Set("/api/v1/user/phone/bind", Answer(0, ""));
-        d = Open<BindingPhoneDialog>(cashdialogs::BINDING_PHONE_DIALOG);
+        d = Open<BindingPhoneDialog>();
         ASSERT_TRUE(d);
+        rule.id = 7;
+        rule.in_amount = 5000;
+        rule.out_type = 2;
+        rule.out_amount = "0.5";
+        d->SetRule(false, rule);
     }
     void Fill(const std::string& number, const std::string& code, bool agreed) {
         d->phoneNumInptf->SetText(number);
@@ -423,6 +439,12 @@ TEST_F(PhoneTest, ABindingStoresTheNumberAndLeadsToTheAccountForm) {
     StepUntil([&] { return !DialogManager::GetDialog<BindingPhoneDialog>(); });
     EXPECT_EQ(PlayerData::accountInfo().phone, "13800138000");
     EXPECT_EQ(Toast(), "绑定手机号成功");
+    app.Frames(2);
+    auto* form = DialogManager::GetDialog<WithDrawAccountDialog>();
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->isWeChat);
+    EXPECT_EQ(form->cashRule.id, 7);
+    EXPECT_EQ(TextOf(form->moneyText), "￥0.5");
     auto sent = At("/v1/user/phone/bind");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].plain, R"({"phone":"8613800138000","code":"4321"})");
