@@ -1,6 +1,8 @@
 #include "server/Server.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <ctime>
 
@@ -83,6 +85,14 @@ engine::Result<std::unique_ptr<LocalServer>> LocalServer::Start(ServerOptions op
     // client 40 ms per request.
     impl.http.set_tcp_nodelay(true);
     impl.http.set_payload_max_length(1 << 20);
+    // The library listens with a backlog of 5: fifty clients connecting at once overflowed it,
+    // and the kernel reset some of those connections after the request was sent (the client saw
+    // no answer). The listening socket is raised to the system's limit once it is bound.
+    auto candidates = std::make_shared<std::vector<int>>();
+    impl.http.set_socket_options([candidates](socket_t sock) {
+        httplib::default_socket_options(sock);
+        candidates->push_back(static_cast<int>(sock));
+    });
     impl.http.set_post_routing_handler([&context](const httplib::Request&, httplib::Response& res) {
         res.set_header("Date", HttpDate(context.NowMs()));
     });
@@ -120,6 +130,21 @@ engine::Result<std::unique_ptr<LocalServer>> LocalServer::Start(ServerOptions op
         if (port < 0) return engine::Error{"cannot listen on " + options.host};
     } else if (!impl.http.bind_to_port(options.host, port)) {
         return engine::Error{"cannot listen on " + options.host + ":" + std::to_string(port)};
+    }
+    for (int fd : *candidates) {
+        // Only the socket that is listening on this port: the others were closed, and their
+        // numbers may belong to someone else by now.
+        int listening = 0;
+        socklen_t len = sizeof listening;
+        sockaddr_storage addr{};
+        socklen_t alen = sizeof addr;
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0)
+            continue;
+        const int bound = addr.ss_family == AF_INET6
+                              ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port)
+                              : ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+        if (bound == port) ::listen(fd, SOMAXCONN);
     }
     server->host_ = options.host;
     server->port_ = port;

@@ -96,7 +96,10 @@ class Player {
                                             {"signature", sealed.signature},
                                             {"timestamp", sealed.timestamp}});
         ++requests;
-        if (!r) return -1;
+        if (!r) {
+            lastError = httplib::to_string(r.error());
+            return -1;
+        }
         if (r->status != 200) return -500;
         auto doc = engine::json::Parse(r->body);
         if (!doc || !doc->is_object() || !(*doc)["code"].is_number_integer()) return -500;
@@ -105,6 +108,7 @@ class Player {
     }
 
     long long requests = 0;
+    std::string lastError;  // of the last request without an answer
 
   private:
     httplib::Client http_;
@@ -168,7 +172,8 @@ int main(int argc, char** argv) {
             std::mt19937 rng(static_cast<unsigned>(seed * 7919 + k));
             std::map<std::string, long long> mine;
             auto count = [&](const char* what, int code) {
-                ++mine[std::string(what) + " " + std::to_string(code)];
+                ++mine[std::string(what) + " " + std::to_string(code) +
+                       (code == -1 ? " (" + player.lastError + ")" : "")];
                 if (code == -1 || code == -500 || code == 500) ++failures;
             };
             if (k % 2 == 0) {
