@@ -329,16 +329,16 @@ TEST_F(WithDrawTest, AnUnreadableRuleListOffersRetryAndClose) {
     EXPECT_FALSE(DialogManager::GetDialog<WithDrawDialog>());
 }
 
-TEST_F(WithDrawTest, TheHistoryButtonNamesTheDialogItCannotOpenYet) {
+TEST_F(WithDrawTest, TheHistoryButtonOpensTheHistoryByName) {
     Open();
-    testkit::LogCapture log;
     Tap(dialog->historyBtn);
-    // Until the history dialog is there, the tap names what it could not open.
-    if (!DialogManager::IsDialogShowing(WithDrawDialog::HISTORY_DIALOG, false)) {
-        EXPECT_TRUE(log.Has(std::string("the dialog ") + WithDrawDialog::HISTORY_DIALOG +
-                            " could not be opened"));
-    }
-    EXPECT_EQ(DialogManager::GetDialog<WithDrawDialog>(), dialog);
+    app.Step();
+    EXPECT_TRUE(DialogManager::IsDialogShowing(WithDrawDialog::HISTORY_DIALOG, false));
+    EXPECT_EQ(Sent("/v1/cash/history"), 1u);
+    // A name with no template behind it is a log line, not a crash.
+    testkit::LogCapture log;
+    EXPECT_FALSE(OpenDialogNamed("NoSuchDialog"));
+    EXPECT_TRUE(log.Has("the dialog NoSuchDialog could not be opened"));
 }
 
 // ---- the WeChat binding -------------------------------------------------------------------------
