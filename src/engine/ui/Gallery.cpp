@@ -20,7 +20,6 @@
 
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
-#include "engine/resources/Resources.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
@@ -83,10 +82,11 @@ std::shared_ptr<Texture> GradientTexture() {
     return tex;
 }
 
-/// A white disc, the egg's stand-in when the art is not there.
-std::shared_ptr<Sprite> DiscSprite() {
+/// A cream egg-shaped disc, drawn here: the gallery shows the toolkit on pictures of its own and
+/// names no asset of any game that the toolkit serves.
+std::shared_ptr<Sprite> EggSprite() {
     const int n = 96;
-    auto tex = std::make_shared<Texture>(n, n, "gallery_disc");
+    auto tex = std::make_shared<Texture>(n, n, "gallery_egg");
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             float dx = (x + 0.5f - n / 2.0f) / (n * 0.36f),
@@ -98,7 +98,7 @@ std::shared_ptr<Sprite> DiscSprite() {
         }
     tex->MarkDirty();
     auto s = Sprite::WholeTexture(tex);
-    s->name = "gallery_disc";
+    s->name = "gallery_egg";
     return s;
 }
 
@@ -265,10 +265,7 @@ void BuildGallery(Scene&) {
     auto* raw = Node(root, "Raw");
     Place(raw, 236, 604, 180, 120);
     raw->AddComponent<RawImage>()->texture = GradientTexture();
-    std::shared_ptr<Sprite> egg;
-    if (resources::Resources::Current().Exists("SpriteAtlas/MergeItem.json"))
-        egg = resources::Resources::Current().LoadSpriteRef("SpriteAtlas/MergeItem:egg05");
-    if (!egg) egg = DiscSprite();
+    std::shared_ptr<Sprite> egg = EggSprite();
     auto* eggImage = AddImage(root, "Egg", 440, 604, 110, 120, Color::White(), egg);
     eggImage->preserveAspect = true;
     auto* silhouette = AddImage(root, "Silhouette", 570, 604, 110, 120, Color::White(), egg);
