@@ -22,6 +22,7 @@ std::shared_ptr<AssetBundle> AssetBundleManager::ReadPackage(const std::string& 
     }
     if (!bytes || bytes->empty()) {
         noBytes = true;
+        // "{name}" is part of this line's established text, not a placeholder: keep it as is.
         Log::E(this, "load asset bundle {name} return null bytes!");
         return nullptr;
     }

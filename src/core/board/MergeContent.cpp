@@ -179,6 +179,8 @@ void MergeContent::OnMergeItemBuy(int lv) {
     if (static_cast<size_t>(s->index()) < user.stationLv.size())
         user.stationLv[static_cast<size_t>(s->index())] = lv;
     RaiseEarnChange();
+    // Played again on the next frame on purpose: the sound channel holds one clip at a time, so
+    // a sound started later in this frame (a button's click) would cut the buy's short.
     PlaySound(Const::Audio::SOUND_EGG_BUY);
     BaseFramework::CoroutineTaskExtension::Delay(this, 0.0f)
         ->Do([] { PlaySound(Const::Audio::SOUND_EGG_BUY); })

@@ -21,8 +21,9 @@ struct RoutineRecord;
 }
 
 /// A stepwise routine: a C++20 coroutine that `co_await`s frames, seconds, conditions, other
-/// routines or asynchronous operations. Created suspended; StartRoutine (or Component's
-/// StartCoroutine) runs it at once up to its first wait, and the frame loop resumes it.
+/// routines or asynchronous operations. Created suspended; `App::routines().Start(host, routine)`
+/// (RoutineScheduler::Start) runs it at once up to its first wait, and the frame loop resumes
+/// it. A host's routines stop when the host is disabled or destroyed.
 ///
 ///     Routine Blink(Handle<GameObject> target) {
 ///         co_await WaitSeconds{0.5f};

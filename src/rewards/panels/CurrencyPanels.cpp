@@ -17,6 +17,8 @@ void MoneyPanel::Start() {
     OnNewLevel(user.maxEggLv);
     OnMoneyChange(user.coin);
     OnEarnChange(ValueHelper::RefreshAllEarns());
+    // Never removed: the panel lives as long as the main screen, and the bus holds it by handle,
+    // so once it is destroyed its handlers are skipped, never called.
     EventManager::AddEvent(Const::EventKey::ON_EGG_NEW_LEVEL, this, &MoneyPanel::OnNewLevel);
     EventManager::AddEvent(Const::EventKey::ON_MONEY_CHANGE, this, &MoneyPanel::OnMoneyChange);
     EventManager::AddEvent(Const::EventKey::ON_EARN_CHANGE, this, &MoneyPanel::OnEarnChange);
