@@ -10,13 +10,12 @@
 
 Run `python3 tools/scenes/make_boot.py` after editing; tools/check_generated.sh compares.
 """
-import json
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_main_scene import (UI, EGGS, W, audio_manager, centred, image, node, place, ref,  # noqa: E402
-                             stretch, text)
+                             stretch, text, write_json)
 from make_dialogs import BROWN, button, close_button, dialog, title  # noqa: E402
 
 LOADING = "SpriteAtlas/Loading:"
@@ -66,6 +65,17 @@ def loading_scene():
                         audio_manager()]}
 
 
+def art(w, y, size, sprite):
+    """A square picture centred across a dialog of width `w`."""
+    return node("Art", place((w - size) // 2, y, size, size), [image(sprite, raycast=False)])
+
+
+def choice(w, y, cancel_label, name, sprite, label):
+    """The two answers of a question dialog: a grey refusal at the left, the action at the right."""
+    return [button("CancelBtn", place(50, y, 220, 96), "btn_grey", cancel_label, 34),
+            button(name, place(w - 270, y, 220, 96), sprite, label, 34)]
+
+
 def network_error_dialog():
     w, h = 580, 600
     return dialog(
@@ -74,13 +84,10 @@ def network_error_dialog():
          "retryBtn": ref("Content/RetryBtn", "Button"),
          "cancelBtn": ref("Content/CancelBtn", "Button")},
         centred(0, 0, w, h),
-        [title("网络异常", w),
-         node("Art", place((w - 180) // 2, 70, 180, 180),
-              [image(EGGS + "egg_break", raycast=False)]),
+        [title("网络异常", w), art(w, 70, 180, EGGS + "egg_break"),
          node("Info", place(40, 270, w - 80, 110),
-              [text("网络连接失败，请检查网络后重试", 28, color=BROWN, bold=True)]),
-         button("CancelBtn", place(50, 430, 220, 96), "btn_grey", "退出", 34),
-         button("RetryBtn", place(w - 270, 430, 220, 96), "btn_green", "重试", 34)])
+              [text("网络连接失败，请检查网络后重试", 28, color=BROWN, bold=True)])]
+        + choice(w, 430, "退出", "RetryBtn", "btn_green", "重试"))
 
 
 def new_app_version_dialog():
@@ -92,13 +99,9 @@ def new_app_version_dialog():
          "downBtn": ref("Content/DownBtn", "Button"),
          "cancelBtn": ref("Content/CancelBtn", "Button")},
         centred(0, 0, w, h),
-        [title("发现新版本", w),
-         node("Art", place((w - 120) // 2, 70, 120, 120),
-              [image(UI + "icon_arrow_up", raycast=False)]),
-         node("Info", place(40, 210, w - 80, 230),
-              [{**text("", 30, color=BROWN), "wrap": True}]),
-         button("CancelBtn", place(50, 500, 220, 96), "btn_grey", "取消", 34),
-         button("DownBtn", place(w - 270, 500, 220, 96), "btn_yellow", "立即更新", 34)])
+        [title("发现新版本", w), art(w, 70, 120, UI + "icon_arrow_up"),
+         node("Info", place(40, 210, w - 80, 230), [{**text("", 30, color=BROWN), "wrap": True}])]
+        + choice(w, 500, "取消", "DownBtn", "btn_yellow", "立即更新"))
 
 
 def outline_reward_dialog():
@@ -113,8 +116,7 @@ def outline_reward_dialog():
         [title("离线收益", w),
          node("Desc", place(30, 70, w - 60, 60),
               [text("离开期间，蛋蛋们为你赚取了", 30, color=BROWN)]),
-         node("Art", place((w - 200) // 2, 140, 200, 200),
-              [image(UI + "icon_coin_big", raycast=False)]),
+         art(w, 140, 200, UI + "icon_coin_big"),
          node("Amount", place(40, 350, w - 80, 80),
               [image(UI + "bar_balance", sliced=True, raycast=False)],
               [node("AmountText", stretch(), [text("+0铜钱", 40, bold=True)])]),
@@ -128,24 +130,17 @@ def outline_reward_dialog():
          close_button("Content", w - 54, -14)])
 
 
-def write(path, tree):
-    with open(path, "w", encoding="utf-8") as f:
-        json.dump(tree, f, ensure_ascii=False, indent=1)
-        f.write("\n")
-    print(path)
-
-
 def main():
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "assets")
     os.makedirs(os.path.join(out, "scenes"), exist_ok=True)
     os.makedirs(os.path.join(out, "Dialog"), exist_ok=True)
-    write(os.path.join(out, "scenes", "Splash.json"), splash_scene())
-    write(os.path.join(out, "scenes", "Loading.json"), loading_scene())
+    write_json(os.path.join(out, "scenes", "Splash.json"), splash_scene())
+    write_json(os.path.join(out, "scenes", "Loading.json"), loading_scene())
     for name, tree in {"NetworkErrorDialog": network_error_dialog(),
                        "NewAppVersionDialog": new_app_version_dialog(),
                        "OutlineRewardDialog": outline_reward_dialog()}.items():
-        write(os.path.join(out, "Dialog", name + ".json"), tree)
+        write_json(os.path.join(out, "Dialog", name + ".json"), tree)
 
 
 if __name__ == "__main__":

@@ -11,13 +11,12 @@ Positions use the same helpers as the main scene: `place` is the top-left corner
 the parent (y down), `centred` the centre's offset from the parent's centre (y up).
 """
 import argparse
-import json
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_main_scene import (UI, EGGS, centred, image, node, outline, place, ref, stretch,  # noqa: E402
-                             text)
+                             text, write_json)
 
 DIALOG_ORDER = 10            # above the main screen's canvas, below the toast
 DIM = "#00000099"
@@ -255,11 +254,7 @@ def main():
                "FreeVideoUpgradeDialog": free_upgrade_dialog(),
                "NewLevelItemDialog": new_level_dialog()}
     for name, tree in outputs.items():
-        path = os.path.join(out_dir, name + ".json")
-        with open(path, "w", encoding="utf-8") as f:
-            json.dump(tree, f, ensure_ascii=False, indent=1)
-            f.write("\n")
-        print(path)
+        write_json(os.path.join(out_dir, name + ".json"), tree)
 
 
 if __name__ == "__main__":

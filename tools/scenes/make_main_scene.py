@@ -412,6 +412,14 @@ def build():
     return scene
 
 
+def write_json(path, tree):
+    """Writes one generated scene or template as the committed files hold it, and names it."""
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(tree, f, ensure_ascii=False, indent=1)
+        f.write("\n")
+    print(path)
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     parser = argparse.ArgumentParser(description="Writes the main scene.")
@@ -419,11 +427,7 @@ def main():
                         help="folder for Main.json (default: assets/scenes)")
     out_dir = parser.parse_args().out
     os.makedirs(out_dir, exist_ok=True)
-    out = os.path.join(out_dir, "Main.json")
-    with open(out, "w", encoding="utf-8") as f:
-        json.dump(build(), f, ensure_ascii=False, indent=1)
-        f.write("\n")
-    print(out)
+    write_json(os.path.join(out_dir, "Main.json"), build())
 
 
 if __name__ == "__main__":

@@ -10,14 +10,14 @@ that the committed templates are what it makes.
 Positions use the helpers of the main scene: `place` is the top-left corner and size inside the
 parent (y down), `centred` the centre's offset from the parent's centre (y up).
 """
-import json
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_main_scene as main_scene  # noqa: E402
 from make_dialogs import BROWN, CREAM, DIALOG_ORDER, button, close_button, dialog, title  # noqa: E402,F401
-from make_main_scene import UI, EGGS, centred, image, node, place, ref, stretch, text  # noqa: E402
+from make_main_scene import (UI, EGGS, centred, image, node, place, ref, stretch, text,  # noqa: E402
+                             write_json)
 
 # The guide sits just above the main screen: the widgets it lifts sort at 2, dialogs above both.
 GUIDE_ORDER = 1
@@ -416,11 +416,7 @@ def main():
                "SmashEggDialog": smash_dialog(), "SmashSettingItem": smash_setting_item(),
                "GuideDialog": guide_dialog()}
     for name, tree in outputs.items():
-        path = os.path.join(out_dir, name + ".json")
-        with open(path, "w", encoding="utf-8") as f:
-            json.dump(tree, f, ensure_ascii=False, indent=1)
-            f.write("\n")
-        print(path)
+        write_json(os.path.join(out_dir, name + ".json"), tree)
 
 
 if __name__ == "__main__":
