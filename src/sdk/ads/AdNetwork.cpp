@@ -21,6 +21,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "sdk/widgets/Widgets.h"
 
 namespace sdk {
 
@@ -30,6 +31,10 @@ using engine::JavaArgs;
 using engine::JavaObject;
 using engine::JavaValue;
 using SteadyClock = std::chrono::steady_clock;
+using widgets::Label;
+using widgets::Node;
+using widgets::Picture;
+using widgets::Place;
 
 // Runs work on the network's own thread, each item at its due time, in due order. Items still
 // waiting when the network goes are dropped: nobody is left to hear them.
@@ -281,47 +286,6 @@ std::shared_ptr<engine::Texture> SparkleArt() {
 void EnsureArt(NetworkState& net) {
     if (!net.eggArt) net.eggArt = EggArt();
     if (!net.sparkleArt) net.sparkleArt = SparkleArt();
-}
-
-// --- Widgets ---
-
-engine::GameObject* Node(engine::GameObject* parent, const std::string& name) {
-    auto* o = engine::GameObject::Create(name, parent ? &parent->transform() : nullptr);
-    engine::ui::RectTransform::Ensure(o);
-    return o;
-}
-
-// Places `o` by its centre relative to the parent's centre.
-void Place(engine::GameObject* o, float x, float y, float w, float h) {
-    auto* rt = engine::ui::RectTransform::Ensure(o);
-    rt->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
-    rt->SetPivot({0.5f, 0.5f});
-    rt->SetSizeDelta({w, h});
-    rt->SetAnchoredPosition({x, y});
-}
-
-engine::ui::Text* Label(engine::GameObject* parent, const std::string& name,
-                        const std::string& text, int size, float x, float y, float w, float h) {
-    auto* o = Node(parent, name);
-    Place(o, x, y, w, h);
-    auto* t = o->AddComponent<engine::ui::Text>();
-    t->SetText(text);
-    t->SetFontSize(size);
-    t->SetAlignment(engine::ui::TextAnchor::MiddleCenter);
-    t->SetColor(engine::Color::White());
-    t->raycastTarget = false;
-    return t;
-}
-
-engine::ui::Image* Picture(engine::GameObject* parent, const std::string& name, float x, float y,
-                           float w, float h, engine::Color c,
-                           std::shared_ptr<engine::Texture> art = nullptr) {
-    auto* o = Node(parent, name);
-    Place(o, x, y, w, h);
-    auto* img = o->AddComponent<engine::ui::Image>();
-    img->SetColor(c);
-    if (art) img->SetSprite(engine::Sprite::WholeTexture(std::move(art)));
-    return img;
 }
 
 // The full-screen video: looping art, a countdown and a close button. Lives in the persistent

@@ -15,10 +15,14 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Ui.h"
+#include "sdk/widgets/Widgets.h"
 
 namespace sdk {
 
 namespace {
+
+using widgets::Label;
+using widgets::Picture;
 
 constexpr int kWindowSortingOrder = 32100;  // above the game and its ad overlays
 
@@ -28,34 +32,6 @@ void Line(const std::string& text) {
 
 void Answer(const char* method, const std::string& argument) {
     engine::NativeMessages::SendMessage(kWeChatListenerObject, method, argument);
-}
-
-engine::GameObject* Node(engine::GameObject* parent, const std::string& name, float x, float y,
-                         float w, float h) {
-    auto* o = engine::GameObject::Create(name, parent ? &parent->transform() : nullptr);
-    auto* rt = engine::ui::RectTransform::Ensure(o);
-    rt->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
-    rt->SetPivot({0.5f, 0.5f});
-    rt->SetSizeDelta({w, h});
-    rt->SetAnchoredPosition({x, y});
-    return o;
-}
-
-engine::ui::Image* Panel(engine::GameObject* parent, const std::string& name, float x, float y,
-                         float w, float h, engine::Color c) {
-    auto* img = Node(parent, name, x, y, w, h)->AddComponent<engine::ui::Image>();
-    img->SetColor(c);
-    return img;
-}
-
-void Label(engine::GameObject* parent, const std::string& name, const std::string& text, int size,
-           float x, float y, float w, float h, engine::Color c) {
-    auto* t = Node(parent, name, x, y, w, h)->AddComponent<engine::ui::Text>();
-    t->SetText(text);
-    t->SetFontSize(size);
-    t->SetAlignment(engine::ui::TextAnchor::MiddleCenter);
-    t->SetColor(c);
-    t->raycastTarget = false;
 }
 
 void Close() {
@@ -97,24 +73,24 @@ void ShowWindow(const std::string& appId) {
     root->AddComponent<engine::ui::GraphicRaycaster>();
 
     // The dim backdrop takes every touch: nothing under the window is hit.
-    auto* backdrop = Panel(root, "Backdrop", 0, 0, engine::ui::kDesignWidth,
-                           engine::ui::kDesignHeight, {0, 0, 0, 0.6f});
+    auto* backdrop = Picture(root, "Backdrop", 0, 0, engine::ui::kDesignWidth,
+                             engine::ui::kDesignHeight, {0, 0, 0, 0.6f});
     engine::ui::RectTransform::Of(backdrop->gameObject())->Stretch();
     backdrop->gameObject()->AddComponent<engine::ui::Button>();
 
-    auto* card = Panel(root, "Card", 0, -200, 660, 520, {0.97f, 0.97f, 0.97f, 1})->gameObject();
+    auto* card = Picture(root, "Card", 0, -200, 660, 520, {0.97f, 0.97f, 0.97f, 1})->gameObject();
     const engine::Color dark{0.1f, 0.1f, 0.1f, 1}, grey{0.45f, 0.45f, 0.45f, 1};
     Label(card, "Title", "微信授权登录", 36, 0, 200, 600, 60, dark);
     Label(card, "App", "「蛋蛋大亨」申请使用", 30, 0, 120, 600, 50, dark);
     Label(card, "Scope", "获得你的公开信息（昵称、头像等）", 28, 0, 50, 600, 50, grey);
 
-    auto* allow = Panel(card, "Allow", 150, -150, 240, 88, {0.03f, 0.76f, 0.38f, 1});
+    auto* allow = Picture(card, "Allow", 150, -150, 240, 88, {0.03f, 0.76f, 0.38f, 1});
     Label(allow->gameObject(), "Label", "允许", 32, 0, 0, 240, 88, engine::Color::White());
     allow->gameObject()->AddComponent<engine::ui::Button>()->onClick.AddListener([appId] {
         Close();
         RequestCode(appId);
     });
-    auto* deny = Panel(card, "Deny", -150, -150, 240, 88, {0.9f, 0.9f, 0.9f, 1});
+    auto* deny = Picture(card, "Deny", -150, -150, 240, 88, {0.9f, 0.9f, 0.9f, 1});
     Label(deny->gameObject(), "Label", "拒绝", 32, 0, 0, 240, 88, {0.2f, 0.2f, 0.2f, 1});
     deny->gameObject()->AddComponent<engine::ui::Button>()->onClick.AddListener([] {
         Close();
