@@ -16,7 +16,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_main_scene import (UI, EGGS, W, audio_manager, centred, image, node, place, ref,  # noqa: E402
                              stretch, text, write_json)
-from make_dialogs import BROWN, button, close_button, dialog, title  # noqa: E402
+from make_dialogs import BROWN, button, close_button, dialog, icon_label, title  # noqa: E402
 
 LOADING = "SpriteAtlas/Loading:"
 SKY = "#FFE3A8"
@@ -121,10 +121,7 @@ def outline_reward_dialog():
               [image(UI + "bar_balance", sliced=True, raycast=False)],
               [node("AmountText", stretch(), [text("+0铜钱", 40, bold=True)])]),
          button("VideoBtn", place(90, 470, w - 180, 100), "btn_green", "", 30,
-                children=[node("Icon", place(40, 22, 56, 56),
-                               [image(UI + "icon_video", raycast=False)]),
-                          node("Label", place(100, 0, w - 300, 100),
-                               [text("看视频 3倍领取", 32, bold=True)])]),
+                children=icon_label("icon_video", "看视频 3倍领取", w - 180, 100, 32)),
          node("Plain", place(90, 590, w - 180, 60), [],
               [node("Label", stretch(), [text("关闭后直接领取", 26, color=BROWN)])]),
          close_button("Content", w - 54, -14)])

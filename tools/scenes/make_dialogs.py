@@ -42,6 +42,12 @@ def button(name, rect, sprite, label, size=30, children=(), active=True):
                 active=active)
 
 
+def icon_label(icon, label, bw, bh, size=30):
+    """The face of a bw x bh button with an icon at its left and a label beside it."""
+    return [node("Icon", place(40, (bh - 56) // 2, 56, 56), [image(UI + icon, raycast=False)]),
+            node("Label", place(100, 0, bw - 120, bh), [text(label, size, bold=True)])]
+
+
 def close_button(path_hint, x, y):
     return node("CloseBtn", place(x, y, 64, 64), [image(UI + "btn_close"), {"type": "Button"}])
 
@@ -163,15 +169,9 @@ def speed_up_dialog():
          node("Desc", place(30, 330, w - 60, 100),
               [text("所有蛋的产出翻倍！", 34, color=BROWN, bold=True)]),
          button("BuyBtn", place(90, 450, w - 180, 96), "btn_yellow", "", 30,
-                children=[node("Icon", place(40, 20, 56, 56),
-                               [image(UI + "icon_diamond", raycast=False)]),
-                          node("Label", place(100, 0, w - 300, 96),
-                               [text("300  加速1分钟", 30, bold=True)])]),
+                children=icon_label("icon_diamond", "300  加速1分钟", w - 180, 96)),
          button("VideoBtn", place(90, 570, w - 180, 96), "btn_green", "", 30,
-                children=[node("Icon", place(40, 20, 56, 56),
-                               [image(UI + "icon_video", raycast=False)]),
-                          node("Label", place(100, 0, w - 300, 96),
-                               [text("免费加速200秒", 30, bold=True)])]),
+                children=icon_label("icon_video", "免费加速200秒", w - 180, 96)),
          close_button("Content", w - 54, -14)])
 
 
