@@ -90,7 +90,11 @@ engine::Result<std::unique_ptr<LocalServer>> LocalServer::Start(ServerOptions op
     // no answer). The listening socket is raised to the system's limit once it is bound.
     auto candidates = std::make_shared<std::vector<int>>();
     impl.http.set_socket_options([candidates](socket_t sock) {
-        httplib::default_socket_options(sock);
+        // Not the library's SO_REUSEPORT: with it a second server on the same port shares the
+        // connections with the first instead of failing to start. SO_REUSEADDR alone still lets
+        // a restarted server take its port back at once.
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         candidates->push_back(static_cast<int>(sock));
     });
     impl.http.set_post_routing_handler([&context](const httplib::Request&, httplib::Response& res) {

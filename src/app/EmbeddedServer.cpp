@@ -1,7 +1,11 @@
 #include "app/EmbeddedServer.h"
 
 #include <atomic>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "cash/CashServerHelper.h"
 #include "engine/core/App.h"
@@ -50,6 +54,45 @@ server::FaultPlan FaultsFromSettings(const engine::Settings& settings) {
     return *plan;
 }
 
+/// The port of the last run, kept beside the server's store. Addresses the server handed out
+/// outlive the run that served them — the bound WeChat head picture's address is stored in the
+/// account — so the server listens where it did before whenever that port is still free.
+std::filesystem::path PortFile() {
+    return engine::Services::DataDir() / "server.port";
+}
+
+int LastPort() {
+    std::ifstream in(PortFile());
+    if (!in) return 0;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str();
+    int port = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), port);
+    const bool whole = end == s.data() + s.size() || std::string_view(end) == "\n";
+    if (ec != std::errc{} || !whole || port < 1024 || port > 65535) {
+        Log(engine::LogType::Warning, PortFile().string() + " holds no port; a free one is used");
+        return 0;
+    }
+    return port;
+}
+
+void KeepPort(int port) {
+    const std::filesystem::path file = PortFile();
+    const std::filesystem::path tmp = file.string() + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        out << port << "\n";
+        if (!out.flush()) {
+            Log(engine::LogType::Warning, "cannot write " + tmp.string());
+            return;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, file, ec);
+    if (ec) Log(engine::LogType::Warning, "cannot write " + file.string() + ": " + ec.message());
+}
+
 }  // namespace
 
 void StartEmbeddedServer() {
@@ -71,12 +114,22 @@ void StartEmbeddedServer() {
     options.clock = [link] { return server::SystemClockMs() + link->offsetMs.load(); };
     options.threads = kEmbeddedThreads;
     options.openStoreInBackground = true;
+    options.port = LastPort();
+    auto retry = options;
     auto started = server::LocalServer::Start(std::move(options));
+    if (!started && retry.port != 0) {
+        Log(engine::LogType::Log, "port " + std::to_string(retry.port) +
+                                      " of the last run is taken (" + started.error() +
+                                      "); a free one is used");
+        retry.port = 0;
+        started = server::LocalServer::Start(std::move(retry));
+    }
     if (!started) {
         Log(engine::LogType::Error, "the embedded server did not start: " + started.error());
         return;
     }
     const std::string base = (*started)->baseUrl();
+    KeepPort((*started)->port());
     settings.Set("cash.url", base + "/api");
     settings.Set("cash.s3", base + "/s3/config.json");
     settings.Set("time.webTimeUrl", base + "/");

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "cash/CashServerHelper.h"
@@ -81,6 +82,49 @@ TEST(EmbeddedServer, OffLeavesTheAddressesAsWritten) {
     EXPECT_EQ(settings.GetString("cash.url"), written);
     EXPECT_TRUE(engine::Services::Prefs().HasKey(CashServerHelper::kUrlPrefsKey));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "server.db"));
+}
+
+/// One run of the game with the embedded server on, in `dir`; the cash address it was given.
+/// `said` gets the log of the run.
+std::string RunOnce(const testkit::TempDir& dir, std::string* said = nullptr) {
+    engine::AppConfig config;
+    config.echoConsole = false;
+    engine::App app{config};
+    Session session(dir.str());
+    EXPECT_TRUE(session.ok);
+    testkit::LogCapture log;
+    app::StartEmbeddedServer();
+    if (said) *said = log.Joined();
+    return engine::Settings::Current().GetString("cash.url");
+}
+
+TEST(EmbeddedServer, ListensWhereTheLastRunDidSoStoredAddressesStillAnswer) {
+    testkit::TempDir dir("eggidle-embedded-port");
+    const std::string first = RunOnce(dir);
+    ASSERT_EQ(first.rfind("http://127.0.0.1:", 0), 0u) << first;
+    EXPECT_EQ(RunOnce(dir), first);
+
+    // The port is taken by someone else: a free one, kept for next time.
+    const int taken = std::stoi(first.substr(std::string("http://127.0.0.1:").size()));
+    httplib::Server squatter;
+    ASSERT_TRUE(squatter.bind_to_port("127.0.0.1", taken));
+    const std::string moved = RunOnce(dir);
+    EXPECT_NE(moved, first);
+    squatter.stop();
+    EXPECT_EQ(RunOnce(dir), moved);
+
+    // A port file that holds nonsense is said and replaced.
+    for (const char* bad : {"banana\n", "80\n", "70000\n", ""}) {
+        std::ofstream(dir.path() / "server.port", std::ios::trunc) << bad;
+        std::string said;
+        const std::string url = RunOnce(dir, &said);
+        EXPECT_EQ(url.rfind("http://127.0.0.1:", 0), 0u) << bad << " -> " << url;
+        EXPECT_NE(said.find("holds no port"), std::string::npos) << bad << "\n" << said;
+        std::ifstream in(dir.path() / "server.port");
+        int kept = 0;
+        in >> kept;
+        EXPECT_EQ("http://127.0.0.1:" + std::to_string(kept) + "/api", url) << bad;
+    }
 }
 
 }  // namespace

@@ -93,5 +93,19 @@ TEST(LocalServer, AStoreThatCannotOpenFailsTheStartOrEveryRequestThatNeedsIt) {
     EXPECT_EQ(CashClient::Read(r).code(), 500);
 }
 
+TEST(LocalServer, APortInUseFailsTheStartInsteadOfSharingIt) {
+    server::ServerOptions o;
+    o.settings = TestSettings();
+    auto first = server::LocalServer::Start(o);
+    ASSERT_TRUE(first) << first.error();
+    o.port = (*first)->port();
+    auto second = server::LocalServer::Start(o);
+    EXPECT_FALSE(second);
+    // Once the first is gone its port is free again at once.
+    (*first)->Stop();
+    auto again = server::LocalServer::Start(o);
+    EXPECT_TRUE(again) << again.error();
+}
+
 }  // namespace
 }  // namespace servertest
