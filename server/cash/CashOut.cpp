@@ -44,6 +44,12 @@ bool IsMobile(const std::string& s) {
     return std::regex_match(s, kMobile);
 }
 
+std::string Trimmed(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return "";
+    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
 bool IsEmail(const std::string& s) {
     static const std::regex kEmail(R"([^@\s]+@[^@\s]+\.[^@\s]+)");
     return std::regex_match(s, kEmail);
@@ -79,10 +85,16 @@ CashAnswer Apply(CashCall& call) {
         if (id && r.id == *id) rule = &r;
     if (!rule) return CashAnswer::Refuse(Code::CashRuleInvalid, "no such rule");
 
-    const auto phone = call.Text("phone"), email = call.Text("email");
+    // The game checks the typed texts without their surrounding blanks and sends them as typed.
+    auto typed = [&](const char* member) -> std::optional<std::string> {
+        auto v = call.Text(member);
+        if (v) v = Trimmed(*v);
+        return v;
+    };
+    const auto phone = typed("phone"), email = typed("email");
     std::string account = phone.value_or(email.value_or(""));
     const bool accountForm = phone ? IsMobile(*phone) : email && IsEmail(*email);
-    const std::string name = call.Text("name").value_or("");
+    const std::string name = typed("name").value_or("");
     const std::string openId = call.Text("wx_open_id").value_or("");
     if (rule->out_type == kWechat) {
         auto bound = call.tx.Prepare("SELECT open_id FROM wechat WHERE user_id = ?");

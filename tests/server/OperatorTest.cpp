@@ -123,8 +123,9 @@ TEST_F(Operated, PayingAndRejectingHappenOnceAndRejectedCouponsComeBack) {
     s.AdvanceSeconds(60);
     ASSERT_EQ(player
                   .Post("/api/v1/cash/apply", {{"cash_config_id", 4},
-                                               {"email", "zhang@example.cn"},
-                                               {"name", "张三"},
+                                               // As typed: the game checks it trimmed.
+                                               {"email", " zhang@example.cn "},
+                                               {"name", "张三 "},
                                                {"wx_open_id", ""}})
                   .code(),
               0);  // id 2
