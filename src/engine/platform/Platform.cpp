@@ -262,9 +262,14 @@ class Window {
     /// Draws what changed since the frame on screen: nothing when the screen stands still,
     /// only the changed area on the software path (an idle board then costs next to nothing).
     void Render(ui::DrawList& list) {
-        const ui::FrameChange change = ui::CompareFrames(shown_, list);
+        const ui::Rect canvas{0, 0, Screen::kDesignWidth, Screen::kDesignHeight};
+        const ui::FrameChange change = ui::CompareFrames(shown_, list, &canvas);
         changed_ = dirty_ || change.kind != ui::FrameChange::Kind::None;
-        if (!changed_) return;
+        if (!changed_) {
+            // Whatever differs lies off the canvas: the screen already shows this frame.
+            std::swap(shown_, list);
+            return;
+        }
         const bool partial = !dirty_ && change.kind == ui::FrameChange::Kind::Area;
         const Screen& s = Screen::Current();
         renderer_->Draw(list, {s.viewport.x, s.viewport.y, s.scale}, kBackground,

@@ -41,7 +41,7 @@ Rect Union(const Rect& a, const Rect& b) {
 
 }  // namespace
 
-FrameChange CompareFrames(const DrawList& before, const DrawList& after) {
+FrameChange CompareFrames(const DrawList& before, const DrawList& after, const Rect* visible) {
     FrameChange change;
     if (before.size() != after.size()) return change;  // all
     Rect area;
@@ -51,6 +51,7 @@ FrameChange CompareFrames(const DrawList& before, const DrawList& after) {
         if (SameQuad(a, b)) continue;
         area = Union(area, Union(Bounds(a), Bounds(b)));
     }
+    if (visible) area = area.Intersect(*visible);
     change.kind =
         area.width > 0 && area.height > 0 ? FrameChange::Kind::Area : FrameChange::Kind::None;
     change.area = area;

@@ -39,12 +39,16 @@ struct DrawList {
 
 /// What differs between two frames' lists: nothing (the screen stands still), everything (the
 /// lists differ in length), or an area holding the old and new places of every quad that
-/// differs in geometry, texture or its version, uv, colour or clip.
+/// differs in geometry, texture or its version, uv, colour or clip. With `visible`, only what
+/// changes inside it counts: everything is clipped to the canvas, so an animation wholly off
+/// the canvas (an egg waiting beside the screen for its next flight) shows nothing new and must
+/// not keep an idle window awake.
 struct FrameChange {
     enum class Kind { None, Area, All };
     Kind kind = Kind::All;
     Rect area;
 };
-FrameChange CompareFrames(const DrawList& before, const DrawList& after);
+FrameChange CompareFrames(const DrawList& before, const DrawList& after,
+                          const Rect* visible = nullptr);
 
 }  // namespace engine::render

@@ -226,6 +226,20 @@ TEST(Renderer, APartialRedrawMatchesAWholeOne) {
     EXPECT_EQ(render::CompareFrames(after, frame(31.7f)).kind, render::FrameChange::Kind::None);
     EXPECT_EQ(render::CompareFrames(after, render::DrawList{}).kind,
               render::FrameChange::Kind::All);
+    // Only what changes on the canvas counts; a quad moving wholly beside it shows nothing.
+    const Rect canvas{0, 0, 720, 1280};
+    auto beside = [&](float x) {
+        render::DrawList list = frame(5);
+        list.quads.push_back(Quad(x, 600, 100, 100, {1, 1, 1, 1}));
+        return list;
+    };
+    EXPECT_EQ(render::CompareFrames(beside(-130), beside(-120), &canvas).kind,
+              render::FrameChange::Kind::None);
+    const render::FrameChange entering = render::CompareFrames(beside(-120), beside(-60), &canvas);
+    ASSERT_EQ(entering.kind, render::FrameChange::Kind::Area);
+    EXPECT_EQ(entering.area.xMin(), 0.0f);
+    EXPECT_GE(entering.area.xMax(), 40.0f);  // the new place, with its edge's margin
+    EXPECT_LT(entering.area.xMax(), 50.0f);
 
     auto partial = Renderer::Offscreen(72, 128), whole = Renderer::Offscreen(72, 128);
     ASSERT_TRUE(partial && whole);
