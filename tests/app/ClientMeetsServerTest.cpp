@@ -33,7 +33,7 @@ class ClientMeetsServer : public testkit::ServicesTest {
     /// The game starting over the same data directory, with its embedded server.
     void Start(const engine::json::Value& faults = nullptr) {
         Stop();
-        StartApp(kWallMs);
+        ASSERT_NO_FATAL_FAILURE(StartApp(kWallMs));
         engine::Settings::Current().Set("localServer.faults", faults);
         app::StartEmbeddedServer();
         sdk::RegisterNativePlugins();

@@ -14,6 +14,7 @@
 #include "engine/services/native/JavaBridge.h"
 #include "engine/services/settings/Settings.h"
 #include "engine/ui/Selectable.h"
+#include "support/TestKit.h"
 
 namespace {
 
@@ -73,11 +74,7 @@ class WeChatAuthTest : public ::testing::Test {
         return t ? t->gameObject()->GetComponent<engine::ui::Button>() : nullptr;
     }
     void StepUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 2000 && !done(); ++i) {
-            app.Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        ASSERT_TRUE(done());
+        ASSERT_TRUE(testkit::StepUntil(app, done));
     }
 };
 

@@ -240,6 +240,20 @@ class ScopedTz {
     std::optional<std::string> old_;
 };
 
+/// Steps `app`'s frames, with a short real `pause` between them so that answers from a loopback
+/// server or a worker thread arrive, until `done` holds; false when `seconds` of real time pass
+/// first (a hung peer fails the test instead of hanging it). On a virtual clock each frame is a
+/// fixed step of game time: the pause sets how much real time a frame of game time takes.
+inline bool StepUntil(engine::App& app, const std::function<bool()>& done, double seconds = 20,
+                      std::chrono::milliseconds pause = std::chrono::milliseconds(2)) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        app.Step();
+        std::this_thread::sleep_for(pause);
+    }
+    return done();
+}
+
 /// A quiet application on the virtual clock, the engine services started over a temporary
 /// folder with the shipped settings: what tests of the network clients start from. Frames are
 /// stepped with a short real pause between them, so answers from a loopback server arrive.
@@ -263,13 +277,7 @@ class ServicesTest : public ::testing::Test {
 
     /// Steps frames until `done` holds; fails the test when `seconds` of real time pass first.
     void StepUntil(const std::function<bool()>& done, double seconds = 20) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            app->Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        ASSERT_TRUE(done());
+        ASSERT_TRUE(testkit::StepUntil(*app, done, seconds));
     }
 
     TempDir dir;

@@ -4,23 +4,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "_Base/tasks/CoroutineTask.h"
 #include "engine/core/App.h"
+#include "support/TestKit.h"
 
 using namespace BaseFramework;
 
 namespace {
 
-// Steps frames until `done` holds or a generous bound passes (a hung worker fails, not hangs).
-template <class F>
-bool StepUntil(engine::App& app, F done) {
-    for (int i = 0; i < 5000 && !done(); ++i) {
-        app.Step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
+// A hung worker fails the test instead of hanging it.
+bool StepUntil(engine::App& app, const std::function<bool()>& done) {
+    return testkit::StepUntil(app, done, 20, std::chrono::milliseconds(1));
 }
 
 TEST(RunableTask, WorkRunsOnAWorkerAndFinishesOnTheMainThread) {

@@ -104,13 +104,11 @@ class LoopbackServer {
     std::thread thread_;
 };
 
-// Steps frames until the request completes (or about 20 s of real time pass).
+// Steps frames until the request completes (or 20 s of real time pass).
 void StepUntilDone(App& app, const std::shared_ptr<HttpRequest>& r) {
-    for (int i = 0; i < 4000 && !r->isDone(); ++i) {
-        app.Step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(r->isDone()) << r->url();
+    ASSERT_TRUE(testkit::StepUntil(
+        app, [&] { return r->isDone(); }, 20, std::chrono::milliseconds(5)))
+        << r->url();
 }
 
 // A loopback port with a bound socket; listens when asked. Closing it leaves a port nobody

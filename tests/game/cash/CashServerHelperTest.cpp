@@ -40,7 +40,7 @@ class CashWireTest : public testkit::ServicesTest {
 
     /// A new application over the same data directory: the game started again.
     void Restart() {
-        StartApp(kWallMs);
+        ASSERT_NO_FATAL_FAILURE(StartApp(kWallMs));
         gametest::UseCashTestSettings(server.Base() + "/api");
         engine::Settings::Current().Set("cash.s3", server.Base() + "/s3.json");
     }

@@ -33,7 +33,7 @@ class WeChatUtilTest : public testkit::ServicesTest {
     std::optional<testkit::LogCapture> log;
 
     void SetUp() override {
-        StartApp();
+        ASSERT_NO_FATAL_FAILURE(StartApp());
         auto& settings = engine::Settings::Current();
         settings.Set("wechat.apiBase", server.Base() + "/");
         settings.Set("wechat.appId", "wx0123456789abcdef");

@@ -28,14 +28,13 @@ using Value = engine::json::Value;
 /// The game from its first scene on a fresh (or kept) data directory. Every request of the cash
 /// client (the remote configuration GET and the POSTs) waits in `pending` until the test answers
 /// it, so the order of events is the test's.
-class BootTest : public ::testing::Test {
+class BootTest : public testkit::ServicesTest {
   protected:
     struct Pending {
         CashServerHelper::WireRequest wire;
         CashServerHelper::Completion done;
     };
-    testkit::TempDir dir{"eggidle-boot"};
-    std::unique_ptr<engine::App> app;
+    BootTest() : ServicesTest("eggidle-boot") {}
     std::vector<Pending> pending;
     std::vector<std::string> reports;
     std::vector<std::string> opened;
@@ -46,12 +45,7 @@ class BootTest : public ::testing::Test {
     /// Starts the game (again, over the same data directory).
     void Boot(int frames = 10) {
         pending.clear();
-        app.reset();
-        app = std::make_unique<engine::App>(gametest::HeadlessConfig());
-        engine::ServicesOptions options;
-        options.dataDir = dir.str();
-        options.settingsFile = EGGIDLE_SOURCE_DIR "/assets/settings.json";
-        ASSERT_TRUE(engine::Services::Start(options).ok());
+        ASSERT_NO_FATAL_FAILURE(StartApp());
         gametest::UseCashTestSettings();
         engine::Settings::Current().Set("cash.s3", "http://127.0.0.1:9/s3.json");
         engine::resources::Resources::Current().SetRoot(gametest::kAssets);

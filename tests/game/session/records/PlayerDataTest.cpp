@@ -15,24 +15,13 @@
 
 namespace {
 
-class PlayerDataTest : public ::testing::Test {
+class PlayerDataTest : public testkit::ServicesTest {
   protected:
-    testkit::TempDir dir{"eggidle-records"};
-    std::unique_ptr<engine::App> app;
+    PlayerDataTest() : ServicesTest("eggidle-records") {}
 
     void SetUp() override { Reopen(); }
     // A new application over the same data directory: a restart of the game.
-    void Reopen() {
-        app.reset();
-        app = std::make_unique<engine::App>();
-        StartServices();
-    }
-    void StartServices() {
-        engine::ServicesOptions options;
-        options.dataDir = dir.str();
-        options.settingsFile = EGGIDLE_SOURCE_DIR "/assets/settings.json";
-        ASSERT_TRUE(engine::Services::Start(options).ok());
-    }
+    void Reopen() { StartApp(); }
     engine::PrefsStore& store() { return engine::Services::Prefs(); }
     std::string Stored(const std::string& key) { return store().GetString(key, "<missing>"); }
 };
@@ -300,8 +289,7 @@ TEST_F(PlayerDataTest, AnAccountSealedWithAnotherKeyIsKeptAside) {
     std::string sealed = Stored("AccountInfo");
     app.reset();
     std::filesystem::remove(dir.path() / "keystore");  // a new install key
-    app = std::make_unique<engine::App>();
-    StartServices();
+    StartApp();
     EXPECT_EQ(PlayerData::accountInfo().user_id, 0);
     EXPECT_EQ(Stored("AccountInfo.corrupt"), sealed);
 }

@@ -195,13 +195,8 @@ class TimeFetchTest : public ::testing::Test {
 
     void SetUp() override { TimeUtil::SetWebTimeUrl(server.Url()); }
 
-    // Steps frames until `done` holds (or about 10 s of real time pass).
     void StepUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 2000 && !done(); ++i) {
-            app.Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_TRUE(done());
+        ASSERT_TRUE(testkit::StepUntil(app, done, 10, std::chrono::milliseconds(5)));
     }
     Outcome Fetch(bool force = false) {
         Outcome o;
