@@ -17,7 +17,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_dialogs import BROWN, CREAM, LABEL_OUTLINE, button, close_button, dialog, title  # noqa: E402
-from make_main_scene import UI, centred, image, node, outline, place, ref, stretch, text  # noqa: E402
+from make_main_scene import UI, H, W, centred, image, node, outline, place, ref, stretch, text  # noqa: E402
 
 RED = "#E8452C"
 GREY = "#9A8A76"
@@ -198,8 +198,10 @@ AGREEMENTS = {
 def agreement_page(name, w, h):
     heading, lines = AGREEMENTS[name]
     return node(
-        # Over the whole card, its title ribbon included.
-        name, {"stretch": True, "sizeDelta": [40, 140], "anchoredPosition": [0, 40]},
+        # Over the whole screen (and more, for taller screens), centred on it: the card is
+        # placed 60 above the centre.
+        name, {"stretch": True, "sizeDelta": [W - w + 400, H - h + 800],
+               "anchoredPosition": [0, -60]},
         [image(color="#000000AA")],
         [node("Panel", centred(0, 0, w - 20, h - 40), [image(UI + "dialog_frame", sliced=True)],
               [node("Heading", place(20, 24, w - 60, 50),
