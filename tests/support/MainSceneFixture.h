@@ -6,6 +6,7 @@
 
 #include "_Base/dialogs/DataHub.h"
 #include "_Base/dialogs/DialogManager.h"
+#include "engine/ui/Text.h"
 #include "rewards/GuideDialog.h"
 #include "support/MainScene.h"
 
@@ -62,6 +63,21 @@ class MainSceneFixture : public ::testing::Test {
         app.Step();
         es.InjectPointerUp(p);
         app.Step();
+    }
+    /// A tap on the centre of a widget's rectangle.
+    void Tap(engine::Component* c) {
+        ASSERT_TRUE(c);
+        Tap(CenterOf(c));
+    }
+    template <class T>
+    void Tap(const engine::Handle<T>& h) {
+        Tap(h.Get());
+    }
+    /// The toast's latest text.
+    std::string Toast() {
+        auto* box = engine::GameObject::Find("MessageBox");
+        auto* t = box ? box->transform().Find("Panel/Text") : nullptr;
+        return t ? t->gameObject()->GetComponent<engine::ui::Text>()->text() : "";
     }
     /// Puts eggs on the board as if stored: station i gets levels[i].
     void SetBoard(std::initializer_list<int> levels) {

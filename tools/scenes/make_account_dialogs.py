@@ -10,13 +10,12 @@ tools/check_generated.sh checks that the committed templates are what it makes.
 Positions use the helpers of the main scene: `place` is the top-left corner and size inside the
 parent (y down), `centred` the centre's offset from the parent's centre (y up).
 """
-import argparse
-import json
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_dialogs import BROWN, CREAM, LABEL_OUTLINE, button, close_button, dialog, title  # noqa: E402
+from make_dialogs import (BROWN, LABEL_OUTLINE, button, close_button, dialog, title,  # noqa: E402
+                          write_templates)
 from make_main_scene import UI, H, W, centred, image, node, outline, place, ref, stretch, text  # noqa: E402
 
 RED = "#E8452C"
@@ -257,21 +256,10 @@ def binding_phone_dialog():
 
 
 def main():
-    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    parser = argparse.ArgumentParser(description="Writes the cash account's dialog templates.")
-    parser.add_argument("--out", default=os.path.join(root, "assets", "Dialog"),
-                        help="folder for the templates (default: assets/Dialog)")
-    out_dir = parser.parse_args().out
-    os.makedirs(out_dir, exist_ok=True)
-    outputs = {"UserAccountDialog": user_account_dialog(),
-               "WithDrawHistoryDialog": history_dialog(),
-               "BindingPhoneDialog": binding_phone_dialog()}
-    for name, tree in outputs.items():
-        path = os.path.join(out_dir, name + ".json")
-        with open(path, "w", encoding="utf-8") as f:
-            json.dump(tree, f, ensure_ascii=False, indent=1)
-            f.write("\n")
-        print(path)
+    write_templates("Writes the cash account's dialog templates.",
+                    {"UserAccountDialog": user_account_dialog(),
+                     "WithDrawHistoryDialog": history_dialog(),
+                     "BindingPhoneDialog": binding_phone_dialog()})
 
 
 if __name__ == "__main__":

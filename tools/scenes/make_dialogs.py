@@ -242,19 +242,25 @@ def new_level_dialog():
          close_button("Content", w - 54, -14)])
 
 
-def main():
+def write_templates(description, outputs):
+    """Writes each template of `outputs` (name -> node tree) as <name>.json into the folder the
+    command line's --out names (default assets/Dialog) and prints the paths."""
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    parser = argparse.ArgumentParser(description="Writes the dialog templates.")
+    parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--out", default=os.path.join(root, "assets", "Dialog"),
                         help="folder for the templates (default: assets/Dialog)")
     out_dir = parser.parse_args().out
     os.makedirs(out_dir, exist_ok=True)
-    outputs = {"ShopDialog": shop_dialog(), "ShopRowPrefab": shop_row(),
-               "SpeedUpDialog": speed_up_dialog(),
-               "FreeVideoUpgradeDialog": free_upgrade_dialog(),
-               "NewLevelItemDialog": new_level_dialog()}
     for name, tree in outputs.items():
         write_json(os.path.join(out_dir, name + ".json"), tree)
+
+
+def main():
+    write_templates("Writes the dialog templates.",
+                    {"ShopDialog": shop_dialog(), "ShopRowPrefab": shop_row(),
+                     "SpeedUpDialog": speed_up_dialog(),
+                     "FreeVideoUpgradeDialog": free_upgrade_dialog(),
+                     "NewLevelItemDialog": new_level_dialog()})
 
 
 if __name__ == "__main__":

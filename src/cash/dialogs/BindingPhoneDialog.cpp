@@ -7,6 +7,7 @@
 #include "core/NumFormatUtil.h"
 #include "core/shop/ShopHooks.h"
 #include "engine/core/App.h"
+#include "rewards/RewardUi.h"
 #include "session/records/PlayerData.h"
 
 using BaseFramework::MessageBoxManager;
@@ -25,16 +26,9 @@ void OpenAccountForm(bool isWeChat, const CashRule& rule) {
 
 void BindingPhoneDialog::Awake() {
     BaseDialog::Awake();
-    engine::Handle<BindingPhoneDialog> self(this);
-    auto connect = [self](engine::ui::Button* b, void (BindingPhoneDialog::*method)()) {
-        if (!b) return;
-        b->onClick.AddListener([self, method] {
-            if (BindingPhoneDialog* d = self.Get()) (d->*method)();
-        });
-    };
-    connect(closeBtn.Get(), &BaseFramework::Dialog::Close);
-    connect(getCodeBtn.Get(), &BindingPhoneDialog::OnGetCodeClick);
-    connect(commitButton.Get(), &BindingPhoneDialog::OnCommitClick);
+    rewards::OnClick(closeBtn, this, &BaseFramework::Dialog::Close);
+    rewards::OnClick(getCodeBtn, this, &BindingPhoneDialog::OnGetCodeClick);
+    rewards::OnClick(commitButton, this, &BindingPhoneDialog::OnCommitClick);
 }
 
 void BindingPhoneDialog::SetRule(bool weChat, const CashRule& rule) {

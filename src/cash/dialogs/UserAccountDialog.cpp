@@ -8,6 +8,7 @@
 #include "core/Const.h"
 #include "core/board/BoardHooks.h"
 #include "core/shop/ShopHooks.h"
+#include "rewards/RewardUi.h"
 #include "session/records/PlayerData.h"
 
 using BaseFramework::EventManager;
@@ -19,11 +20,7 @@ std::string UserAccountDialog::MoneyText(int64_t coupons) {
 
 void UserAccountDialog::Awake() {
     BaseDialog::Awake();
-    engine::Handle<UserAccountDialog> self(this);
-    if (auto* b = withDrawBtn.Get())
-        b->onClick.AddListener([self] {
-            if (UserAccountDialog* d = self.Get()) d->OnWithDrawClick();
-        });
+    rewards::OnClick(withDrawBtn, this, &UserAccountDialog::OnWithDrawClick);
 }
 
 void UserAccountDialog::OnWithDrawClick() {

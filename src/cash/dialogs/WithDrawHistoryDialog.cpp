@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/services/time/DateTime.h"
 #include "engine/ui/Graphic.h"
+#include "rewards/RewardUi.h"
 
 namespace {
 
@@ -56,16 +57,9 @@ void WithDrawHistoryItem::Init(const CashApplyHistory& h) {
 
 void WithDrawHistoryDialog::Awake() {
     BaseDialog::Awake();
-    engine::Handle<WithDrawHistoryDialog> self(this);
-    auto connect = [self](engine::ui::Button* b, void (WithDrawHistoryDialog::*method)()) {
-        if (!b) return;
-        b->onClick.AddListener([self, method] {
-            if (WithDrawHistoryDialog* d = self.Get()) (d->*method)();
-        });
-    };
-    connect(closeBtn.Get(), &BaseFramework::Dialog::Close);
-    connect(withDrawingBtn.Get(), &WithDrawHistoryDialog::OnWithDrawingClick);
-    connect(withDrawDoneBtn.Get(), &WithDrawHistoryDialog::OnWithDrawDoneClick);
+    rewards::OnClick(closeBtn, this, &BaseFramework::Dialog::Close);
+    rewards::OnClick(withDrawingBtn, this, &WithDrawHistoryDialog::OnWithDrawingClick);
+    rewards::OnClick(withDrawDoneBtn, this, &WithDrawHistoryDialog::OnWithDrawDoneClick);
     RequestHistory();
 }
 

@@ -92,20 +92,6 @@ class AccountDialogTest : public gametest::MainSceneFixture {
         return DialogManager::GetDialog<T>();
     }
 
-    void Tap(engine::Component* c) {
-        ASSERT_TRUE(c);
-        MainSceneFixture::Tap(CenterOf(c));
-    }
-    template <class T>
-    void Tap(const engine::Handle<T>& h) {
-        Tap(h.Get());
-    }
-
-    std::string Toast() {
-        auto* box = engine::GameObject::Find("MessageBox");
-        auto* t = box ? box->transform().Find("Panel/Text") : nullptr;
-        return t ? t->gameObject()->GetComponent<engine::ui::Text>()->text() : "";
-    }
     static std::string TextOf(const engine::Handle<engine::ui::Text>& t) {
         return t ? t->text() : "<none>";
     }

@@ -83,22 +83,6 @@ class RewardFixture : public gametest::MainSceneFixture {
         ShopHooks::Current().onRewardADChange.Invoke();
     }
 
-    void Tap(engine::Component* c) {
-        ASSERT_TRUE(c);
-        MainSceneFixture::Tap(CenterOf(c));
-    }
-    template <class T>
-    void Tap(const engine::Handle<T>& h) {
-        Tap(h.Get());
-    }
-
-    /// The toast's latest text.
-    std::string Toast() {
-        auto* box = engine::GameObject::Find("MessageBox");
-        auto* t = box ? box->transform().Find("Panel/Text") : nullptr;
-        return t ? t->gameObject()->GetComponent<engine::ui::Text>()->text() : "";
-    }
-
     template <class T>
     static T* Dialog() {
         return BaseFramework::DialogManager::GetDialog<T>();

@@ -64,14 +64,6 @@ class ShopFixture : public gametest::MainSceneFixture {
     }
 
     QuickBuyButton* quickBuy() { return BaseFramework::DataHub::Get<QuickBuyButton>(); }
-    void Tap(engine::Component* c) { MainSceneFixture::Tap(CenterOf(c)); }
-
-    /// The toast's latest text.
-    std::string Toast() {
-        auto* box = engine::GameObject::Find("MessageBox");
-        auto* t = box ? box->transform().Find("Panel/Text") : nullptr;
-        return t ? t->gameObject()->GetComponent<engine::ui::Text>()->text() : "";
-    }
 
     ShopDialog* OpenShop() {
         auto* button = engine::GameObject::Find("ShopButton");
