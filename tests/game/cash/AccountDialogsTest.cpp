@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "_Base/dialogs/DialogManager.h"
@@ -64,11 +62,7 @@ class AccountDialogTest : public gametest::MainSceneFixture {
 
     /// Steps frames (in real time, for the server's answers) until `done`.
     void StepUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 3000 && !done(); ++i) {
-            app.Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        ASSERT_TRUE(done());
+        ASSERT_TRUE(testkit::StepUntil(app, done));
     }
 
     /// Requests that reached `path` (under the cash server's "/api").
