@@ -14,8 +14,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_dialogs import (BROWN, LABEL_OUTLINE, button, close_button, dialog, title,  # noqa: E402
-                          write_templates)
+from make_dialogs import (BROWN, LABEL_OUTLINE, button, close_button, dialog,  # noqa: E402
+                          scroll_list, title, write_templates)
 from make_main_scene import UI, H, W, centred, image, node, outline, place, ref, stretch, text  # noqa: E402
 
 RED = "#E8452C"
@@ -28,25 +28,6 @@ TAB_OFF = "#B9AC9CFF"   # the other one is dimmed
 def row_template(w, h):
     """Rectangle of a list row: its parent's layout places it."""
     return {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1], "sizeDelta": [w, h]}
-
-
-def scroll_list(path, name, rect):
-    """A vertical scroll list whose "Viewport/Content" stacks its rows from the top."""
-    full = f"{path}/{name}"
-    return node(
-        name, rect,
-        [image(UI + "panel", sliced=True, color=WELL),
-         {"type": "ScrollRect", "content": ref(f"{full}/Viewport/Content", "RectTransform"),
-          "viewport": ref(f"{full}/Viewport", "RectTransform"),
-          "horizontal": False, "vertical": True, "movementType": "Elastic"}],
-        [node("Viewport", {"stretch": True, "sizeDelta": [-12, -12]}, [{"type": "RectMask"}],
-              [node("Content", {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
-                                "sizeDelta": [0, 0]},
-                    [{"type": "VerticalLayoutGroup", "spacing": 12, "padding": [0, 0, 10, 10],
-                      "childAlignment": "UpperCenter", "childControlWidth": False,
-                      "childControlHeight": False, "childForceExpandWidth": False,
-                      "childForceExpandHeight": False},
-                     {"type": "ContentSizeFitter", "verticalFit": "PreferredSize"}])])])
 
 
 # ---- the account page ---------------------------------------------------------------------------

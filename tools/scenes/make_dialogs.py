@@ -242,6 +242,28 @@ def new_level_dialog():
          close_button("Content", w - 54, -14)])
 
 
+def scroll_list(path, name, rect, components=(), active=True, well="#F3DDB4"):
+    """A vertical scroll list on a pale well whose "Viewport/Content" stacks its rows from the
+    top; `path` is the list's parent's path in the template, `components` go after the scroll
+    rectangle."""
+    full = f"{path}/{name}"
+    return node(
+        name, rect,
+        [image(UI + "panel", sliced=True, color=well),
+         {"type": "ScrollRect", "content": ref(f"{full}/Viewport/Content", "RectTransform"),
+          "viewport": ref(f"{full}/Viewport", "RectTransform"),
+          "horizontal": False, "vertical": True, "movementType": "Elastic"}] + list(components),
+        [node("Viewport", {"stretch": True, "sizeDelta": [-12, -12]}, [{"type": "RectMask"}],
+              [node("Content", {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
+                                "sizeDelta": [0, 0]},
+                    [{"type": "VerticalLayoutGroup", "spacing": 12, "padding": [0, 0, 10, 10],
+                      "childAlignment": "UpperCenter", "childControlWidth": False,
+                      "childControlHeight": False, "childForceExpandWidth": False,
+                      "childForceExpandHeight": False},
+                     {"type": "ContentSizeFitter", "verticalFit": "PreferredSize"}])])],
+        active=active)
+
+
 def write_templates(description, outputs):
     """Writes each template of `outputs` (name -> node tree) as <name>.json into the folder the
     command line's --out names (default assets/Dialog) and prints the paths."""

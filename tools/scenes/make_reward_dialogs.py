@@ -15,7 +15,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_main_scene as main_scene  # noqa: E402
-from make_dialogs import BROWN, CREAM, DIALOG_ORDER, button, close_button, dialog, title  # noqa: E402,F401
+from make_dialogs import (BROWN, CREAM, DIALOG_ORDER, button, close_button, dialog,  # noqa: E402,F401
+                          scroll_list, title)
 from make_main_scene import (UI, EGGS, centred, image, node, place, ref, stretch, text,  # noqa: E402
                              write_json)
 
@@ -149,23 +150,9 @@ def task_item():
 
 
 def task_list(name, component, active):
-    return node(
-        name, place(30, 190, 580, 780),
-        [image(UI + "panel", sliced=True, color="#F3DDB4"),
-         {"type": "ScrollRect", "content": ref(f"Content/{name}/Viewport/Content",
-                                               "RectTransform"),
-          "viewport": ref(f"Content/{name}/Viewport", "RectTransform"),
-          "horizontal": False, "vertical": True, "movementType": "Elastic"},
-         dict(component, content=ref(f"Content/{name}/Viewport/Content", "RectTransform"))],
-        [node("Viewport", {"stretch": True, "sizeDelta": [-12, -12]}, [{"type": "RectMask"}],
-              [node("Content", {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
-                                "sizeDelta": [0, 0]},
-                    [{"type": "VerticalLayoutGroup", "spacing": 12, "padding": [0, 0, 10, 10],
-                      "childAlignment": "UpperCenter", "childControlWidth": False,
-                      "childControlHeight": False, "childForceExpandWidth": False,
-                      "childForceExpandHeight": False},
-                     {"type": "ContentSizeFitter", "verticalFit": "PreferredSize"}])])],
-        active=active)
+    return scroll_list("Content", name, place(30, 190, 580, 780),
+                       [dict(component, content=ref(f"Content/{name}/Viewport/Content",
+                                                    "RectTransform"))], active=active)
 
 
 def task_dialog():
