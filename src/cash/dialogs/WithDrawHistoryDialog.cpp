@@ -92,7 +92,9 @@ void WithDrawHistoryDialog::RequestHistory() {
     engine::Handle<WithDrawHistoryDialog> self(this);
     CashServerHelper::CashHistory(0, PAGE_SIZE, [self](const ResponseData<CashApplyHistorys>& r) {
         if (r.code != CashServerErrorCode::C_0) {
-            // The dialog may be gone by now: retry and cancel then do nothing.
+            // A history closed before its answer came asks nothing of the player.
+            if (!self) return;
+            // The dialog may still go while the error shows: retry and cancel then do nothing.
             ShopHooks::Current().ShowNetworkError(
                 [self] {
                     if (WithDrawHistoryDialog* d = self.Get()) d->RequestHistory();

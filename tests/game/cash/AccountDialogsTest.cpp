@@ -319,6 +319,20 @@ TEST_F(HistoryTest, AFailedOrNonsenseAnswerOffersRetryOrClose) {
         app.Frames(2);
     }
 
+    // A history closed before its failure arrives asks nothing.
+    CashWireServer::Answer late;
+    late.status = 500;
+    late.delayMs = 200;
+    server.Set("/api/v1/cash/history", late);
+    const size_t asked = At("/v1/cash/history").size();
+    ASSERT_TRUE(Open<WithDrawHistoryDialog>());
+    DialogManager::GetDialog<WithDrawHistoryDialog>()->Close();
+    app.Frames(2);
+    testkit::StepUntil(
+        app, [&] { return false; }, 0.6);
+    EXPECT_EQ(At("/v1/cash/history").size(), asked + 1);
+    EXPECT_FALSE(DialogManager::IsDialogShowing<NetworkErrorDialog>());
+
     // Cancel closes the history.
     server.Set("/api/v1/cash/history", Answer(30101));
     auto* d = Open<WithDrawHistoryDialog>();
