@@ -13,6 +13,8 @@ namespace server::cash {
 namespace {
 
 constexpr std::int64_t kResendSeconds = 60;
+/// Wrong codes that spend the code they were meant for.
+constexpr std::int64_t kWrongCodeTries = 5;
 /// Text messages an account may have sent in a day, over all numbers: a client cannot make the
 /// server text strangers without end.
 constexpr std::int64_t kDefaultCodesPerDay = 10;
@@ -55,8 +57,20 @@ CashAnswer BindPhone(CashCall& call) {
     auto st = call.tx.Prepare(
         "SELECT code_hash, sent_at FROM verify_codes WHERE phone = ? AND user_id = ?");
     st.Bind(1, phone).Bind(2, call.userId);
-    if (!st.Step() || code.empty() || st.Text(0) != TokenHash(code))
-        return CashAnswer::Refuse(Code::VerifyCodeWrong, "wrong code");
+    if (!st.Step()) return CashAnswer::Refuse(Code::VerifyCodeWrong, "wrong code");
+    if (code.empty() || st.Text(0) != TokenHash(code)) {
+        // Six digits are guessed in minutes at the server's pace: a few wrong tries spend the
+        // code, and the player asks for a new one.
+        const std::string tries = "codetry:" + phone + ":" + std::to_string(st.Int(1));
+        AddDailyCount(call.tx, call.userId, tries, "");
+        if (DailyCount(call.tx, call.userId, tries, "") >= kWrongCodeTries) {
+            auto spent =
+                call.tx.Prepare("DELETE FROM verify_codes WHERE phone = ? AND user_id = ?");
+            spent.Bind(1, phone).Bind(2, call.userId);
+            spent.Run();
+        }
+        return CashAnswer::RefuseKeeping(Code::VerifyCodeWrong, "wrong code");
+    }
     if (call.now - st.Int(1) > kVerifyCodeLifeSeconds)
         return CashAnswer::Refuse(Code::VerifyCodeExpired, "code expired");
     auto owner = call.tx.Prepare("SELECT user_id FROM accounts WHERE phone = ?");

@@ -191,7 +191,7 @@ void AddCashOperation(Router& router, ServerContext& context, const std::string&
             CashCall call{req, body, userId, now, tx, context};
             answer = handler(call);
             // A refused operation changes nothing, whatever it wrote before it refused.
-            if (answer.code != Code::Ok) tx.Discard();
+            if (answer.code != Code::Ok && !answer.keepWrites) tx.Discard();
         });
         if (!status.ok()) {
             engine::ServiceLog(engine::LogType::Error,

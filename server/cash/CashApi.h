@@ -43,6 +43,13 @@ struct CashAnswer {
     static CashAnswer Refuse(int code, std::string message) {
         return {code, std::move(message), nullptr};
     }
+    /// A refusal whose writes are kept (a wrong verification code counts against its code).
+    static CashAnswer RefuseKeeping(int code, std::string message) {
+        CashAnswer a{code, std::move(message), nullptr};
+        a.keepWrites = true;
+        return a;
+    }
+    bool keepWrites = false;
 };
 
 /// One checked request, handed to its operation inside the request's transaction.

@@ -209,6 +209,33 @@ TEST_F(Operated, AVerificationCodeIsUsedOnceAndOnlyTheOutboxAndTheOperatorSeeIt)
         << "a code works once";
     pending = ops::PendingCodes(*store, dir.path() / "server-sms.jsonl", s.nowSeconds());
     EXPECT_TRUE(pending && pending->empty());
+
+    // Five wrong tries spend a code: the right one is refused after them.
+    const std::string other = "8613900139000";
+    ASSERT_EQ(player.Post("/api/v1/verifycode/get", {{"phone", other}, {"type", 1}}).code(), 0);
+    const std::string last =
+        s.server->context().Shared<server::cash::Outbox>().Recent().back().text;
+    const std::string right = last.substr(last.find_first_of("0123456789"), 6);
+    const std::string wrong = right == "111111" ? "222222" : "111111";
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(
+            player.Post("/api/v1/user/phone/bind", {{"phone", other}, {"code", wrong}}).code(),
+            30402);
+    EXPECT_EQ(player.Post("/api/v1/user/phone/bind", {{"phone", other}, {"code", right}}).code(), 0)
+        << "four wrong tries leave the code usable";
+    s.AdvanceSeconds(61);
+    ASSERT_EQ(player.Login().code(), 0);
+    ASSERT_EQ(player.Post("/api/v1/verifycode/get", {{"phone", other}, {"type", 1}}).code(), 0);
+    const std::string again =
+        s.server->context().Shared<server::cash::Outbox>().Recent().back().text;
+    const std::string fresh = again.substr(again.find_first_of("0123456789"), 6);
+    const std::string bad = fresh == "111111" ? "222222" : "111111";
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(player.Post("/api/v1/user/phone/bind", {{"phone", other}, {"code", bad}}).code(),
+                  30402);
+    EXPECT_EQ(player.Post("/api/v1/user/phone/bind", {{"phone", other}, {"code", fresh}}).code(),
+              30402)
+        << "the fifth wrong try spent it";
 }
 
 TEST_F(Operated, AUnionIdBoundElsewhereIsRefusedAndItsOwnAccountMayBindItAgain) {
