@@ -339,10 +339,6 @@ void SmashButton::Start() {
     CheckFreeTimes();
     EventManager::AddEvent(Const::EventKey::ON_SMASH_FREE_CHANGE, this,
                            &SmashButton::CheckFreeTimes);
-    if (auto* t = freeTimesText.Get())
-        if (engine::Transform* badge = t->transform().parent())
-            engine::DoScale(badge->gameObject(), {1.3f, 1.3f, 1}, 0.5f)
-                .SetLoops(-1, engine::LoopType::Yoyo);
 }
 
 void SmashButton::OnDestroy() {
@@ -354,7 +350,18 @@ void SmashButton::CheckFreeTimes() {
     auto* t = freeTimesText.Get();
     if (!t) return;
     const int32_t n = PlayerData::counterInfo().freeSmashCount;
-    if (engine::Transform* badge = t->transform().parent()) badge->gameObject()->SetActive(n > 0);
+    if (engine::Transform* badge = t->transform().parent()) {
+        badge->gameObject()->SetActive(n > 0);
+        // The badge pulses only while it shows: a pulse on the hidden badge would keep an idle
+        // window drawing at full rate for nothing.
+        if (n > 0 && !_pulse.IsActive()) {
+            _pulse = engine::DoScale(badge->gameObject(), {1.3f, 1.3f, 1}, 0.5f);
+            _pulse.SetLoops(-1, engine::LoopType::Yoyo);
+        } else if (n <= 0 && _pulse.IsActive()) {
+            _pulse.Kill();
+            badge->SetLocalScale({1, 1, 1});
+        }
+    }
     t->SetText(std::to_string(n));
 }
 

@@ -91,11 +91,15 @@ class SmashButton : public engine::Component {
     engine::Handle<engine::ui::Text> freeTimesText;
 
     void CheckFreeTimes();
+    bool isPulsing() const { return _pulse.IsActive(); }
     std::string TypeName() const override { return "SmashButton"; }
 
   protected:
     void Start() override;
     void OnDestroy() override;
+
+  private:
+    engine::TweenRef _pulse;
 };
 
 /// One row of the prize list: a level and its largest prize.

@@ -10,9 +10,6 @@
 void FlyEgg::Start() {
     _originPos = transform().localPosition();
     _aimPos = {-_originPos.x, _originPos.y, _originPos.z};
-    engine::DoShakeRotation(gameObject(), 3.0f, 30.0f, 4, 20.0f)
-        .SetLoops(-1, engine::LoopType::Restart)
-        .SetEase(engine::Ease::Linear);
     engine::Handle<FlyEgg> self(this);
     if (auto* b = GetComponent<engine::ui::Button>())
         b->onClick.AddListener([self] {
@@ -29,9 +26,23 @@ engine::Routine FlyEgg::Flight() {
             counter.bubbleProductToday >= Const::Value::BUBBLE_PRODUCT_MAX_DIAMOND)
             continue;
         transform().SetLocalPosition(_originPos);
+        Shake(true);
+        engine::Handle<FlyEgg> self(this);
         _tweener = engine::DoLocalMove(gameObject(), _aimPos, _duration);
-        _tweener.SetEase(engine::Ease::Linear);
+        _tweener.SetEase(engine::Ease::Linear).OnComplete([self] {
+            if (self) self->Shake(false);
+        });
     }
+}
+
+// Between flights the egg waits beside the screen, where its shake shows nothing but would keep
+// the frame loop busy at full rate: it shakes only while it crosses.
+void FlyEgg::Shake(bool on) {
+    _shake.Kill();
+    transform().SetLocalRotation(0);
+    if (!on) return;
+    _shake = engine::DoShakeRotation(gameObject(), 3.0f, 30.0f, 4, 20.0f);
+    _shake.SetLoops(-1, engine::LoopType::Restart).SetEase(engine::Ease::Linear);
 }
 
 int FlyEgg::FlyPrize(int today) {
@@ -44,6 +55,7 @@ int FlyEgg::FlyPrize(int today) {
 
 void FlyEgg::OnClick() {
     _tweener.Kill();
+    Shake(false);
     transform().SetLocalPosition(_originPos);
     const int diamonds = FlyPrize(PlayerData::counterInfo().bubbleProductToday);
     // The day's budget was used up while the egg was in flight: the tap pays nothing.

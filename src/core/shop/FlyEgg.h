@@ -19,6 +19,8 @@ class FlyEgg : public engine::Component {
     engine::Vec3 _aimPos{};
     float _duration = 15;
     engine::TweenRef _tweener;
+    /// The endless rotation shake, running only while the egg flies.
+    engine::TweenRef _shake;
 
     /// The tap: back to the start, then the prize window with the diamonds (see FlyPrize).
     void OnClick();
@@ -26,6 +28,7 @@ class FlyEgg : public engine::Component {
     /// capped by what is left of the day's 500; 0 or less when nothing is left.
     static int FlyPrize(int today);
     bool isFlying() const { return _tweener.IsActive(); }
+    bool isShaking() const { return _shake.IsActive(); }
 
     std::string TypeName() const override { return "FlyEgg"; }
 
@@ -34,6 +37,7 @@ class FlyEgg : public engine::Component {
 
   private:
     engine::Routine Flight();
+    void Shake(bool on);
 };
 
 /// The egg picture of the smash-egg dialog: the egg of the current highest level, whole or

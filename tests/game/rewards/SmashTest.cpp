@@ -74,6 +74,15 @@ TEST_F(SmashTest, AFreeTryIsCountedAtTheAnswerAndOffersAVideoTryNext) {
     SmashButton* b = button();
     ASSERT_TRUE(b);
     EXPECT_EQ(b->freeTimesText->text(), "2");
+    EXPECT_TRUE(b->isPulsing());
+    // The badge pulses only while it shows, and comes back to its size when it goes.
+    counter.freeSmashCount = 0;
+    BaseFramework::EventManager::InvokeEvent(Const::EventKey::ON_SMASH_FREE_CHANGE);
+    EXPECT_FALSE(b->isPulsing());
+    EXPECT_FLOAT_EQ(b->freeTimesText->transform().parent()->localScale().x, 1);
+    counter.freeSmashCount = 2;
+    BaseFramework::EventManager::InvokeEvent(Const::EventKey::ON_SMASH_FREE_CHANGE);
+    EXPECT_TRUE(b->isPulsing());
     SmashEggDialog* d = Open();
     ASSERT_TRUE(d);
     EXPECT_EQ(d->freeTimeText->text(), "免费次数:2");

@@ -261,7 +261,8 @@ TEST_F(FlyEggTest, FliesOnceAMinuteOnlyAfterTheGuideAndBelowTheDailyCap) {
     EXPECT_FLOAT_EQ(e->_aimPos.x, -origin.x);
     auto& counter = PlayerData::counterInfo();
     app.Advance(61);
-    EXPECT_FALSE(e->isFlying());  // guide unfinished
+    EXPECT_FALSE(e->isFlying());   // guide unfinished
+    EXPECT_FALSE(e->isShaking());  // waiting beside the screen, it keeps the frame loop idle
 
     counter.userGuideStep = 6;
     counter.bubbleProductToday = Const::Value::BUBBLE_PRODUCT_MAX_DIAMOND;
@@ -271,8 +272,11 @@ TEST_F(FlyEggTest, FliesOnceAMinuteOnlyAfterTheGuideAndBelowTheDailyCap) {
     counter.bubbleProductToday = 0;
     app.Advance(60);
     EXPECT_TRUE(e->isFlying());
+    EXPECT_TRUE(e->isShaking());
     app.Advance(15.5);
     EXPECT_FALSE(e->isFlying());
+    EXPECT_FALSE(e->isShaking());
+    EXPECT_FLOAT_EQ(e->transform().localRotation(), 0);
     EXPECT_FLOAT_EQ(e->transform().localPosition().x, e->_aimPos.x);  // stays where it ended
 }
 
@@ -286,6 +290,7 @@ TEST_F(FlyEggTest, ATapPaysWithinWhatIsLeftOfTheDay) {
     ASSERT_TRUE(e->isFlying());
     Tap(e);
     EXPECT_FALSE(e->isFlying());
+    EXPECT_FALSE(e->isShaking());
     EXPECT_FLOAT_EQ(e->transform().localPosition().x, e->_originPos.x);
     ASSERT_EQ(paid.size(), 1u);
     EXPECT_GE(paid[0], 25);
