@@ -61,6 +61,10 @@ def main():
             def eggs():
                 return len([i for i in range(12) if level(game, i) == 1])
 
+            # The stations show their template's "LV1" until the board fills them in at its first
+            # update, which may come a frame after the panels are there.
+            wait_for(game, "the board", lambda: eggs() < 12)
+
             for _ in range(20):
                 before = eggs()
                 if before >= 2:
