@@ -15,6 +15,8 @@ namespace engine::text {
 namespace {
 
 constexpr int kPageSize = 1024;
+// The largest glyph kept (256-pixel text with its bold outline fits).
+constexpr int kMaxGlyphSide = 1024;
 constexpr int kPadding = 1;
 
 void LogLine(LogType type, const std::string& line) {
@@ -39,12 +41,11 @@ std::string FileOf(FcPattern* font) {
 
 }  // namespace
 
+/// The metrics of one size and weight of the shared face. `font` is the library's one face,
+/// set to this size and weight by Use() before each call into it (null without a font file).
 struct FontLibrary::Face {
     TTF_Font* font = nullptr;
     FontMetrics metrics;
-    ~Face() {
-        if (font) TTF_CloseFont(font);
-    }
 };
 
 FontLibrary::FontLibrary() {
@@ -54,7 +55,25 @@ FontLibrary::FontLibrary() {
 
 FontLibrary::~FontLibrary() {
     faces_.clear();
+    CloseFont();
     TTF_Quit();
+}
+
+void FontLibrary::CloseFont() {
+    if (font_) TTF_CloseFont(font_);
+    font_ = nullptr;
+    fontSize_ = 0;
+    fontBold_ = false;
+}
+
+TTF_Font* FontLibrary::Use(int pixelSize, bool bold) {
+    if (!font_) return nullptr;
+    if (pixelSize != fontSize_ && TTF_SetFontSize(font_, pixelSize) == 0) fontSize_ = pixelSize;
+    if (bold != fontBold_) {
+        TTF_SetFontStyle(font_, bold ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL);
+        fontBold_ = bold;
+    }
+    return fontSize_ == pixelSize ? font_ : nullptr;
 }
 
 FontLibrary& FontLibrary::Current() {
@@ -131,6 +150,7 @@ bool FontLibrary::SetFontFile(const std::string& path) {
     }
     TTF_CloseFont(probe);
     faces_.clear();
+    CloseFont();
     ClearGlyphCache();
     file_ = path;
     searched_ = true;
@@ -150,19 +170,29 @@ FontLibrary::Face* FontLibrary::FaceFor(int pixelSize, bool bold) {
     pixelSize = std::clamp(pixelSize, 1, 256);
     const uint32_t key = static_cast<uint32_t>(pixelSize) << 1 | (bold ? 1u : 0u);
     auto it = faces_.find(key);
-    if (it != faces_.end()) return it->second.get();
+    if (it != faces_.end()) {
+        if (it->second->font) Use(pixelSize, bold);
+        return it->second.get();
+    }
     auto face = std::make_unique<Face>();
-    if (EnsureOpenable()) {
-        face->font = TTF_OpenFontIndex(file_.c_str(), pixelSize, 0);
-        if (face->font) {
-            if (bold) TTF_SetFontStyle(face->font, TTF_STYLE_BOLD);
-            TTF_SetFontHinting(face->font, TTF_HINTING_LIGHT);
-            face->metrics.ascent = static_cast<float>(TTF_FontAscent(face->font));
-            face->metrics.descent = static_cast<float>(-TTF_FontDescent(face->font));
-            face->metrics.lineHeight = static_cast<float>(TTF_FontLineSkip(face->font));
+    if (EnsureOpenable() && !font_) {
+        // One face for every size and weight: FreeType keeps a face's tables (and SDL_ttf its
+        // cache) per open face, a few hundred kilobytes each for a CJK font.
+        font_ = TTF_OpenFontIndex(file_.c_str(), pixelSize, 0);
+        if (font_) {
+            fontSize_ = pixelSize;
+            TTF_SetFontHinting(font_, TTF_HINTING_LIGHT);
+        } else {
+            LogLine(LogType::Error, "Font '" + file_ + "' couldn't be opened: " + TTF_GetError());
+            file_.clear();
         }
     }
-    if (!face->font) {
+    face->font = Use(pixelSize, bold);
+    if (face->font) {
+        face->metrics.ascent = static_cast<float>(TTF_FontAscent(face->font));
+        face->metrics.descent = static_cast<float>(-TTF_FontDescent(face->font));
+        face->metrics.lineHeight = static_cast<float>(TTF_FontLineSkip(face->font));
+    } else {
         const float s = static_cast<float>(pixelSize);
         face->metrics = {s * 0.8f, s * 0.2f, s * 1.2f};
     }
@@ -184,27 +214,41 @@ float FontLibrary::Kerning(char32_t left, char32_t right, int pixelSize, bool bo
 void FontLibrary::ClearGlyphCache() {
     glyphs_.clear();
     pages_.clear();
+    sharedPage_ = -1;
     shelfX_ = shelfY_ = shelfH_ = 0;
 }
 
 bool FontLibrary::Place(int w, int h, PixelRect& out, std::shared_ptr<Texture>& page) {
-    if (w + kPadding > kPageSize || h + kPadding > kPageSize) return false;
-    auto newPage = [&] {
-        pages_.push_back(std::make_shared<Texture>(kPageSize, kPageSize,
-                                                   "glyphs#" + std::to_string(pages_.size())));
+    if (w <= 0 || h <= 0 || w + kPadding > kMaxGlyphSide || h + kPadding > kMaxGlyphSide)
+        return false;
+    auto addPage = [&](int width, int height) {
+        pages_.push_back(
+            std::make_shared<Texture>(width, height, "glyphs#" + std::to_string(pages_.size())));
+    };
+    if (w + kPadding > kPageSize || h + kPadding > kPageSize) {
+        // A glyph larger than a shared page gets a page of its own, just its size; filling
+        // goes on in the shared page.
+        addPage(w + kPadding, h + kPadding);
+        out = {kPadding, kPadding, w, h};
+        page = pages_.back();
+        return true;
+    }
+    auto newShared = [&] {
+        addPage(kPageSize, kPageSize);
+        sharedPage_ = static_cast<int>(pages_.size()) - 1;
         shelfX_ = shelfY_ = shelfH_ = 0;
     };
-    if (pages_.empty()) newPage();
+    if (sharedPage_ < 0) newShared();
     if (shelfX_ + w + kPadding > kPageSize) {  // next shelf
         shelfY_ += shelfH_;
         shelfX_ = 0;
         shelfH_ = 0;
     }
-    if (shelfY_ + h + kPadding > kPageSize) newPage();
+    if (shelfY_ + h + kPadding > kPageSize) newShared();
     out = {shelfX_ + kPadding, shelfY_ + kPadding, w, h};
     shelfX_ += w + kPadding;
     shelfH_ = std::max(shelfH_, h + kPadding);
-    page = pages_.back();
+    page = pages_[static_cast<size_t>(sharedPage_)];
     return true;
 }
 

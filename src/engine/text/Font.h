@@ -8,6 +8,9 @@
 
 #include "engine/render/Texture.h"
 
+struct _TTF_Font;
+using TTF_Font = _TTF_Font;
+
 namespace engine::text {
 
 /// Vertical metrics of the font at one pixel size, in pixels (= design units).
@@ -33,8 +36,9 @@ struct Glyph {
 };
 
 /// The application's fonts: one CJK-capable face found through fontconfig (with a list of
-/// well-known fallback paths), opened per pixel size and weight on demand, with glyphs rasterised
-/// once into shared atlas pages. Main thread only. Reach it through FontLibrary::Current().
+/// well-known fallback paths), opened once and set to each pixel size and weight as it is used,
+/// with glyphs rasterised once into shared atlas pages. Main thread only. Reach it through
+/// FontLibrary::Current().
 ///
 /// Without any usable font file the library still answers: metrics are proportional to the size
 /// and every glyph is an ink-less box-wide advance, so layout works (and says so once in the log).
@@ -63,7 +67,8 @@ class FontLibrary {
     /// Kerning adjustment between two glyphs, pixels (0 when the face has none).
     float Kerning(char32_t left, char32_t right, int pixelSize, bool bold = false);
 
-    /// Atlas pages made so far (each 1024 x 1024).
+    /// Atlas pages made so far: shared 1024 x 1024 pages, and a page of its own for a glyph larger
+    /// than that.
     const std::vector<std::shared_ptr<Texture>>& pages() const { return pages_; }
     size_t cachedGlyphCount() const { return glyphs_.size(); }
     /// Forgets every rasterised glyph and page (benchmarks measure uncached layout with it).
@@ -75,17 +80,25 @@ class FontLibrary {
   private:
     struct Face;
     struct Page;
+    /// The metrics of that size and weight, with the shared face set to it.
     Face* FaceFor(int pixelSize, bool bold);
+    /// Sets the shared face to that size and weight; null when there is none.
+    TTF_Font* Use(int pixelSize, bool bold);
+    void CloseFont();
     bool EnsureOpenable();
     bool Place(int w, int h, PixelRect& out, std::shared_ptr<Texture>& page);
 
     bool searched_ = false;
     bool warnedMissing_ = false;
     std::string file_;
+    TTF_Font* font_ = nullptr;  // the one open face
+    int fontSize_ = 0;
+    bool fontBold_ = false;
     std::unordered_map<uint32_t, std::unique_ptr<Face>> faces_;  // key: size << 1 | bold
     std::unordered_map<uint64_t, Glyph> glyphs_;  // key: codepoint << 16 | size << 1 | bold
     std::vector<std::shared_ptr<Texture>> pages_;
-    // Shelf packing state of the last page.
+    // Shelf packing state of the shared page being filled (index into pages_, -1: none yet).
+    int sharedPage_ = -1;
     int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
 };
 

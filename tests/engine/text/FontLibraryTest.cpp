@@ -73,4 +73,37 @@ TEST(FontLibrary, ABadFontFileKeepsThePreviousFace) {
     EXPECT_FALSE(fonts.GetGlyph(U'中', 24).missing);
 }
 
+// Every size and weight shares one face: switching between them must not leak a size or a
+// weight into the next glyph.
+TEST(FontLibrary, SizesAndWeightsShareOneFaceWithoutLeakingIntoEachOther) {
+    App app;
+    FontLibrary& fonts = FontLibrary::Current();
+    auto ink = [](const text::Glyph& g) {
+        std::vector<uint32_t> px;
+        for (int y = 0; y < g.rect.h; ++y)
+            for (int x = 0; x < g.rect.w; ++x)
+                px.push_back(g.texture->PixelAt(g.rect.x + x, g.rect.y + y));
+        return px;
+    };
+    const text::Glyph first = fonts.GetGlyph(U'中', 20);
+    const auto firstInk = ink(first);
+    const auto firstMetrics = fonts.Metrics(20);
+    fonts.GetGlyph(U'中', 64, true);
+    fonts.Kerning(U'A', U'V', 31, true);
+    const text::Glyph& huge = fonts.GetGlyph(U'中', 256, true);
+    ASSERT_TRUE(huge.texture);
+    EXPECT_GT(huge.width, 200);
+    fonts.ClearGlyphCache();
+    fonts.GetGlyph(U'中', 48, true);  // the face is left bold at another size
+    const text::Glyph& again = fonts.GetGlyph(U'中', 20);
+    EXPECT_EQ(again.width, first.width);
+    EXPECT_EQ(again.height, first.height);
+    EXPECT_EQ(again.bearingY, first.bearingY);
+    EXPECT_EQ(ink(again), firstInk);
+    EXPECT_EQ(fonts.Metrics(20).lineHeight, firstMetrics.lineHeight);
+    // Small glyphs share a page.
+    EXPECT_EQ(fonts.GetGlyph(U'A', 20).texture, again.texture);
+    EXPECT_LE(again.texture->width(), 512);
+}
+
 }  // namespace
