@@ -14,7 +14,9 @@ namespace engine::text {
 
 namespace {
 
-constexpr int kPageSize = 1024;
+// Shared glyph pages are 512 x 512 (1 MB): a screen's text fills about one, where a 1024 page
+// held 4 MB from the first glyph on.
+constexpr int kPageSize = 512;
 // The largest glyph kept (256-pixel text with its bold outline fits).
 constexpr int kMaxGlyphSide = 1024;
 constexpr int kPadding = 1;
