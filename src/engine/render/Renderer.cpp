@@ -227,8 +227,8 @@ void Renderer::Draw(const DrawList& list, const Viewport& vp, Color background, 
 // ---------------------------------------------------------------------------------------------
 // Off-screen drawing. SDL's software renderer blends through generic per-call paths that cost
 // tens of milliseconds a frame; upright quads (nearly everything the UI draws) are rasterised
-// here straight into the RGBA surface instead, sampling the textures' own pixels. Rotated quads
-// still go through SDL's triangles.
+// here straight into the RGBA surface instead, sampling the textures' own pixels; rotated ones
+// too (DrawRotated), so no texture is ever copied into SDL for a software target.
 
 struct Renderer::Span {
     int x0, y0, x1, y1;  // pixel columns and rows covered, ends exclusive
@@ -451,21 +451,92 @@ void Renderer::DrawSoftware(const DrawList& list, const Viewport& vp, Color back
 
 void Renderer::DrawRotated(const DrawQuad& q, const std::function<SDL_FPoint(Vec2)>& toPixel,
                            const Span& clip) {
-    SDL_Texture* tex = q.texture ? Upload(q.texture) : nullptr;
-    if (q.texture && !tex) return;
-    SDL_Rect rect{clip.x0, clip.y0, clip.x1 - clip.x0, clip.y1 - clip.y0};
-    SDL_RenderSetClipRect(renderer_, &rect);
+    // Rasterised here like the upright quads (SDL's software renderer would keep a converted
+    // copy of the whole texture for it): the quad as the triangles (0, 1, 2) and (0, 2, 3),
+    // texture coordinates interpolated across each, nearest texel. A pixel is covered when its
+    // centre lies inside a triangle; one on the shared diagonal is drawn once, never blended
+    // twice.
+    const Texture* tex = q.texture.get();
+    if (tex && (tex->width() == 0 || tex->height() == 0)) return;
+    struct Corner {
+        double x, y, u, v;
+    };
     const float us[4] = {q.uv.u0, q.uv.u0, q.uv.u1, q.uv.u1};
     const float vs[4] = {q.uv.v1, q.uv.v0, q.uv.v0, q.uv.v1};
-    const uint8_t r = To8(q.color.r), g = To8(q.color.g), b = To8(q.color.b), a = To8(q.color.a);
+    Corner c[4];
     for (int i = 0; i < 4; ++i) {
         const SDL_FPoint p = toPixel(q.corners[i]);
-        vertices_.push_back({p.x, p.y, r, g, b, a, us[i], vs[i]});
+        c[i] = {p.x, p.y, us[i], vs[i]};
     }
-    for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(i);
-    Flush(tex);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_RenderFlush(renderer_);  // later quads write the surface directly
+    const uint32_t cr = To8(q.color.r), cg = To8(q.color.g), cb = To8(q.color.b),
+                   ca = To8(q.color.a);
+    const bool plainTint = cr == 255 && cg == 255 && cb == 255 && ca == 255;
+    auto* pixels = static_cast<uint32_t*>(surface_->pixels);
+    const int stride = surface_->pitch / 4;
+    const uint32_t solid = Pack(cr, cg, cb, 255);
+    const int tw = tex ? tex->width() : 0, th = tex ? tex->height() : 0;
+
+    auto triangle = [&](Corner a, Corner b, Corner d) {
+        double area = (b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x);
+        if (!(std::fabs(area) > 1e-9)) return;        // degenerate (or NaN)
+        if (area < 0) std::swap(b, d), area = -area;  // counter-clockwise on screen (y down)
+        const Corner v[3] = {a, b, d};
+        // Edge i runs from v[i] to v[i+1]; the weight of the opposite corner grows inside.
+        bool topLeft[3];
+        for (int i = 0; i < 3; ++i) {
+            const Corner& from = v[i];
+            const Corner& to = v[(i + 1) % 3];
+            const double dx = to.x - from.x, dy = to.y - from.y;
+            // A pixel centre exactly on an edge goes to one side of it only, chosen by the
+            // edge's direction: the shared diagonal runs opposite ways in the two triangles.
+            topLeft[i] = (dy == 0 && dx < 0) || dy > 0;
+        }
+        auto weight = [&](int i, double px, double py) {
+            const Corner& from = v[i];
+            const Corner& to = v[(i + 1) % 3];
+            return (to.x - from.x) * (py - from.y) - (to.y - from.y) * (px - from.x);
+        };
+        const double minX = std::min({a.x, b.x, d.x}), maxX = std::max({a.x, b.x, d.x});
+        const double minY = std::min({a.y, b.y, d.y}), maxY = std::max({a.y, b.y, d.y});
+        const int x0 = PixelIndex(static_cast<float>(std::floor(minX - 0.5)), clip.x0, clip.x1);
+        const int x1 = PixelIndex(static_cast<float>(std::ceil(maxX + 0.5)), clip.x0, clip.x1);
+        const int y0 = PixelIndex(static_cast<float>(std::floor(minY - 0.5)), clip.y0, clip.y1);
+        const int y1 = PixelIndex(static_cast<float>(std::ceil(maxY + 0.5)), clip.y0, clip.y1);
+        for (int y = y0; y < y1; ++y) {
+            uint32_t* row = pixels + static_cast<size_t>(y) * stride;
+            const double py = y + 0.5;
+            for (int x = x0; x < x1; ++x) {
+                const double px = x + 0.5;
+                double w[3];
+                bool inside = true;
+                for (int i = 0; i < 3 && inside; ++i) {
+                    w[i] = weight(i, px, py);
+                    inside = w[i] > 0 || (w[i] == 0 && topLeft[i]);
+                }
+                if (!inside) continue;
+                // w[i] weighs the corner opposite edge i: corner (i + 2) % 3.
+                uint32_t src = solid;
+                if (tex) {
+                    const double u = (w[0] * v[2].u + w[1] * v[0].u + w[2] * v[1].u) / area;
+                    const double t = (w[0] * v[2].v + w[1] * v[0].v + w[2] * v[1].v) / area;
+                    const int sx = PixelIndex(static_cast<float>(std::floor(u * tw)), 0, tw - 1);
+                    const int sy = PixelIndex(static_cast<float>(std::floor(t * th)), 0, th - 1);
+                    const uint32_t texel =
+                        Load(tex->pixels() + static_cast<size_t>(sy) * tex->pitch() + 4 * sx);
+                    src = plainTint ? texel : Tint(texel, cr, cg, cb, ca);
+                }
+                const uint32_t alpha = tex ? Channel(src, kA) : ca;
+                if (alpha == 255) {
+                    row[x] = src | (255u << kA);
+                } else if (alpha != 0) {
+                    row[x] = Blend(row[x], src, alpha);
+                }
+            }
+        }
+    };
+    ++batches_;
+    triangle(c[0], c[1], c[2]);
+    triangle(c[0], c[2], c[3]);
 }
 
 void Renderer::Present() {

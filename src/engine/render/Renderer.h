@@ -28,9 +28,9 @@ struct Viewport {
 };
 
 /// Draws the UI's draw list through SDL2's renderer into a window, or into an off-screen surface
-/// (upright quads rasterised directly, nearest texel; rotated ones through SDL's software
-/// renderer). Uploads textures on first use and whenever their version changes, and
-/// forgets the uploads of textures that died. Main thread only.
+/// (every quad rasterised directly from the textures' own pixels, nearest texel). A GPU target
+/// uploads textures on first use and whenever their version changes, and forgets the uploads of
+/// textures that died. Main thread only.
 class Renderer {
   public:
     ~Renderer();

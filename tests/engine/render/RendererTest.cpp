@@ -192,6 +192,53 @@ TEST_P(RendererTest, MirroredAndRotatedQuadsKeepTheirTexturesAndOrder) {
     EXPECT_EQ(Rgb(px->PixelAt(2, 97)), 0x000000u);   // outside the turned quad's corner
 }
 
+// A see-through texture on a turned quad: each texel lands where it should, the two triangles
+// of the quad meet without a seam (a pixel blended twice would show brighter), and a software
+// target still copies no texture into SDL.
+TEST_P(RendererTest, TurnedSeeThroughQuadsBlendEveryPixelOnce) {
+    // The dummy window's SDL software renderer samples turned textures its own way (this
+    // 2 x 2 picture comes out all red); a GPU draws them as the software targets do.
+    if (GetParam() == Target::Window) GTEST_SKIP() << "SDL's own software triangles";
+    Renderer* r = Make(100, 100);
+    ASSERT_TRUE(r);
+    // Texels: red top-left, green top-right, blue bottom-left, white bottom-right; half alpha.
+    auto tex = std::make_shared<Texture>(2, 2, "t");
+    const uint8_t pixels[16] = {255, 0, 0, 128, 0, 255, 0, 128, 0, 0, 255, 128, 255, 255, 255, 128};
+    std::memcpy(tex->pixels(), pixels, sizeof pixels);
+    render::DrawList list;
+    // A square turned 45 degrees about (50, 50.5), corners bottom-left, top-left, top-right,
+    // bottom-right of the picture: its top-left texel points up. The triangles' shared edge
+    // runs through the centres of pixel row 49.
+    render::DrawQuad q;
+    q.corners[0] = {10, 50.5f};
+    q.corners[1] = {50, 90.5f};
+    q.corners[2] = {90, 50.5f};
+    q.corners[3] = {50, 10.5f};
+    q.color = Color::White();
+    q.texture = tex;
+    list.quads.push_back(q);
+    r->Draw(list, {0, 0, 1, 100, 100}, {0, 0, 0, 1});
+    auto px = r->ReadPixels();
+    ASSERT_TRUE(px);
+    // Target y grows downwards: design (50, 75) is pixel row 25.
+    EXPECT_EQ(Rgb(px->PixelAt(50, 25)) & 0xfefefe, 0x800000u);  // top: red
+    EXPECT_EQ(Rgb(px->PixelAt(75, 50)) & 0xfefefe, 0x008000u);  // right: green
+    EXPECT_EQ(Rgb(px->PixelAt(25, 50)) & 0xfefefe, 0x000080u);  // left: blue
+    EXPECT_EQ(Rgb(px->PixelAt(50, 75)) & 0xfefefe, 0x808080u);  // bottom: white
+    // Along the shared edge and everywhere else, no channel goes past one blend of half alpha.
+    int covered = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const uint32_t c = Rgb(px->PixelAt(x, y));
+            covered += c != 0;
+            for (int shift : {0, 8, 16}) {
+                EXPECT_LE((c >> shift) & 255, 129u) << x << "," << y;
+            }
+        }
+    EXPECT_NEAR(covered, 3200, 200);  // the square's area, 40 * sqrt(2) squared
+    EXPECT_EQ(r->cachedTextureCount(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, RendererTest,
                          ::testing::Values(Target::Offscreen, Target::Window,
                                            Target::SoftwareWindow),
