@@ -7,6 +7,7 @@ find_package(SDL2_image REQUIRED CONFIG)
 find_package(SDL2_mixer REQUIRED CONFIG)
 # PNG pictures are read straight into textures (SDL_image keeps two extra copies meanwhile).
 find_package(PNG REQUIRED)
+find_package(ZLIB REQUIRED)
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(nlohmann_json REQUIRED)

@@ -4,15 +4,19 @@
 
 #include <filesystem>
 #include <future>
+#include <optional>
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -216,11 +220,28 @@ std::shared_ptr<Sprite> Sprite::WholeTexture(std::shared_ptr<Texture> texture) {
 
 std::shared_ptr<Sprite> SpriteAtlas::GetSprite(const std::string& name) const {
     auto it = byName_.find(name);
-    return it == byName_.end() ? nullptr : sprites_[it->second];
+    if (it == byName_.end()) return nullptr;
+    if (packed_.empty()) return sprites_[it->second];
+    const Packed& p = packed_[it->second];
+    if (auto sprite = p.live.lock()) return sprite;
+    const Sprite& frame = *p.frame;
+    auto tex = std::make_shared<Texture>(frame.rect.w, frame.rect.h, name_ + ":" + frame.name);
+    uLongf size = static_cast<uLongf>(tex->pitch()) * static_cast<uLongf>(tex->height());
+    const uLongf expected = size;
+    if (uncompress(tex->pixels(), &size, p.deflated.data(),
+                   static_cast<uLong>(p.deflated.size())) != Z_OK ||
+        size != expected) {
+        LogError("Sprite '" + name_ + ":" + name + "' couldn't be unpacked");
+        return nullptr;
+    }
+    auto sprite = std::make_shared<Sprite>(frame);
+    sprite->texture = std::move(tex);
+    p.live = sprite;
+    return sprite;
 }
 
 bool SpriteAtlas::Add(std::shared_ptr<Sprite> sprite) {
-    if (!sprite || byName_.count(sprite->name)) return false;
+    if (!sprite || byName_.count(sprite->name) || !packed_.empty()) return false;
     byName_.emplace(sprite->name, sprites_.size());
     sprites_.push_back(std::move(sprite));
     return true;
@@ -231,6 +252,88 @@ std::string SpriteAtlas::TextureFileOf(const std::string& json) {
     if (!doc.is_object() || !doc.contains("texture") || !doc["texture"].is_string()) return {};
     return doc["texture"].get<std::string>();
 }
+
+namespace {
+
+/// The frames of a frame list that lie within a width x height picture, each a sprite without
+/// texture whose rect is its place in the picture. Problems are appended to `problems`, each
+/// naming `where` (logged by the caller: this runs on worker threads too).
+std::vector<std::shared_ptr<Sprite>> ParseFrames(const nlohmann::json& doc, int width, int height,
+                                                 const std::string& where,
+                                                 std::vector<std::string>& problems) {
+    std::vector<std::shared_ptr<Sprite>> frames;
+    const auto& sprites = doc.contains("sprites") ? doc["sprites"] : nlohmann::json();
+    if (!sprites.is_array()) {
+        problems.push_back("Sprite atlas '" + where + "' has no \"sprites\" list");
+        return frames;
+    }
+    auto number = [](const nlohmann::json& o, const char* key, double& out) {
+        if (!o.contains(key) || !o[key].is_number()) return false;
+        out = o[key].get<double>();
+        return std::isfinite(out);
+    };
+    std::unordered_map<std::string, bool> seen;
+    size_t index = 0;
+    for (const auto& e : sprites) {
+        const std::string at = where + " sprite #" + std::to_string(index++);
+        if (!e.is_object() || !e.contains("name") || !e["name"].is_string()) {
+            problems.push_back("Sprite atlas '" + at + "' has no name; skipped");
+            continue;
+        }
+        double x, y, w, h;
+        if (!number(e, "x", x) || !number(e, "y", y) || !number(e, "w", w) || !number(e, "h", h)) {
+            problems.push_back("Sprite atlas '" + at + "' lacks x, y, w or h; skipped");
+            continue;
+        }
+        if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > width || y + h > height) {
+            problems.push_back("Sprite atlas '" + at + "' lies outside its " +
+                               std::to_string(width) + "x" + std::to_string(height) +
+                               " texture; skipped");
+            continue;
+        }
+        auto s = std::make_shared<Sprite>();
+        s->name = e["name"].get<std::string>();
+        s->rect = {static_cast<int>(x), static_cast<int>(y), static_cast<int>(w),
+                   static_cast<int>(h)};
+        if (s->rect.w <= 0 || s->rect.h <= 0) {
+            problems.push_back("Sprite atlas '" + at + "' is less than a pixel; skipped");
+            continue;
+        }
+        if (e.contains("border")) {
+            const auto& b = e["border"];
+            bool ok = b.is_array() && b.size() == 4;
+            for (size_t i = 0; ok && i < 4; ++i) {
+                ok = b[i].is_number() && b[i].get<double>() >= 0;
+                if (ok) s->border[i] = b[i].get<float>();
+            }
+            if (!ok || s->border[0] + s->border[2] > w || s->border[1] + s->border[3] > h) {
+                problems.push_back("Sprite atlas '" + at +
+                                   "' has a bad border; drawn without slicing");
+                std::fill(std::begin(s->border), std::end(s->border), 0.0f);
+            }
+        }
+        if (e.contains("pivot")) {
+            const auto& p = e["pivot"];
+            if (p.is_array() && p.size() == 2 && p[0].is_number() && p[1].is_number()) {
+                s->pivot = {p[0].get<float>(), p[1].get<float>()};
+            } else {
+                problems.push_back("Sprite atlas '" + at + "' has a bad pivot; centred");
+            }
+        }
+        if (!seen.emplace(s->name, true).second) {
+            problems.push_back("Sprite atlas '" + at + "' repeats the name " + s->name);
+            continue;
+        }
+        frames.push_back(std::move(s));
+    }
+    return frames;
+}
+
+void LogAll(const std::vector<std::string>& lines) {
+    for (const auto& line : lines) LogError(line);
+}
+
+}  // namespace
 
 std::shared_ptr<SpriteAtlas> SpriteAtlas::Parse(const std::string& name, const std::string& json,
                                                 std::shared_ptr<Texture> texture,
@@ -244,64 +347,239 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::Parse(const std::string& name, const s
         LogError("Sprite atlas '" + where + "' has no texture");
         return nullptr;
     }
+    std::vector<std::string> problems;
+    auto frames = ParseFrames(doc, texture->width(), texture->height(), where, problems);
+    LogAll(problems);
     auto atlas = std::make_shared<SpriteAtlas>(name, texture);
-    const auto& sprites = doc.contains("sprites") ? doc["sprites"] : nlohmann::json();
-    if (!sprites.is_array()) {
-        LogError("Sprite atlas '" + where + "' has no \"sprites\" list");
-        return atlas;
-    }
-    auto number = [](const nlohmann::json& o, const char* key, double& out) {
-        if (!o.contains(key) || !o[key].is_number()) return false;
-        out = o[key].get<double>();
-        return std::isfinite(out);
-    };
-    size_t index = 0;
-    for (const auto& e : sprites) {
-        const std::string at = where + " sprite #" + std::to_string(index++);
-        if (!e.is_object() || !e.contains("name") || !e["name"].is_string()) {
-            LogError("Sprite atlas '" + at + "' has no name; skipped");
-            continue;
-        }
-        double x, y, w, h;
-        if (!number(e, "x", x) || !number(e, "y", y) || !number(e, "w", w) || !number(e, "h", h)) {
-            LogError("Sprite atlas '" + at + "' lacks x, y, w or h; skipped");
-            continue;
-        }
-        if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > texture->width() ||
-            y + h > texture->height()) {
-            LogError("Sprite atlas '" + at + "' lies outside its " +
-                     std::to_string(texture->width()) + "x" + std::to_string(texture->height()) +
-                     " texture; skipped");
-            continue;
-        }
-        auto s = std::make_shared<Sprite>();
-        s->name = e["name"].get<std::string>();
+    for (auto& s : frames) {
         s->texture = texture;
-        s->rect = {static_cast<int>(x), static_cast<int>(y), static_cast<int>(w),
-                   static_cast<int>(h)};
-        if (e.contains("border")) {
-            const auto& b = e["border"];
-            bool ok = b.is_array() && b.size() == 4;
-            for (size_t i = 0; ok && i < 4; ++i) {
-                ok = b[i].is_number() && b[i].get<double>() >= 0;
-                if (ok) s->border[i] = b[i].get<float>();
-            }
-            if (!ok || s->border[0] + s->border[2] > w || s->border[1] + s->border[3] > h) {
-                LogError("Sprite atlas '" + at + "' has a bad border; drawn without slicing");
-                std::fill(std::begin(s->border), std::end(s->border), 0.0f);
-            }
-        }
-        if (e.contains("pivot")) {
-            const auto& p = e["pivot"];
-            if (p.is_array() && p.size() == 2 && p[0].is_number() && p[1].is_number()) {
-                s->pivot = {p[0].get<float>(), p[1].get<float>()};
-            } else {
-                LogError("Sprite atlas '" + at + "' has a bad pivot; centred");
-            }
-        }
-        if (!atlas->Add(s)) LogError("Sprite atlas '" + at + "' repeats the name " + s->name);
+        atlas->Add(std::move(s));
     }
     return atlas;
+}
+
+// --- Atlases read from their files ------------------------------------------------------------
+
+/// Builds a packed atlas away from the main thread: nothing here logs; what went wrong is
+/// handed back in `problems` for the main thread to log.
+struct AtlasReader {
+    struct Result {
+        std::shared_ptr<SpriteAtlas> atlas;
+        std::vector<std::string> problems;
+    };
+
+    static std::vector<uint8_t> Deflate(const uint8_t* data, size_t size) {
+        uLongf bound = compressBound(static_cast<uLong>(size));
+        std::vector<uint8_t> out(bound);
+        // The fastest level: start-up time matters more than the last kilobytes.
+        if (compress2(out.data(), &bound, data, static_cast<uLong>(size), 1) != Z_OK) return {};
+        out.resize(bound);
+        out.shrink_to_fit();
+        return out;
+    }
+
+    static void AddPacked(SpriteAtlas& atlas, const Sprite& cut, std::vector<uint8_t> deflated) {
+        auto frame = std::make_shared<Sprite>(cut);
+        frame->rect.x = frame->rect.y = 0;
+        atlas.byName_.emplace(frame->name, atlas.packed_.size());
+        atlas.packed_.push_back({std::move(frame), std::move(deflated), {}});
+    }
+
+    /// Frames cut out of a picture decoded whole (formats other than plain 8-bit PNGs).
+    static void PackFrom(const Texture& tex, SpriteAtlas& atlas,
+                         std::vector<std::shared_ptr<Sprite>> frames) {
+        std::vector<uint8_t> pixels;
+        for (auto& f : frames) {
+            const size_t rowBytes = static_cast<size_t>(f->rect.w) * 4;
+            pixels.resize(rowBytes * static_cast<size_t>(f->rect.h));
+            for (int y = 0; y < f->rect.h; ++y)
+                std::memcpy(pixels.data() + static_cast<size_t>(y) * rowBytes,
+                            tex.pixels() + static_cast<size_t>(f->rect.y + y) * tex.pitch() +
+                                static_cast<size_t>(f->rect.x) * 4,
+                            rowBytes);
+            AddPacked(atlas, *f, Deflate(pixels.data(), pixels.size()));
+        }
+    }
+
+    struct PngError {
+        char message[200] = "";
+    };
+    static void OnError(png_structp png, png_const_charp message) {
+        auto* e = static_cast<PngError*>(png_get_error_ptr(png));
+        std::snprintf(e->message, sizeof e->message, "%s", message);
+        png_longjmp(png, 1);
+    }
+    static void OnWarning(png_structp, png_const_charp) {}
+
+    enum class Cut { Done, Failed, Whole };
+
+    /// Reads an 8-bit RGB(A), non-interlaced PNG in sRGB row by row and
+    /// deflates each frame as soon as its last row is read: at most the frames crossing one
+    /// row are held unpacked. Whole when the file is another kind of picture, which the
+    /// general decoder reads instead (it converts colour spaces and interlacing).
+    static Cut CutPng(const std::string& path, const nlohmann::json& doc, const std::string& where,
+                      SpriteAtlas& atlas, std::vector<std::string>& problems, std::string& error) {
+        FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file) {
+            error = std::strerror(errno);
+            return Cut::Failed;
+        }
+        uint8_t signature[8];
+        if (std::fread(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
+            std::fclose(file);
+            return Cut::Whole;
+        }
+        // libpng reports errors by longjmp: what changes between the jump point and a jump
+        // lives behind `st`, made before it, so nothing is left indeterminate or undestroyed.
+        struct State {
+            PngError error;
+            std::vector<std::shared_ptr<Sprite>> frames;
+            std::vector<std::vector<uint8_t>> open;
+            std::vector<uint8_t> row;
+        };
+        const auto st = std::make_unique<State>();
+        png_structp png =
+            png_create_read_struct(PNG_LIBPNG_VER_STRING, &st->error, &OnError, &OnWarning);
+        png_infop info = png ? png_create_info_struct(png) : nullptr;
+        if (!info) {
+            png_destroy_read_struct(&png, nullptr, nullptr);
+            std::fclose(file);
+            error = "out of memory";
+            return Cut::Failed;
+        }
+        if (setjmp(png_jmpbuf(png))) {
+            png_destroy_read_struct(&png, &info, nullptr);
+            std::fclose(file);
+            error = st->error.message;
+            return Cut::Failed;
+        }
+        png_init_io(png, file);
+        png_set_sig_bytes(png, 8);
+        png_read_info(png, info);
+        const png_uint_32 width = png_get_image_width(png, info);
+        const png_uint_32 height = png_get_image_height(png, info);
+        const int depth = png_get_bit_depth(png, info);
+        const int colour = png_get_color_type(png, info);
+        // A gamma other than about sRGB's 1/2.2 is converted by the general decoder.
+        png_fixed_point gamma = 0;
+        const bool srgb =
+            !png_get_gAMA_fixed(png, info, &gamma) || (gamma > 43000 && gamma < 48000);
+        const bool plain =
+            depth == 8 && srgb &&
+            (colour == PNG_COLOR_TYPE_RGB_ALPHA ||
+             (colour == PNG_COLOR_TYPE_RGB && !png_get_valid(png, info, PNG_INFO_tRNS))) &&
+            png_get_interlace_type(png, info) == PNG_INTERLACE_NONE;
+        constexpr png_uint_32 kMaxSide = 16384;
+        if (!plain || width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
+            png_destroy_read_struct(&png, &info, nullptr);
+            std::fclose(file);
+            return Cut::Whole;
+        }
+        if (colour == PNG_COLOR_TYPE_RGB) png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+        png_read_update_info(png, info);
+        st->frames =
+            ParseFrames(doc, static_cast<int>(width), static_cast<int>(height), where, problems);
+        st->open.resize(st->frames.size());
+        st->row.resize(static_cast<size_t>(width) * 4);
+        int lastRow = 0;
+        for (const auto& f : st->frames) lastRow = std::max(lastRow, f->rect.y + f->rect.h);
+        for (int y = 0; y < lastRow; ++y) {
+            png_read_row(png, st->row.data(), nullptr);
+            for (size_t i = 0; i < st->frames.size(); ++i) {
+                const PixelRect& r = st->frames[i]->rect;
+                if (y < r.y || y >= r.y + r.h) continue;
+                auto& pixels = st->open[i];
+                const size_t rowBytes = static_cast<size_t>(r.w) * 4;
+                if (y == r.y) pixels.resize(rowBytes * static_cast<size_t>(r.h));
+                std::memcpy(pixels.data() + static_cast<size_t>(y - r.y) * rowBytes,
+                            st->row.data() + static_cast<size_t>(r.x) * 4, rowBytes);
+                if (y == r.y + r.h - 1) {
+                    AddPacked(atlas, *st->frames[i], Deflate(pixels.data(), pixels.size()));
+                    std::vector<uint8_t>().swap(pixels);
+                }
+            }
+        }
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return Cut::Done;
+    }
+
+    static Result Read(const std::string& name, const std::string& json, const std::string& picture,
+                       const std::string& where) {
+        Result result;
+        auto doc = nlohmann::json::parse(json, nullptr, false);
+        if (!doc.is_object()) {
+            result.problems.push_back("Sprite atlas '" + where + "' is not a JSON object");
+            return result;
+        }
+        auto atlas = std::make_shared<SpriteAtlas>(name);
+        std::string error;
+        Cut cut = CutPng(picture, doc, where, *atlas, result.problems, error);
+        if (cut == Cut::Whole) {
+            atlas = std::make_shared<SpriteAtlas>(name);
+            if (auto tex = Decode(picture, name, error)) {
+                cut = Cut::Done;
+                PackFrom(*tex, *atlas,
+                         ParseFrames(doc, tex->width(), tex->height(), where, result.problems));
+            } else {
+                cut = Cut::Failed;
+            }
+        }
+        if (cut == Cut::Failed) {
+            result.problems.push_back("Texture '" + picture + "' couldn't be read: " + error);
+            result.problems.push_back("Sprite atlas '" + where + "' has no texture");
+            return result;
+        }
+        for (const auto& p : atlas->packed_) {
+            if (p.deflated.empty()) {
+                result.problems.push_back("Sprite atlas '" + where + "' couldn't pack its frames");
+                return result;
+            }
+        }
+        result.atlas = std::move(atlas);
+        return result;
+    }
+};
+
+namespace {
+
+/// Atlases being read on worker threads, by picture path.
+struct PrefetchedAtlases {
+    std::unordered_map<std::string, std::future<AtlasReader::Result>> pending;
+    ~PrefetchedAtlases() {
+        for (auto& [path, f] : pending) f.wait();
+    }
+};
+
+}  // namespace
+
+void SpriteAtlas::Prefetch(const std::string& name, const std::string& json,
+                           const std::string& picture, const std::string& where) {
+    auto& pending = App::Current().State<PrefetchedAtlases>().pending;
+    if (pending.count(picture)) return;
+    IMG_Init(IMG_INIT_PNG);  // see Texture::Prefetch
+    pending.emplace(picture, std::async(std::launch::async, [=] {
+                        auto result = AtlasReader::Read(name, json, picture, where);
+                        SDL_TLSCleanup();
+                        return result;
+                    }));
+}
+
+std::shared_ptr<SpriteAtlas> SpriteAtlas::Load(const std::string& name, const std::string& json,
+                                               const std::string& picture,
+                                               const std::string& where) {
+    std::optional<AtlasReader::Result> result;
+    if (App* app = App::TryCurrent()) {
+        if (auto* p = app->FindState<PrefetchedAtlases>()) {
+            if (auto it = p->pending.find(picture); it != p->pending.end()) {
+                result = it->second.get();
+                p->pending.erase(it);
+            }
+        }
+    }
+    if (!result) result = AtlasReader::Read(name, json, picture, where);
+    LogAll(result->problems);
+    return std::move(result->atlas);
 }
 
 }  // namespace engine

@@ -90,17 +90,23 @@ struct Sprite {
 };
 
 /// A texture with named frames (a PNG plus a JSON frame list).
+///
+/// Made from a texture (Parse), the frames are regions of that texture. Loaded from its files
+/// (Load), the atlas keeps every frame deflated in main memory and makes a frame a texture of
+/// its own only while a sprite of it is in use: GetSprite inflates it on the first request and
+/// hands out that same sprite for as long as anyone holds it. A screen then holds the pixels of
+/// the frames it shows rather than whole atlases.
 class SpriteAtlas {
   public:
-    SpriteAtlas(std::string name, std::shared_ptr<Texture> texture)
+    explicit SpriteAtlas(std::string name, std::shared_ptr<Texture> texture = nullptr)
         : name_(std::move(name)), texture_(std::move(texture)) {}
 
     const std::string& name() const { return name_; }
+    /// The texture the frames lie in; null for an atlas loaded from its files.
     const std::shared_ptr<Texture>& texture() const { return texture_; }
-    /// Null when the atlas has no sprite of that name.
+    /// Null when the atlas has no sprite of that name. Main thread only.
     std::shared_ptr<Sprite> GetSprite(const std::string& name) const;
-    const std::vector<std::shared_ptr<Sprite>>& sprites() const { return sprites_; }
-    size_t spriteCount() const { return sprites_.size(); }
+    size_t spriteCount() const { return sprites_.size() + packed_.size(); }
 
     /// Adds a frame; a second frame of the same name keeps the first (logged by the loader).
     bool Add(std::shared_ptr<Sprite> sprite);
@@ -111,14 +117,34 @@ class SpriteAtlas {
     static std::shared_ptr<SpriteAtlas> Parse(const std::string& name, const std::string& json,
                                               std::shared_ptr<Texture> texture,
                                               const std::string& where);
+    /// The atlas of the frame list `json` over the picture file `picture`, frames kept
+    /// deflated. A PNG is cut into frames row by row as it is read, so the whole picture is
+    /// never held. Takes the work of an earlier Prefetch of the same picture when there is one.
+    /// Frames are checked as Parse does; null, with log lines naming `where`, when the list is
+    /// not an object or the picture cannot be read.
+    static std::shared_ptr<SpriteAtlas> Load(const std::string& name, const std::string& json,
+                                             const std::string& picture, const std::string& where);
+    /// Starts Load's work on a worker thread. Main thread only; work never taken is dropped
+    /// with the application.
+    static void Prefetch(const std::string& name, const std::string& json,
+                         const std::string& picture, const std::string& where);
     /// Reads only the "texture" member of a frame list (empty when absent or malformed).
     static std::string TextureFileOf(const std::string& json);
 
+    /// A frame kept deflated (atlases from Load).
+    struct Packed {
+        std::shared_ptr<Sprite> frame;  // name, size, border and pivot; no texture
+        std::vector<uint8_t> deflated;  // its RGBA rows, zlib-compressed
+        mutable std::weak_ptr<Sprite> live;
+    };
+
   private:
+    friend struct AtlasReader;
     std::string name_;
     std::shared_ptr<Texture> texture_;
     std::vector<std::shared_ptr<Sprite>> sprites_;
-    std::unordered_map<std::string, size_t> byName_;
+    std::vector<Packed> packed_;
+    std::unordered_map<std::string, size_t> byName_;  // index into sprites_ or packed_
 };
 
 }  // namespace engine

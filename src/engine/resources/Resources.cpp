@@ -169,8 +169,7 @@ std::shared_ptr<SpriteAtlas> Resources::LoadAtlas(std::string_view path) {
     }
     auto picture = AtlasPicture(*file, *json, key);
     if (!picture) return nullptr;
-    auto tex = Texture::LoadFile(picture->string(), picture->stem().string());
-    auto atlas = SpriteAtlas::Parse(file->stem().string(), *json, tex, key);
+    auto atlas = SpriteAtlas::Load(file->stem().string(), *json, picture->string(), key);
     if (atlas) atlases_[key] = atlas;
     return atlas;
 }
@@ -181,7 +180,8 @@ void Resources::PrefetchAtlas(std::string_view path) {
     auto file = Resolve(path, kAtlasExt);
     auto json = file ? ReadFile(*file) : std::nullopt;
     if (!json) return;  // LoadAtlas reports it
-    if (auto picture = AtlasPicture(*file, *json, key)) Texture::Prefetch(picture->string());
+    if (auto picture = AtlasPicture(*file, *json, key))
+        SpriteAtlas::Prefetch(file->stem().string(), *json, picture->string(), key);
 }
 
 std::shared_ptr<Sprite> Resources::LoadSpriteRef(std::string_view ref) {

@@ -65,7 +65,7 @@ class Resources {
     std::vector<std::shared_ptr<Texture>> LoadAllTextures(std::string_view folder);
     /// "<path>.json" frame list plus the PNG it names (beside it).
     std::shared_ptr<SpriteAtlas> LoadAtlas(std::string_view path);
-    /// Starts decoding an atlas's picture on a worker thread (Texture::Prefetch); LoadAtlas then
+    /// Starts reading an atlas on a worker thread (SpriteAtlas::Prefetch); LoadAtlas then
     /// finds it ready. Nothing happens for an atlas already loaded or not found.
     void PrefetchAtlas(std::string_view path);
     /// A sprite "Atlas/Path:frame" or a whole texture (when there is no ':').

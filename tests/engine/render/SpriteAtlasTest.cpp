@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <png.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "engine/core/App.h"
 #include "engine/render/Texture.h"
@@ -104,6 +109,130 @@ TEST(Texture, PrefetchedPicturesLoadAsIfReadNow) {
     testkit::LogCapture log;
     EXPECT_EQ(Texture::LoadFile((dir / "bad.png").string()), nullptr);
     EXPECT_EQ(log.lines().size(), 1u);
+}
+
+// A picture whose every pixel tells where it is: R = x, G = y, B = 7, A = 200 - x.
+uint32_t Where(int x, int y) {
+    return static_cast<uint32_t>(x) << 24 | static_cast<uint32_t>(y) << 16 | 7u << 8 |
+           static_cast<uint32_t>(200 - x);
+}
+
+/// Writes Where() as a PNG of the given libpng format (RGBA, RGB or gray).
+bool WritePicture(const std::filesystem::path& file, int w, int h, png_uint_32 format) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(w);
+    image.height = static_cast<png_uint_32>(h);
+    image.format = format;
+    const int channels = static_cast<int>(PNG_IMAGE_PIXEL_CHANNELS(format));
+    std::vector<uint8_t> px(static_cast<size_t>(w * h * channels));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = Where(x, y);
+            const uint8_t rgba[4] = {static_cast<uint8_t>(c >> 24), static_cast<uint8_t>(c >> 16),
+                                     static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)};
+            for (int k = 0; k < channels; ++k)
+                px[static_cast<size_t>((y * w + x) * channels + k)] = rgba[k];
+        }
+    return png_image_write_to_file(&image, file.string().c_str(), 0, px.data(), 0, nullptr) != 0;
+}
+
+constexpr const char* kFrames = R"({"sprites": [
+    {"name": "a", "x": 2, "y": 1, "w": 5, "h": 3},
+    {"name": "b", "x": 10, "y": 0, "w": 6, "h": 20, "border": [1, 2, 3, 4], "pivot": [0, 1]},
+    {"name": "c", "x": 0, "y": 12, "w": 4, "h": 8},
+    {"name": "outside", "x": 30, "y": 0, "w": 4, "h": 4}]})";
+
+// An atlas loaded from its files keeps its frames packed: a sprite is its frame's pixels in a
+// texture of its own, the same sprite while someone holds it, unpacked again once dropped.
+// RGBA and RGB pictures are cut as they are read, others decoded whole; all give the same.
+TEST(SpriteAtlas, LoadedFramesAreTheirPicturesPixelsAndLiveWhileHeld) {
+    struct Case {
+        const char* file;
+        png_uint_32 format;
+        bool alpha;
+    };
+    for (const Case& c :
+         {Case{"rgba.png", PNG_FORMAT_RGBA, true}, Case{"rgb.png", PNG_FORMAT_RGB, false},
+          Case{"gray.png", PNG_FORMAT_GA, false}}) {
+        SCOPED_TRACE(c.file);
+        testkit::TempDir dir;
+        ASSERT_TRUE(WritePicture(dir / c.file, 24, 20, c.format));
+        App app;
+        testkit::LogCapture log;
+        auto atlas = SpriteAtlas::Load("T", kFrames, (dir / c.file).string(), "SpriteAtlas/T");
+        ASSERT_TRUE(atlas);
+        EXPECT_EQ(log.Count({"SpriteAtlas/T sprite #3", "outside"}), 1) << log.Joined();
+        EXPECT_EQ(atlas->spriteCount(), 3u);
+        EXPECT_FALSE(atlas->texture());
+        auto b = atlas->GetSprite("b");
+        ASSERT_TRUE(b && b->texture);
+        EXPECT_EQ(b->rect, (PixelRect{0, 0, 6, 20}));
+        EXPECT_EQ(b->uv(), (UVRect{0, 0, 1, 1}));
+        EXPECT_EQ(b->border[3], 4);
+        EXPECT_EQ(b->pivot, (Vec2{0, 1}));
+        if (c.format != PNG_FORMAT_GA) {
+            for (auto [name, x0, y0, w, h] :
+                 {std::tuple{"a", 2, 1, 5, 3}, {"b", 10, 0, 6, 20}, std::tuple{"c", 0, 12, 4, 8}}) {
+                auto s = atlas->GetSprite(name);
+                ASSERT_TRUE(s) << name;
+                ASSERT_EQ(s->texture->width(), w);
+                ASSERT_EQ(s->texture->height(), h);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        const uint32_t want =
+                            c.alpha ? Where(x0 + x, y0 + y) : (Where(x0 + x, y0 + y) | 0xff);
+                        ASSERT_EQ(s->texture->PixelAt(x, y), want) << name << " " << x << "," << y;
+                    }
+            }
+        }
+        EXPECT_EQ(atlas->GetSprite("b"), b);  // held: the same sprite
+        const uint64_t firstTexture = b->texture->id();
+        const uint32_t corner = b->texture->PixelAt(5, 19);
+        b.reset();
+        auto again = atlas->GetSprite("b");  // dropped: unpacked anew, same pixels
+        ASSERT_TRUE(again);
+        EXPECT_NE(again->texture->id(), firstTexture);
+        EXPECT_EQ(again->texture->PixelAt(5, 19), corner);
+        EXPECT_FALSE(atlas->GetSprite("outside"));
+    }
+}
+
+// Broken pictures end in a null atlas and a log line saying why, never a crash: not a PNG, a
+// PNG cut off in its rows (libpng fails mid-read), no file, a frame list that is no object.
+TEST(SpriteAtlas, UnreadablePicturesGiveNoAtlasAndSayWhy) {
+    testkit::TempDir dir;
+    ASSERT_TRUE(WritePicture(dir / "whole.png", 24, 20, PNG_FORMAT_RGBA));
+    const std::string whole = testkit::ReadFile(dir / "whole.png");
+    dir.Write("cut.png", whole.substr(0, whole.size() / 2));
+    dir.Write("junk.png", "this is not an image");
+    App app;
+    for (const char* file : {"cut.png", "junk.png", "absent.png"}) {
+        SCOPED_TRACE(file);
+        testkit::LogCapture log;
+        EXPECT_FALSE(SpriteAtlas::Load("T", kFrames, (dir / file).string(), "SpriteAtlas/T"));
+        EXPECT_EQ(log.Count({file, "couldn't be read"}), 1) << log.Joined();
+        EXPECT_EQ(log.Count({"SpriteAtlas/T", "has no texture"}), 1) << log.Joined();
+    }
+    testkit::LogCapture log;
+    EXPECT_FALSE(SpriteAtlas::Load("T", "[1]", (dir / "whole.png").string(), "SpriteAtlas/T"));
+    EXPECT_EQ(log.Count({"SpriteAtlas/T", "not a JSON object"}), 1) << log.Joined();
+}
+
+// An atlas read ahead on a worker loads as one read now, and its problems are logged when it
+// is taken, on the main thread.
+TEST(SpriteAtlas, PrefetchedAtlasesLoadAsIfReadNow) {
+    testkit::TempDir dir;
+    ASSERT_TRUE(WritePicture(dir / "p.png", 24, 20, PNG_FORMAT_RGBA));
+    App app;
+    testkit::LogCapture log;
+    SpriteAtlas::Prefetch("T", kFrames, (dir / "p.png").string(), "SpriteAtlas/T");
+    auto atlas = SpriteAtlas::Load("T", kFrames, (dir / "p.png").string(), "SpriteAtlas/T");
+    ASSERT_TRUE(atlas);
+    EXPECT_EQ(log.Count({"outside"}), 1) << log.Joined();
+    auto c = atlas->GetSprite("c");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->texture->PixelAt(3, 7), Where(3, 19));
 }
 
 }  // namespace
