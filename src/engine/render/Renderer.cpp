@@ -40,7 +40,7 @@ Renderer::~Renderer() {
     for (auto& [id, c] : cache_)
         if (c.sdl) SDL_DestroyTexture(c.sdl);
     SDL_DestroyRenderer(renderer_);
-    if (surface_) SDL_FreeSurface(surface_);
+    if (surface_ && !onWindowSurface_) SDL_FreeSurface(surface_);
 }
 
 std::unique_ptr<Renderer> Renderer::ForWindow(SDL_Window* window, bool vsync) {
@@ -71,7 +71,64 @@ std::unique_ptr<Renderer> Renderer::Offscreen(int width, int height) {
     return std::unique_ptr<Renderer>(new Renderer(r, s, nullptr));
 }
 
+namespace {
+
+/// Whether frames can be drawn straight into this window framebuffer: 32-bit pixels with red,
+/// green and blue a byte each in RGBA32's places, or red and blue traded (`swapRB`).
+bool DrawableDirectly(const SDL_Surface* s, bool& swapRB) {
+    if (std::endian::native != std::endian::little || !s || !s->pixels || SDL_MUSTLOCK(s) ||
+        s->format->BytesPerPixel != 4 || s->pitch % 4 != 0)
+        return false;
+    const SDL_PixelFormat& f = *s->format;
+    if (f.Amask != 0 && f.Amask != 0xFF000000u) return false;
+    if (f.Gmask != 0x0000FF00u) return false;
+    if (f.Rmask == 0x000000FFu && f.Bmask == 0x00FF0000u) {
+        swapRB = false;
+        return true;
+    }
+    if (f.Rmask == 0x00FF0000u && f.Bmask == 0x000000FFu) {
+        swapRB = true;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Renderer::BindWindowSurface() {
+    SDL_Surface* ws = SDL_GetWindowSurface(window_);
+    bool swap = false;
+    if (!DrawableDirectly(ws, swap)) return false;
+    // SDL may make the new framebuffer where the old one was: the pixels and size tell.
+    if (ws == surface_ && ws->pixels == boundPixels_ && ws->w == boundW_ && ws->h == boundH_)
+        return true;
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(ws);
+    if (!r) return false;
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_ && !onWindowSurface_) SDL_FreeSurface(surface_);
+    renderer_ = r, surface_ = ws;
+    onWindowSurface_ = true;
+    swapRB_ = swap;
+    rebound_ = true;
+    boundPixels_ = ws->pixels, boundW_ = ws->w, boundH_ = ws->h;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    return true;
+}
+
 std::unique_ptr<Renderer> Renderer::ForWindowSoftware(SDL_Window* window) {
+    // Straight into the window's framebuffer where its pixels allow it: a frame-sized surface
+    // of our own, copied over at every Present, would hold a second frame (3.7 MB at 720 x 1280).
+    SDL_Surface* ws = SDL_GetWindowSurface(window);
+    bool swap = false;
+    if (DrawableDirectly(ws, swap)) {
+        if (SDL_Renderer* r = SDL_CreateSoftwareRenderer(ws)) {
+            std::unique_ptr<Renderer> out(new Renderer(r, ws, window));
+            out->onWindowSurface_ = true;
+            out->swapRB_ = swap;
+            out->boundPixels_ = ws->pixels, out->boundW_ = ws->w, out->boundH_ = ws->h;
+            return out;
+        }
+    }
     int w = 0, h = 0;
     SDL_GetWindowSizeInPixels(window, &w, &h);
     auto r = Offscreen(w, h);
@@ -81,6 +138,12 @@ std::unique_ptr<Renderer> Renderer::ForWindowSoftware(SDL_Window* window) {
 
 bool Renderer::FitWindow() {
     if (!window_ || !surface_) return true;
+    // SDL makes the framebuffer anew for a window whose size changed.
+    if (onWindowSurface_) {
+        if (BindWindowSurface()) return true;
+        LogError(std::string("Window target couldn't be resized: ") + SDL_GetError());
+        return false;
+    }
     int w = 0, h = 0;
     SDL_GetWindowSizeInPixels(window_, &w, &h);
     w = std::max(w, 1), h = std::max(h, 1);
@@ -257,6 +320,11 @@ inline uint32_t Load(const uint8_t* p) {
     return v;
 }
 
+/// An RGBA32 word (little-endian) with red and blue traded: the window framebuffers' XRGB.
+inline uint32_t SwapRB(uint32_t v) {
+    return (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+}
+
 /// `v` as an index clamped to [lo, hi]; NaN and values far outside (a quad scaled into
 /// millions of pixels) clamp before the conversion so it never overflows.
 inline int PixelIndex(float v, int lo, int hi) {
@@ -293,6 +361,13 @@ inline uint32_t Tint(uint32_t texel, uint32_t r, uint32_t g, uint32_t b, uint32_
 void Renderer::DrawSoftware(const DrawList& list, const Viewport& vp, Color background,
                             const Rect* area) {
     batches_ = 0;
+    if (onWindowSurface_ && !BindWindowSurface()) {
+        LogError(std::string("Window framebuffer lost: ") + SDL_GetError());
+        return;
+    }
+    // A framebuffer made anew holds nothing of the last frame: all of it is drawn.
+    if (rebound_) area = nullptr;
+    rebound_ = false;
     SDL_RenderFlush(renderer_);
     auto* pixels = static_cast<uint32_t*>(surface_->pixels);
     const int W = surface_->w, H = surface_->h;
@@ -324,7 +399,11 @@ void Renderer::DrawSoftware(const DrawList& list, const Viewport& vp, Color back
         if (canvas.x0 > 0 || canvas.y0 > 0 || canvas.x1 < W || canvas.y1 < H)
             SDL_FillRect(surface_, nullptr, Pack(0, 0, 0, 255));
     }
-    const uint32_t bg = Pack(To8(background.r), To8(background.g), To8(background.b), 255);
+    // On a target with red and blue traded (swapRB_), colours trade them too, and texels as
+    // they are read; blending treats both alike.
+    const uint32_t bgR = To8(background.r), bgB = To8(background.b);
+    const uint32_t bg =
+        swapRB_ ? Pack(bgB, To8(background.g), bgR, 255) : Pack(bgR, To8(background.g), bgB, 255);
     for (int y = canvas.y0; y < canvas.y1; ++y)
         std::fill(pixels + static_cast<size_t>(y) * stride + canvas.x0,
                   pixels + static_cast<size_t>(y) * stride + canvas.x1, bg);
@@ -345,8 +424,9 @@ void Renderer::DrawSoftware(const DrawList& list, const Viewport& vp, Color back
             clip = {x0, y0, x1, y1};
         }
         if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) continue;
-        const uint32_t cr = To8(q.color.r), cg = To8(q.color.g), cb = To8(q.color.b),
-                       ca = To8(q.color.a);
+        uint32_t cr = To8(q.color.r), cb = To8(q.color.b);
+        const uint32_t cg = To8(q.color.g), ca = To8(q.color.a);
+        if (swapRB_) std::swap(cr, cb);
         if (!AxisAligned(q)) {
             DrawRotated(q, toPixel, clip);
             continue;
@@ -415,7 +495,7 @@ void Renderer::DrawSoftware(const DrawList& list, const Viewport& vp, Color back
             const uint8_t* src = texels + static_cast<size_t>(sy) * tex.pitch() + 4 * c0;
             uint32_t minA = 255, maxA = 0;
             for (size_t i = 0; i < tinted.size(); ++i) {
-                const uint32_t texel = Load(src + 4 * i);
+                const uint32_t texel = swapRB_ ? SwapRB(Load(src + 4 * i)) : Load(src + 4 * i);
                 const uint32_t px = plainTint ? texel : Tint(texel, cr, cg, cb, ca);
                 tinted[i] = px;
                 const uint32_t a = Channel(px, kA);
@@ -468,8 +548,9 @@ void Renderer::DrawRotated(const DrawQuad& q, const std::function<SDL_FPoint(Vec
         const SDL_FPoint p = toPixel(q.corners[i]);
         c[i] = {p.x, p.y, us[i], vs[i]};
     }
-    const uint32_t cr = To8(q.color.r), cg = To8(q.color.g), cb = To8(q.color.b),
-                   ca = To8(q.color.a);
+    uint32_t cr = To8(q.color.r), cb = To8(q.color.b);
+    const uint32_t cg = To8(q.color.g), ca = To8(q.color.a);
+    if (swapRB_) std::swap(cr, cb);
     const bool plainTint = cr == 255 && cg == 255 && cb == 255 && ca == 255;
     auto* pixels = static_cast<uint32_t*>(surface_->pixels);
     const int stride = surface_->pitch / 4;
@@ -521,8 +602,9 @@ void Renderer::DrawRotated(const DrawQuad& q, const std::function<SDL_FPoint(Vec
                     const double t = (w[0] * v[2].v + w[1] * v[0].v + w[2] * v[1].v) / area;
                     const int sx = PixelIndex(static_cast<float>(std::floor(u * tw)), 0, tw - 1);
                     const int sy = PixelIndex(static_cast<float>(std::floor(t * th)), 0, th - 1);
-                    const uint32_t texel =
-                        Load(tex->pixels() + static_cast<size_t>(sy) * tex->pitch() + 4 * sx);
+                    const uint8_t* at =
+                        tex->pixels() + static_cast<size_t>(sy) * tex->pitch() + 4 * sx;
+                    const uint32_t texel = swapRB_ ? SwapRB(Load(at)) : Load(at);
                     src = plainTint ? texel : Tint(texel, cr, cg, cb, ca);
                 }
                 const uint32_t alpha = tex ? Channel(src, kA) : ca;
@@ -545,10 +627,15 @@ void Renderer::Present() {
         return;
     }
     if (!window_) return;
-    // The window's framebuffer may have another pixel layout; the blit converts.
     if (drawn_.w <= 0 || drawn_.h <= 0) return;
-    SDL_Surface* target = SDL_GetWindowSurface(window_);
     SDL_Rect from{drawn_.x, drawn_.y, drawn_.w, drawn_.h}, to = from;
+    if (onWindowSurface_) {
+        if (SDL_UpdateWindowSurfaceRects(window_, &from, 1) != 0)
+            LogError(std::string("Frame couldn't be shown: ") + SDL_GetError());
+        return;
+    }
+    // The window's framebuffer has another pixel layout; the blit converts.
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (!target || SDL_BlitSurface(surface_, &from, target, &to) != 0 ||
         SDL_UpdateWindowSurfaceRects(window_, &from, 1) != 0)
         LogError(std::string("Frame couldn't be shown: ") + SDL_GetError());

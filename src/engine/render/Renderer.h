@@ -42,9 +42,10 @@ class Renderer {
     static std::unique_ptr<Renderer> ForWindow(SDL_Window* window, bool vsync);
     /// A software renderer drawing into a w x h RGBA surface of its own.
     static std::unique_ptr<Renderer> Offscreen(int width, int height);
-    /// The window drawn by the software rasteriser: frames are drawn into a surface of the
-    /// window's pixel size and copied to the window's own framebuffer at Present, with no GPU
-    /// driver loaded. Where the only OpenGL is a software one, this is faster and far lighter.
+    /// The window drawn by the software rasteriser, with no GPU driver loaded: frames are
+    /// drawn straight into the window's own framebuffer when its pixels are 32-bit RGB (as on
+    /// X11), else into a surface of the window's pixel size copied over at Present. Where the
+    /// only OpenGL is a software one, this is faster and far lighter.
     static std::unique_ptr<Renderer> ForWindowSoftware(SDL_Window* window);
 
     /// Clears the target (letterbox bars black, the canvas `background`) and draws `list`.
@@ -76,6 +77,9 @@ class Renderer {
     SDL_Texture* Upload(const std::shared_ptr<Texture>& texture);
     void Flush(SDL_Texture* texture);
     void PurgeDead();
+    /// Draws into the window's framebuffer as it is now (SDL makes it anew after a resize).
+    /// False when that framebuffer cannot be drawn into directly.
+    bool BindWindowSurface();
     struct Span;
     void DrawSoftware(const DrawList& list, const Viewport& viewport, Color background,
                       const Rect* area);
@@ -90,6 +94,11 @@ class Renderer {
     SDL_Renderer* renderer_;
     SDL_Surface* surface_;
     SDL_Window* window_;
+    bool onWindowSurface_ = false;  // surface_ is the window's framebuffer (SDL owns it)
+    bool swapRB_ = false;           // surface_ keeps red and blue traded (XRGB)
+    bool rebound_ = false;          // the framebuffer changed since the last Draw
+    const void* boundPixels_ = nullptr;
+    int boundW_ = 0, boundH_ = 0;
     std::unordered_map<uint64_t, Cached> cache_;
     struct Vertex {
         float x, y;
