@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -406,6 +407,11 @@ std::string RenderScreenshot(const std::string& file) {
 }
 
 int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
+    // One malloc arena for every thread. glibc gives threads that meet the main one in malloc
+    // arenas of their own, and memory freed there (the atlas readers' row buffers, the HTTP
+    // and server threads' scratch) stays in them: about 2 MB of a 50 MB game. The game's
+    // threads allocate little while it runs, so the shared arena's lock costs nothing seen.
+    mallopt(M_ARENA_MAX, 1);
     // SDL asks libdbus for the session bus when its audio and video start. Without one, libdbus
     // autolaunches a bus: it forks while the pictures decode on worker threads, and a child that
     // inherits a lock one of them held never reaches exec, so start-up waits on its pipe for
