@@ -14,9 +14,11 @@ namespace engine::text {
 
 namespace {
 
-// Shared glyph pages are 512 x 512 (1 MB): a screen's text fills about one, where a 1024 page
-// held 4 MB from the first glyph on.
-constexpr int kPageSize = 512;
+// Shared glyph pages are 512 wide and 128 tall (256 KB), a few shelves of text each: the main
+// screen's text fills about a page and a half, where one 1024 x 1024 page held 4 MB from the
+// first glyph on. A glyph taller than a shelf page gets a page of its own.
+constexpr int kPageWidth = 512;
+constexpr int kPageHeight = 128;
 // The largest glyph kept (256-pixel text with its bold outline fits).
 constexpr int kMaxGlyphSide = 1024;
 constexpr int kPadding = 1;
@@ -227,7 +229,7 @@ bool FontLibrary::Place(int w, int h, PixelRect& out, std::shared_ptr<Texture>& 
         pages_.push_back(
             std::make_shared<Texture>(width, height, "glyphs#" + std::to_string(pages_.size())));
     };
-    if (w + kPadding > kPageSize || h + kPadding > kPageSize) {
+    if (w + kPadding > kPageWidth || h + kPadding > kPageHeight) {
         // A glyph larger than a shared page gets a page of its own, just its size; filling
         // goes on in the shared page.
         addPage(w + kPadding, h + kPadding);
@@ -236,17 +238,17 @@ bool FontLibrary::Place(int w, int h, PixelRect& out, std::shared_ptr<Texture>& 
         return true;
     }
     auto newShared = [&] {
-        addPage(kPageSize, kPageSize);
+        addPage(kPageWidth, kPageHeight);
         sharedPage_ = static_cast<int>(pages_.size()) - 1;
         shelfX_ = shelfY_ = shelfH_ = 0;
     };
     if (sharedPage_ < 0) newShared();
-    if (shelfX_ + w + kPadding > kPageSize) {  // next shelf
+    if (shelfX_ + w + kPadding > kPageWidth) {  // next shelf
         shelfY_ += shelfH_;
         shelfX_ = 0;
         shelfH_ = 0;
     }
-    if (shelfY_ + h + kPadding > kPageSize) newShared();
+    if (shelfY_ + h + kPadding > kPageHeight) newShared();
     out = {shelfX_ + kPadding, shelfY_ + kPadding, w, h};
     shelfX_ += w + kPadding;
     shelfH_ = std::max(shelfH_, h + kPadding);

@@ -67,7 +67,7 @@ class FontLibrary {
     /// Kerning adjustment between two glyphs, pixels (0 when the face has none).
     float Kerning(char32_t left, char32_t right, int pixelSize, bool bold = false);
 
-    /// Atlas pages made so far: shared 512 x 512 pages, and a page of its own for a glyph larger
+    /// Atlas pages made so far: shared pages of 512 x 128, and a page of its own for a glyph larger
     /// than that.
     const std::vector<std::shared_ptr<Texture>>& pages() const { return pages_; }
     size_t cachedGlyphCount() const { return glyphs_.size(); }

@@ -101,9 +101,13 @@ TEST(FontLibrary, SizesAndWeightsShareOneFaceWithoutLeakingIntoEachOther) {
     EXPECT_EQ(again.bearingY, first.bearingY);
     EXPECT_EQ(ink(again), firstInk);
     EXPECT_EQ(fonts.Metrics(20).lineHeight, firstMetrics.lineHeight);
-    // Small glyphs share a page.
+    // Small glyphs share a page; the huge one has a page of its own, just its size.
     EXPECT_EQ(fonts.GetGlyph(U'A', 20).texture, again.texture);
-    EXPECT_LE(again.texture->width(), 512);
+    EXPECT_LE(again.texture->width() * again.texture->height(), 512 * 128);
+    const text::Glyph& huge2 = fonts.GetGlyph(U'中', 200);
+    ASSERT_TRUE(huge2.texture);
+    EXPECT_NE(huge2.texture, again.texture);
+    EXPECT_LE(huge2.texture->height(), huge2.rect.h + 2);
 }
 
 }  // namespace
