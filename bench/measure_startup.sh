@@ -13,6 +13,13 @@
 # process's user + system time over 10 s of play after a 3 s settle, as a share of one core;
 # memory is the peak resident set (VmHWM) at the end. Prints the median start-up, the median
 # CPU share and the largest peak memory of all runs.
+#
+# Where the peak goes (release build, same window): the resident set is the heap, the window's
+# shared framebuffer (/SYSV...), and the code and data of the program and its libraries (about
+# 28 MB of the total, most of it the libraries' own). The heap is attributed with heaptrack:
+#   heaptrack -o /tmp/ht build/release/bin/eggidle --window 720x1280 --data-dir "$(mktemp -d)"
+#   heaptrack_print -f /tmp/ht.zst --print-peaks 1
+# and the mappings with /proc/<pid>/smaps (Rss per mapping) while the game runs.
 set -euo pipefail
 BIN=${1:-build/release/bin/eggidle}
 RUNS=${2:-5}
