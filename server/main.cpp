@@ -83,13 +83,7 @@ int PrintReports(const std::filesystem::path& file) {
 }
 
 std::string UtcTime(std::int64_t unixSeconds) {
-    if (unixSeconds <= 0) return "-";
-    const std::time_t t = static_cast<std::time_t>(unixSeconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
+    return unixSeconds <= 0 ? "-" : server::cash::UtcText(unixSeconds);
 }
 
 std::int64_t NowSeconds() {

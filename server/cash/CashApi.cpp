@@ -114,6 +114,16 @@ std::string LocalDay(std::int64_t unixSeconds) {
     return buf;
 }
 
+std::string UtcText(std::int64_t unixSeconds) {
+    const std::time_t t = static_cast<std::time_t>(unixSeconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return buf;
+}
+
 void AddCashOperation(Router& router, ServerContext& context, const std::string& path,
                       CashHandler handler, Access access) {
     CashProtocol& protocol = context.Shared<CashProtocol>();

@@ -115,6 +115,9 @@ std::string TokenHash(std::string_view token);
 /// reset at local midnight, as the game's day does.
 std::string LocalDay(std::int64_t unixSeconds);
 
+/// An instant in UTC, "YYYY-MM-DD hh:mm:ss" (the history's times, the operator's listings).
+std::string UtcText(std::int64_t unixSeconds);
+
 // ---- the account tables, shared by the operations ---------------------------------------
 
 /// Creates the account tables (the accounts module does this at start).

@@ -1,6 +1,5 @@
 // Cash rules, withdrawal applications and their history.
 
-#include <ctime>
 #include <regex>
 #include <vector>
 
@@ -53,16 +52,6 @@ std::string Trimmed(const std::string& s) {
 bool IsEmail(const std::string& s) {
     static const std::regex kEmail(R"([^@\s]+@[^@\s]+\.[^@\s]+)");
     return std::regex_match(s, kEmail);
-}
-
-std::string UtcText(std::int64_t unixSeconds) {
-    const std::time_t t = static_cast<std::time_t>(unixSeconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
-                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return buf;
 }
 
 CashAnswer RuleList(CashCall&) {
