@@ -131,10 +131,10 @@ void Loading::OnLoginSuccess(const ResponseData<LoginResult>& resp) {
 engine::Routine Loading::LoadResource() {
     SetBarFillAmount(0.3f);
     co_await ConfigManager::LoadConfig();
-    if (!ConfigManager::isLoaded() || !ConfigManager::UnplayableReason().empty()) {
+    if (std::string why = ConfigManager::UnplayableReason();
+        !ConfigManager::isLoaded() || !why.empty()) {
         // The game does not start on broken tables (the loader has logged why).
-        BaseFramework::Log::E(this, "the game tables could not be loaded; quitting " +
-                                        ConfigManager::UnplayableReason());
+        BaseFramework::Log::E(this, "the game tables could not be loaded; quitting " + why);
         engine::App::Current().Quit();
         co_return;
     }
