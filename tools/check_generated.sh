@@ -45,21 +45,16 @@ for f in "$TMP"/Audio/*.ogg; do
         status=1
     fi
 done
-python3 "$ROOT/tools/scenes/make_boot.py" "$TMP/boot" >/dev/null
-for f in "$TMP"/boot/scenes/*.json "$TMP"/boot/Dialog/*.json; do
-    rel="${f#"$TMP"/boot/}"
-    if ! cmp -s "$f" "$ROOT/assets/$rel"; then
-        echo "template differs: $rel"
-        status=1
-    fi
-done
-python3 "$ROOT/tools/scenes/make_reward_dialogs.py" "$TMP/rewards" >/dev/null
-for f in "$TMP"/rewards/Dialog/*.json; do
-    rel="${f#"$TMP"/rewards/}"
-    if ! cmp -s "$f" "$ROOT/assets/$rel"; then
-        echo "template differs: $rel"
-        status=1
-    fi
+# These two write a whole assets-shaped tree and are compared byte for byte.
+for gen in boot reward_dialogs; do
+    python3 "$ROOT/tools/scenes/make_$gen.py" "$TMP/$gen" >/dev/null
+    for f in "$TMP/$gen"/*/*.json; do
+        rel="${f#"$TMP/$gen"/}"
+        if ! cmp -s "$f" "$ROOT/assets/$rel"; then
+            echo "template differs: $rel"
+            status=1
+        fi
+    done
 done
 python3 - "$ROOT/assets" "$TMP" <<'PYEOF' || status=1
 import json, os, sys
