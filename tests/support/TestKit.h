@@ -5,8 +5,8 @@
 // application with the engine services started over a folder of its own.
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -88,13 +88,18 @@ inline int Shell(const std::string& command) {
 /// Writes a w x h PNG filled with `rgba` (0xRRGGBBAA) to `file`.
 inline bool WritePng(const std::filesystem::path& file, int w, int h, uint32_t rgba) {
     std::filesystem::create_directories(file.parent_path());
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!s) return false;
-    SDL_FillRect(s, nullptr,
-                 SDL_MapRGBA(s->format, (rgba >> 24) & 255, (rgba >> 16) & 255, (rgba >> 8) & 255,
-                             rgba & 255));
-    const bool ok = IMG_SavePNG(s, file.string().c_str()) == 0;
-    SDL_FreeSurface(s);
+    const uint8_t px[4] = {static_cast<uint8_t>(rgba >> 24), static_cast<uint8_t>(rgba >> 16),
+                           static_cast<uint8_t>(rgba >> 8), static_cast<uint8_t>(rgba)};
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < w * h; ++i) pixels.insert(pixels.end(), px, px + 4);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(w);
+    image.height = static_cast<png_uint_32>(h);
+    image.format = PNG_FORMAT_RGBA;
+    const bool ok =
+        png_image_write_to_file(&image, file.string().c_str(), 0, pixels.data(), 0, nullptr) != 0;
+    png_image_free(&image);
     return ok;
 }
 

@@ -1,7 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
+#include <png.h>
 
 #include <algorithm>
 #include <bit>
@@ -659,16 +659,15 @@ bool Renderer::SavePng(const std::string& path) {
 }
 
 bool SavePng(const Texture& texture, const std::string& path) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<uint8_t*>(texture.pixels()), texture.width(), texture.height(), 32,
-        static_cast<int>(texture.pitch()), SDL_PIXELFORMAT_RGBA32);
-    if (!s) {
-        LogError(std::string("Screenshot surface couldn't be made: ") + SDL_GetError());
-        return false;
-    }
-    const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
-    SDL_FreeSurface(s);
-    if (!ok) LogError("Screenshot '" + path + "' couldn't be written: " + IMG_GetError());
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(texture.width());
+    image.height = static_cast<png_uint_32>(texture.height());
+    image.format = PNG_FORMAT_RGBA;  // the texture's own layout: 8-bit R, G, B, A, straight alpha
+    const bool ok = png_image_write_to_file(&image, path.c_str(), 0, texture.pixels(),
+                                            static_cast<png_int_32>(texture.pitch()), nullptr) != 0;
+    if (!ok) LogError("Screenshot '" + path + "' couldn't be written: " + image.message);
+    png_image_free(&image);
     return ok;
 }
 

@@ -7,13 +7,11 @@
 #include <optional>
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/App.h"
+#include "engine/render/ImageDecoder.h"
 
 namespace engine {
 
@@ -34,82 +33,6 @@ void LogError(const std::string& line) {
     } else {
         SDL_Log("%s", line.c_str());
     }
-}
-
-std::shared_ptr<Texture> FromSurface(SDL_Surface* loaded, std::string name) {
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    if (!rgba) return nullptr;
-    auto tex = std::make_shared<Texture>(rgba->w, rgba->h, std::move(name));
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < rgba->h; ++y) {
-        std::memcpy(
-            tex->pixels() + static_cast<size_t>(y) * tex->pitch(),
-            static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
-            tex->pitch());
-    }
-    SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
-    return tex;
-}
-
-/// A PNG read straight into the texture's pixels: SDL_image would hold the decoded surface, a
-/// converted copy and the texture's own copy at once (three times a 6 MB atlas). Null, with the
-/// reason in `error`, when the file is not a PNG libpng can read; `notPng` then says whether
-/// another decoder should try.
-std::shared_ptr<Texture> ReadPng(const std::string& path, std::string name, std::string& error,
-                                 bool& notPng) {
-    notPng = false;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        error = image.message;
-        notPng = true;
-        png_image_free(&image);
-        return nullptr;
-    }
-    image.format = PNG_FORMAT_RGBA;  // 8-bit channels in byte order R, G, B, A, straight alpha
-    constexpr png_uint_32 kMaxSide = 16384;
-    if (image.width == 0 || image.height == 0 || image.width > kMaxSide ||
-        image.height > kMaxSide) {
-        error = "a picture of " + std::to_string(image.width) + " x " +
-                std::to_string(image.height) + " pixels is not drawn";
-        png_image_free(&image);
-        return nullptr;
-    }
-    auto tex = std::make_shared<Texture>(static_cast<int>(image.width),
-                                         static_cast<int>(image.height), std::move(name));
-    if (!png_image_finish_read(&image, nullptr, tex->pixels(),
-                               static_cast<png_int_32>(tex->pitch()), nullptr)) {
-        error = image.message;
-        png_image_free(&image);
-        return nullptr;
-    }
-    return tex;
-}
-
-bool IsPngName(const std::string& path) {
-    std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext == ".png";
-}
-
-/// Decodes a picture file: PNGs with libpng, other formats through SDL_image.
-std::shared_ptr<Texture> Decode(const std::string& path, std::string name, std::string& error) {
-    if (IsPngName(path)) {
-        bool notPng = false;
-        auto tex = ReadPng(path, name, error, notPng);
-        if (tex || !notPng) return tex;
-    }
-    SDL_Surface* s = IMG_Load(path.c_str());
-    if (!s) {
-        error = IMG_GetError();
-        return nullptr;
-    }
-    auto tex = FromSurface(s, std::move(name));
-    SDL_FreeSurface(s);
-    if (!tex) error = SDL_GetError();
-    return tex;
 }
 
 }  // namespace
@@ -148,18 +71,12 @@ std::shared_ptr<Texture> TakePrefetched(const std::string& path) {
 void Texture::Prefetch(const std::string& path) {
     auto& pending = App::Current().State<PrefetchedPictures>().pending;
     if (pending.count(path)) return;
-    // SDL_image sets up its PNG reader on first use; that must not happen on two threads.
-    IMG_Init(IMG_INIT_PNG);
-    // Decoding, converting and copying all happen on the worker; nothing is logged there (a
-    // failure is decoded again by LoadFile, which reports it).
+    // Decoding happens on the worker; nothing is logged there (a failure is decoded again by
+    // LoadFile, which reports it).
     pending.emplace(path, std::async(std::launch::async, [path]() -> std::shared_ptr<Texture> {
                         std::string ignored;
-                        auto tex =
-                            Decode(path, std::filesystem::path(path).stem().string(), ignored);
-                        // SDL keeps error texts per thread; a thread it did not start must
-                        // hand them back before it ends.
-                        SDL_TLSCleanup();
-                        return tex;
+                        return render::DecodeImageFile(
+                            path, std::filesystem::path(path).stem().string(), ignored);
                     }));
 }
 
@@ -169,20 +86,15 @@ std::shared_ptr<Texture> Texture::LoadFile(const std::string& path, std::string 
         return tex;
     }
     std::string error;
-    auto tex = Decode(path, std::move(name), error);
+    auto tex = render::DecodeImageFile(path, std::move(name), error);
     if (!tex) LogError("Texture '" + path + "' couldn't be read: " + error);
     return tex;
 }
 
 std::shared_ptr<Texture> Texture::LoadMemory(const void* data, size_t size, std::string name) {
-    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-    SDL_Surface* s = rw ? IMG_Load_RW(rw, 1) : nullptr;
-    if (!s) {
-        LogError("Texture '" + name + "' couldn't be decoded: " + IMG_GetError());
-        return nullptr;
-    }
-    auto tex = FromSurface(s, name);
-    SDL_FreeSurface(s);
+    std::string error;
+    auto tex = render::DecodeImage(static_cast<const uint8_t*>(data), size, name, error);
+    if (!tex) LogError("Texture '" + name + "' couldn't be decoded: " + error);
     return tex;
 }
 
@@ -469,8 +381,8 @@ struct AtlasReader {
             (colour == PNG_COLOR_TYPE_RGB_ALPHA ||
              (colour == PNG_COLOR_TYPE_RGB && !png_get_valid(png, info, PNG_INFO_tRNS))) &&
             png_get_interlace_type(png, info) == PNG_INTERLACE_NONE;
-        constexpr png_uint_32 kMaxSide = 16384;
-        if (!plain || width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
+        if (!plain || width == 0 || height == 0 || width > render::kMaxImageSide ||
+            height > render::kMaxImageSide) {
             png_destroy_read_struct(&png, &info, nullptr);
             std::fclose(file);
             return Cut::Whole;
@@ -517,7 +429,7 @@ struct AtlasReader {
         Cut cut = CutPng(picture, doc, where, *atlas, result.problems, error);
         if (cut == Cut::Whole) {
             atlas = std::make_shared<SpriteAtlas>(name);
-            if (auto tex = Decode(picture, name, error)) {
+            if (auto tex = render::DecodeImageFile(picture, name, error)) {
                 cut = Cut::Done;
                 PackFrom(*tex, *atlas,
                          ParseFrames(doc, tex->width(), tex->height(), where, result.problems));
@@ -557,11 +469,8 @@ void SpriteAtlas::Prefetch(const std::string& name, const std::string& json,
                            const std::string& picture, const std::string& where) {
     auto& pending = App::Current().State<PrefetchedAtlases>().pending;
     if (pending.count(picture)) return;
-    IMG_Init(IMG_INIT_PNG);  // see Texture::Prefetch
     pending.emplace(picture, std::async(std::launch::async, [=] {
-                        auto result = AtlasReader::Read(name, json, picture, where);
-                        SDL_TLSCleanup();
-                        return result;
+                        return AtlasReader::Read(name, json, picture, where);
                     }));
 }
 

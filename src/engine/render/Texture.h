@@ -32,7 +32,7 @@ class Texture {
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    /// Decodes a PNG (or any format SDL_image reads). Null, with a log line, on failure.
+    /// Decodes a PNG or JPEG file, told by its first bytes. Null, with a log line, on failure.
     /// Takes the picture decoded by an earlier Prefetch of the same path when there is one.
     static std::shared_ptr<Texture> LoadFile(const std::string& path, std::string name = {});
     /// Starts decoding `path` on a worker thread, so start-up can decode several large

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <png.h>
 
 #include <cstring>
 #include <memory>
@@ -320,6 +321,35 @@ TEST(Renderer, SavesAReadablePng) {
     testkit::LogCapture log;
     EXPECT_FALSE(r->SavePng((dir / "no/such/dir/x.png").string()));
     EXPECT_EQ(log.lines().size(), 1u);
+}
+
+// A screenshot keeps every pixel, alpha included: it is written as an 8-bit RGBA PNG and
+// reads back as the texture it was made from.
+TEST(Renderer, SavedPngsReadBackPixelForPixel) {
+    App app;
+    testkit::TempDir dir;
+    Texture shot(7, 5, "shot");
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            uint8_t* p = shot.pixels() + static_cast<size_t>(y) * shot.pitch() + x * 4;
+            const uint8_t px[4] = {static_cast<uint8_t>(x * 37 + y), static_cast<uint8_t>(y * 51),
+                                   static_cast<uint8_t>(x * y * 9), static_cast<uint8_t>(x * 42)};
+            std::memcpy(p, px, 4);
+        }
+    const auto file = (dir / "shot.png").string();
+    ASSERT_TRUE(render::SavePng(shot, file));
+    png_image header{};
+    header.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&header, file.c_str()));
+    EXPECT_EQ(header.format, PNG_FORMAT_RGBA);
+    png_image_free(&header);
+    auto back = Texture::LoadFile(file);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->width(), shot.width());
+    ASSERT_EQ(back->height(), shot.height());
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            ASSERT_EQ(back->PixelAt(x, y), shot.PixelAt(x, y)) << x << "," << y;
 }
 
 }  // namespace
