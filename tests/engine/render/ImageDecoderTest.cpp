@@ -17,6 +17,7 @@
 #include "support/TestKit.h"
 
 using namespace engine;
+using namespace std::string_literals;
 
 namespace {
 
@@ -271,9 +272,9 @@ TEST(ImageDecoder, UnreadablePicturesGiveNullAndSayWhy) {
         const char* reason;
     };
     for (const Case& c : {
-             Case{"gif", "GIF89a\x01\x00\x01\x00\x80\x00\x00", "not a PNG or JPEG"},
-             Case{"bmp", std::string("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0", 14), "not a PNG or JPEG"},
-             Case{"webp", "RIFF\x24\0\0\0WEBPVP8 ", "not a PNG or JPEG"},
+             Case{"gif", "GIF89a\x01\x00\x01\x00\x80\x00\x00"s, "not a PNG or JPEG"},
+             Case{"bmp", "BM\x3a\0\0\0\0\0\0\0\x36\0\0\0"s, "not a PNG or JPEG"},
+             Case{"webp", "RIFF\x24\0\0\0WEBPVP8 "s, "not a PNG or JPEG"},
              Case{"garbage", "this is not an image", "not a PNG or JPEG"},
              Case{"empty", "", "not a PNG or JPEG"},
              Case{"png-cut", png.substr(0, png.size() / 2), ""},
