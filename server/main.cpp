@@ -61,11 +61,9 @@ bool ParseInt(const char* text, long long lo, long long hi, long long& out) {
 
 // The stored analytics reports of a database, without starting the server.
 int PrintReports(const std::filesystem::path& file) {
-    if (!std::filesystem::exists(file)) {
-        std::fprintf(stderr, "eggidle-server: no database %s\n", file.string().c_str());
-        return 1;
-    }
-    auto db = server::Database::Open(file);
+    // Reading reports must never change the store: a damaged file is refused, not moved aside
+    // and replaced by an empty one that would report nothing as if all were well.
+    auto db = server::Database::OpenExisting(file);
     if (!db) {
         std::fprintf(stderr, "eggidle-server: %s\n", db.error().c_str());
         return 1;

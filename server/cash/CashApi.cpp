@@ -2,11 +2,14 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <ctime>
 #include <limits>
 
 #include "engine/services/common/ServiceLog.h"
+#include "engine/services/crypto/Crypto.h"
 #include "server/cash/Codes.h"
 
 namespace server::cash {
@@ -24,15 +27,11 @@ std::optional<std::int64_t> ParseTimestamp(const std::string& text) {
     return v;
 }
 
-bool SameSignature(const std::string& sent, const std::string& expected) {
-    if (sent.size() != expected.size()) return false;
-    unsigned diff = 0;
-    for (std::size_t i = 0; i < sent.size(); ++i) {
-        const char c =
-            (sent[i] >= 'A' && sent[i] <= 'F') ? static_cast<char>(sent[i] + 32) : sent[i];
-        diff |= static_cast<unsigned>(c ^ expected[i]);
-    }
-    return diff == 0;
+/// A signature as sent (hexadecimal digits in either case) against the expected lowercase one.
+bool SameSignature(std::string sent, const std::string& expected) {
+    std::transform(sent.begin(), sent.end(), sent.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return engine::crypto::SameSecret(sent, expected);
 }
 
 std::optional<std::int64_t> UserOfToken(Transaction& tx, const std::string& token) {

@@ -71,13 +71,13 @@ class Database {
   public:
     /// Opens (creating) the file; ":memory:" or an empty path gives a private in-memory store.
     static engine::Result<std::unique_ptr<Database>> Open(const std::filesystem::path& file);
-    /// Opens the file on a thread of its own and returns at once: creating a fresh file costs
-    /// tens of milliseconds of disk flushes that a starting game should not wait for. Requests
-    /// wait until the store is open; if it cannot be opened they fail with the reason (logged).
     /// Opens a store that must exist already (the operator's commands): nothing is created, and a
     /// file that is not a database is refused, not moved aside.
     static engine::Result<std::unique_ptr<Database>> OpenExisting(
         const std::filesystem::path& file);
+    /// Opens the file on a thread of its own and returns at once: creating a fresh file costs
+    /// tens of milliseconds of disk flushes that a starting game should not wait for. Requests
+    /// wait until the store is open; if it cannot be opened they fail with the reason (logged).
     static std::unique_ptr<Database> OpenInBackground(const std::filesystem::path& file);
     ~Database();
     Database(const Database&) = delete;

@@ -25,14 +25,6 @@ Value Error(int code, const char* message) {
     return Value{{"errcode", code}, {"errmsg", message}};
 }
 
-/// Constant-time comparison of a presented secret with the configured one.
-bool SameSecret(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    unsigned char diff = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
-}
-
 /// A test user's key: letters, digits, '_' and '-', 1..32 of them.
 bool IsUserKey(const std::string& user) {
     if (user.empty() || user.size() > 32) return false;
@@ -122,7 +114,8 @@ Value AccessToken(ServerContext& context, const httplib::Request& req, Transacti
     const Keys keys = KeysOf(context);
     if (keys.appId.empty() || req.get_param_value("appid") != keys.appId)
         return Error(kBadAppId, "invalid appid");
-    if (keys.secret.empty() || !SameSecret(req.get_param_value("secret"), keys.secret))
+    if (keys.secret.empty() ||
+        !engine::crypto::SameSecret(req.get_param_value("secret"), keys.secret))
         return Error(kBadSecret, "invalid appsecret");
     if (req.get_param_value("grant_type") != "authorization_code")
         return Error(kBadGrantType, "invalid grant_type");

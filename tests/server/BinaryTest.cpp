@@ -87,4 +87,21 @@ TEST(ServerBinary, RefusesBadOptionsAndBadFaultPlans) {
     }
 }
 
+TEST(ServerBinary, ReportsNeverCreateOrReplaceAStore) {
+    testkit::TempDir dir("eggidle-server-bin");
+    const auto damaged = dir.path() / "damaged.db";
+    const std::string junk(4096, 'x');
+    testkit::WriteFile(damaged, junk);
+    Child c = Spawn({"--reports", "--db", damaged.string()});
+    ASSERT_GT(c.pid, 0);
+    EXPECT_EQ(Wait(c), 1) << "a file that is not a store is refused, not reported as empty";
+    EXPECT_EQ(testkit::ReadFile(damaged), junk) << "and left as it was, where it was";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+
+    Child missing = Spawn({"--reports", "--db", (dir.path() / "none.db").string()});
+    ASSERT_GT(missing.pid, 0);
+    EXPECT_EQ(Wait(missing), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "none.db"));
+}
+
 }  // namespace

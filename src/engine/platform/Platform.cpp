@@ -502,12 +502,11 @@ int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
 
     if (setup) setup(app);
 
-    // The port's token: printed for whoever started the game, and kept in a file only the
-    // player can read, for tools that start it in the background.
+    // The port's token: kept in a file only the player can read, for tools that start the game
+    // in the background, and printed for whoever started it. The file is written first: a tool
+    // that has read the printed line may look for the file at once.
     std::filesystem::path tokenFile;
     if (transport && !transport->token().empty()) {
-        std::fprintf(stderr, "Automation token: %s\n", transport->token().c_str());
-        if (o.onAutomationToken) o.onAutomationToken(transport->token());
         if (!Services::DataDir().empty()) {
             tokenFile = Services::DataDir() / "automation.token";
             if (!WritePrivateFile(tokenFile, transport->token() + "\n")) {
@@ -515,6 +514,8 @@ int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
                 tokenFile.clear();
             }
         }
+        std::fprintf(stderr, "Automation token: %s\n", transport->token().c_str());
+        if (o.onAutomationToken) o.onAutomationToken(transport->token());
     }
 
     if (!o.scene.empty()) {

@@ -137,6 +137,25 @@ TEST(Crypto, GcmSealDetectsTamperingAndForeignKeys) {
     EXPECT_FALSE(OpenGcm(key, Bytes(sealed->begin(), sealed->begin() + 20)));
 }
 
+TEST(Crypto, SameSecretNeedsEveryByteAndTheLength) {
+    struct Case {
+        std::string_view presented, expected;
+        bool same;
+    };
+    const std::string withNul("ab\0c", 4);
+    for (const Case& c : std::initializer_list<Case>{{"s3cret", "s3cret", true},
+                                                     {"", "", true},
+                                                     {"s3cret", "s3creT", false},
+                                                     {"S3cret", "s3cret", false},
+                                                     {"s3cre", "s3cret", false},
+                                                     {"s3crett", "s3cret", false},
+                                                     {"", "s3cret", false},
+                                                     {withNul, "ab", false},
+                                                     {withNul, withNul, true}})
+        EXPECT_EQ(crypto::SameSecret(c.presented, c.expected), c.same)
+            << "'" << c.presented << "' against '" << c.expected << "'";
+}
+
 TEST(Crypto, GuidsAreVersion4InLowercaseGroups) {
     std::regex form("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
     std::set<std::string> seen;

@@ -1,5 +1,6 @@
 #include "engine/services/crypto/Crypto.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -179,6 +180,11 @@ std::string HexEncode(std::span<const std::uint8_t> data, bool upper) {
         out[2 * i + 1] = digits[data[i] & 15];
     }
     return out;
+}
+
+bool SameSecret(std::string_view presented, std::string_view expected) {
+    return presented.size() == expected.size() &&
+           CRYPTO_memcmp(presented.data(), expected.data(), expected.size()) == 0;
 }
 
 static constexpr char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -82,5 +82,9 @@ std::string NewGuid();
 /// Lowercase or uppercase hexadecimal digits of the bytes.
 std::string HexEncode(std::span<const std::uint8_t> data, bool upper = false);
 
+/// Whether a presented secret (a password, a signature, a token) equals the expected one, in time
+/// that depends only on the length, so a caller cannot find a secret by timing its refusals.
+bool SameSecret(std::string_view presented, std::string_view expected);
+
 }  // namespace crypto
 }  // namespace engine
