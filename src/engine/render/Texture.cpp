@@ -1,6 +1,7 @@
 #include "engine/render/Texture.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include <filesystem>
 #include <future>
@@ -184,7 +185,7 @@ std::vector<std::shared_ptr<Sprite>> ParseFrames(const nlohmann::json& doc, int 
         out = o[key].get<double>();
         return std::isfinite(out);
     };
-    std::unordered_map<std::string, bool> seen;
+    std::unordered_set<std::string> seen;
     size_t index = 0;
     for (const auto& e : sprites) {
         const std::string at = where + " sprite #" + std::to_string(index++);
@@ -232,7 +233,7 @@ std::vector<std::shared_ptr<Sprite>> ParseFrames(const nlohmann::json& doc, int 
                 problems.push_back("Sprite atlas '" + at + "' has a bad pivot; centred");
             }
         }
-        if (!seen.emplace(s->name, true).second) {
+        if (!seen.insert(s->name).second) {
             problems.push_back("Sprite atlas '" + at + "' repeats the name " + s->name);
             continue;
         }
