@@ -221,12 +221,24 @@ std::string HeadPicturePng(int size, std::uint32_t rgb) {
     std::string raw;  // filter byte 0, then RGB
     const int r = static_cast<int>(rgb >> 16 & 0xFF), g = static_cast<int>(rgb >> 8 & 0xFF),
               b = static_cast<int>(rgb & 0xFF);
-    const double c = (size - 1) / 2.0, radius = size * 0.3;
+    // A person's outline, as a default profile picture shows it: a head above a pair of
+    // shoulders, lighter than the ground, edges smoothed by 4 x 4 samples a pixel.
+    const double s = size;
+    auto inside = [&](double x, double y) {
+        const double hx = x - s * 0.5, hy = y - s * 0.38, head = s * 0.19;
+        const double bx = (x - s * 0.5) / (s * 0.36), by = (y - s * 1.02) / (s * 0.4);
+        return hx * hx + hy * hy < head * head || bx * bx + by * by < 1;
+    };
     for (int y = 0; y < size; ++y) {
         raw.push_back(0);
         for (int x = 0; x < size; ++x) {
-            const bool disc = (x - c) * (x - c) + (y - c * 0.8) * (y - c * 0.8) < radius * radius;
-            auto light = [&](int v) { return static_cast<char>(disc ? (v + 255) / 2 : v); };
+            int hits = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx)
+                    hits += inside(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4);
+            auto light = [&](int v) {
+                return static_cast<char>(v + ((255 + v) / 2 - v) * hits / 16);
+            };
             raw.push_back(light(r));
             raw.push_back(light(g));
             raw.push_back(light(b));
@@ -301,7 +313,7 @@ CREATE TABLE IF NOT EXISTS wx_tokens(
         }
         const std::string h = engine::crypto::Md5Hex(id);
         const auto rgb = static_cast<std::uint32_t>(std::stoul(h.substr(0, 6), nullptr, 16)) &
-                         0x7F7F7F;  // dark enough for the lighter disc to show
+                         0x7F7F7F;  // dark enough for the lighter outline to show
         res.set_content(HeadPicturePng(64, rgb), "image/png");
     });
     return {};

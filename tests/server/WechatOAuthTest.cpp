@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ServerFixture.h"
+#include "engine/render/ImageDecoder.h"
+#include "engine/render/Texture.h"
 #include "server/wechat/OAuth.h"
 
 namespace servertest {
@@ -86,7 +88,14 @@ TEST(WechatOAuth, CodeTokenUserAndPicture) {
     ASSERT_TRUE(png);
     EXPECT_EQ(png->status, 200);
     EXPECT_EQ(png->get_header_value("Content-Type"), "image/png");
-    EXPECT_EQ(png->body.rfind("\x89PNG", 0), 0u);
+    std::string why;
+    auto picture = engine::render::DecodeImage(
+        reinterpret_cast<const std::uint8_t*>(png->body.data()), png->body.size(), "head", why);
+    ASSERT_TRUE(picture) << why;
+    ASSERT_EQ(picture->width(), 64);
+    auto red = [&](int x, int y) { return picture->pixels()[y * picture->pitch() + x * 4]; };
+    EXPECT_GT(red(32, 24), red(2, 2)) << "a lighter head on a darker ground";
+    EXPECT_GT(red(32, 62), red(2, 62)) << "and shoulders";
     EXPECT_EQ(wx.http_.Get("/sns/headimg?id=../x")->status, 404);
 
     // Another test user is another WeChat account.
