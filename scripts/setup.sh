@@ -7,7 +7,7 @@ PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config clang-format
   # engine: window, text, images, sound
-  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev
+  libsdl2-dev libsdl2-ttf-dev libvorbis-dev
   libfontconfig-dev fonts-wqy-microhei libpng-dev libjpeg-dev zlib1g-dev
   # engine services
   libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libsqlite3-dev sqlite3

@@ -103,11 +103,11 @@ inline bool WritePng(const std::filesystem::path& file, int w, int h, uint32_t r
     return ok;
 }
 
-/// Writes a mono 16-bit PCM WAV of `seconds` of silence.
-inline void WriteWav(const std::filesystem::path& file, double seconds, int rate = 8000) {
+/// Writes a 16-bit PCM WAV of `samples` (interleaved when `channels` > 1).
+inline void WriteWavSamples(const std::filesystem::path& file, const std::vector<int16_t>& samples,
+                            int rate, int channels = 1) {
     std::filesystem::create_directories(file.parent_path());
-    const uint32_t samples = static_cast<uint32_t>(seconds * rate);
-    const uint32_t dataBytes = samples * 2;
+    const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
     std::ofstream out(file, std::ios::binary);
     auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
@@ -116,15 +116,20 @@ inline void WriteWav(const std::filesystem::path& file, double seconds, int rate
     out.write("WAVEfmt ", 8);
     u32(16);
     u16(1);
-    u16(1);
+    u16(static_cast<uint16_t>(channels));
     u32(static_cast<uint32_t>(rate));
-    u32(static_cast<uint32_t>(rate) * 2);
-    u16(2);
+    u32(static_cast<uint32_t>(rate * channels * 2));
+    u16(static_cast<uint16_t>(channels * 2));
     u16(16);
     out.write("data", 4);
     u32(dataBytes);
-    std::vector<char> zeros(dataBytes, 0);
-    out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    out.write(reinterpret_cast<const char*>(samples.data()),
+              static_cast<std::streamsize>(dataBytes));
+}
+
+/// Writes a mono 16-bit PCM WAV of `seconds` of silence.
+inline void WriteWav(const std::filesystem::path& file, double seconds, int rate = 8000) {
+    WriteWavSamples(file, std::vector<int16_t>(static_cast<size_t>(seconds * rate), 0), rate);
 }
 
 /// Records the log lines written while it lives: the console of the application current at

@@ -4,19 +4,18 @@
 #include <filesystem>
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 
+#include "engine/audio/Mixer.h"
 #include "engine/core/App.h"
 
 namespace engine::audio {
 
 namespace {
-
-constexpr int kChannels = 32;
 
 void LogLine(LogType type, const std::string& line) {
     if (App* app = App::TryCurrent()) app->console().Write(type, line);
@@ -42,21 +41,39 @@ double SilentLength(const std::string& path) {
     return (size - 44) / byteRate;
 }
 
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+/// The systems whose device is open: a clip going away tells each of them.
+std::vector<AudioSystem*>& OpenSystems() {
+    static std::vector<AudioSystem*> open;
+    return open;
+}
+
 }  // namespace
 
-AudioClip::AudioClip(std::string name, double lengthSeconds, Mix_Chunk* chunk)
-    : name_(std::move(name)), length_(lengthSeconds), chunk_(chunk) {}
+AudioClip::AudioClip(std::string name, double lengthSeconds, ClipLoad load)
+    : name_(std::move(name)), length_(lengthSeconds), streamed_(load == ClipLoad::Streamed) {}
 
-AudioClip::AudioClip(std::string name, double lengthSeconds, ClipLoad load, Mix_Music* music)
+AudioClip::AudioClip(std::string name, std::vector<int16_t> samples)
     : name_(std::move(name)),
-      length_(lengthSeconds),
-      music_(music),
-      streamed_(load == ClipLoad::Streamed) {}
+      length_(static_cast<double>(samples.size() / kDeviceChannels) / kDeviceRate),
+      samples_(std::move(samples)),
+      decoded_(true) {}
+
+AudioClip::AudioClip(std::string name, std::unique_ptr<StreamDecoder> decoder)
+    : name_(std::move(name)),
+      length_(decoder ? decoder->length() : 0),
+      decoder_(std::move(decoder)),
+      streamed_(true) {}
 
 AudioClip::~AudioClip() {
-    if (chunk_) Mix_FreeChunk(chunk_);
-    // SDL_mixer halts a stream that is freed while it plays.
-    if (music_) Mix_FreeMusic(music_);
+    // A clip freed while it plays stops there: the mixer holds no reference of its own.
+    for (AudioSystem* sys : OpenSystems()) sys->Forget(*this);
 }
 
 std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::string& path, std::string name,
@@ -69,44 +86,39 @@ std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::string& path, std::str
             LogLine(LogType::Error, "Audio clip '" + path + "' couldn't be read");
             return nullptr;
         }
-        return std::make_shared<AudioClip>(std::move(name), SilentLength(path), load, nullptr);
+        return std::make_shared<AudioClip>(std::move(name), SilentLength(path), load);
     }
-    if (load == ClipLoad::Streamed) {
-        Mix_Music* music = Mix_LoadMUS(path.c_str());
-        if (!music) {
-            LogLine(LogType::Error,
-                    "Audio clip '" + path + "' couldn't be opened: " + Mix_GetError());
-            return nullptr;
-        }
-        const double length = Mix_MusicDuration(music);
-        return std::make_shared<AudioClip>(std::move(name), length > 0 ? length : 0, load, music);
-    }
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-    if (!chunk) {
-        LogLine(LogType::Error, "Audio clip '" + path + "' couldn't be decoded: " + Mix_GetError());
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(path, bytes)) {
+        LogLine(LogType::Error, "Audio clip '" + path + "' couldn't be read");
         return nullptr;
     }
-    int freq = 0, channels = 0;
-    Uint16 format = 0;
-    double length = 0;
-    if (Mix_QuerySpec(&freq, &format, &channels) && freq > 0 && channels > 0) {
-        const int bytes = SDL_AUDIO_BITSIZE(format) / 8;
-        length = static_cast<double>(chunk->alen) /
-                 (static_cast<double>(freq) * channels * std::max(bytes, 1));
+    std::string why;
+    if (load == ClipLoad::Streamed) {
+        auto decoder = StreamDecoder::Open(std::move(bytes), why);
+        if (!decoder) {
+            LogLine(LogType::Error, "Audio clip '" + path + "' couldn't be opened: " + why);
+            return nullptr;
+        }
+        return std::make_shared<AudioClip>(std::move(name), std::move(decoder));
     }
-    return std::make_shared<AudioClip>(std::move(name), length, chunk);
+    Pcm samples;
+    if (!DecodeWhole(std::move(bytes), samples, why)) {
+        LogLine(LogType::Error, "Audio clip '" + path + "' couldn't be decoded: " + why);
+        return nullptr;
+    }
+    return std::make_shared<AudioClip>(std::move(name), std::move(samples));
 }
 
 AudioSystem::AudioSystem() = default;
 
 AudioSystem::~AudioSystem() {
-    if (device_) {
-        Mix_HaltMusic();
-        Mix_HaltChannel(-1);
-        Mix_CloseAudio();
-        Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    if (!device_) return;
+    // Closing waits for a callback in progress; after it nothing reads the clips.
+    SDL_CloseAudioDevice(device_);
+    std::erase(OpenSystems(), this);
+    if (App* app = App::TryCurrent()) app->RemoveSystem(checkSystem_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 AudioSystem& AudioSystem::Current() {
@@ -151,17 +163,52 @@ void AudioSystem::Open(bool silent) {
         LogLine(LogType::Warning, std::string("Audio: no device, silent (") + SDL_GetError() + ")");
         return;
     }
-    Mix_Init(MIX_INIT_OGG);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        LogLine(LogType::Warning, std::string("Audio: no device, silent (") + Mix_GetError() + ")");
-        Mix_Quit();
+    auto mixer = std::make_unique<Mixer>();
+    SDL_AudioSpec want{};
+    want.freq = kDeviceRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = kDeviceChannels;
+    want.samples = 1024;  // 23 ms: short enough to follow a tap, long enough not to stutter
+    want.callback = [](void* mixer, Uint8* out, int bytes) {
+        static_cast<Mixer*>(mixer)->Mix(reinterpret_cast<int16_t*>(out),
+                                        bytes / (kDeviceChannels * 2));
+    };
+    want.userdata = mixer.get();
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to whatever the hardware takes, and the mixer always
+    // writes this one format.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!device_) {
+        LogLine(LogType::Warning, std::string("Audio: no device, silent (") + SDL_GetError() + ")");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
-    channels_ = Mix_AllocateChannels(kChannels);
-    used_.assign(static_cast<size_t>(channels_), false);
-    device_ = true;
+    mixer_ = std::move(mixer);
+    used_.assign(Mixer::kVoices, false);
+    OpenSystems().push_back(this);
+    checkSystem_ = App::Current().AddSystem(FramePhase::Late, [this] { CheckStream(); });
+    SDL_PauseAudioDevice(device_, 0);
 }
+
+namespace {
+
+/// Holds the device's lock while the main thread changes what the callback reads.
+class Locked {
+  public:
+    explicit Locked(uint32_t device) : device_(device) {
+        if (device_) SDL_LockAudioDevice(device_);
+    }
+    ~Locked() {
+        if (device_) SDL_UnlockAudioDevice(device_);
+    }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+  private:
+    uint32_t device_;
+};
+
+}  // namespace
 
 int AudioSystem::AcquireChannel() {
     if (!device_) return -1;
@@ -176,8 +223,29 @@ int AudioSystem::AcquireChannel() {
 
 void AudioSystem::ReleaseChannel(int channel) {
     if (!device_ || channel < 0 || channel >= static_cast<int>(used_.size())) return;
-    Mix_HaltChannel(channel);
+    {
+        Locked lock(device_);
+        mixer_->Stop(channel);
+    }
     used_[static_cast<size_t>(channel)] = false;
+}
+
+void AudioSystem::PlayChannel(int channel, const AudioClip& clip, bool loop, float volume) {
+    if (!device_ || !clip.samples()) return;
+    Locked lock(device_);
+    mixer_->Play(channel, clip.samples(), loop, volume);
+}
+
+void AudioSystem::SetChannelVolume(int channel, float volume) {
+    if (!device_) return;
+    Locked lock(device_);
+    mixer_->SetVolume(channel, volume);
+}
+
+void AudioSystem::PauseChannel(int channel, bool paused) {
+    if (!device_) return;
+    Locked lock(device_);
+    mixer_->SetPaused(channel, paused);
 }
 
 void AudioSystem::TakeStream(AudioSource* source) {
@@ -189,11 +257,68 @@ void AudioSystem::TakeStream(AudioSource* source) {
 void AudioSystem::ReleaseStream(const AudioSource* source) {
     if (streamOwner_.Get() != source) return;
     streamOwner_ = nullptr;
-    if (device_) Mix_HaltMusic();
+    if (!device_) return;
+    Locked lock(device_);
+    mixer_->StopStream();
 }
 
 bool AudioSystem::HasStream(const AudioSource* source) const {
     return source && streamOwner_.Get() == source;
+}
+
+bool AudioSystem::PlayStream(const AudioClip& clip, bool loop, float volume) {
+    if (!device_ || !clip.decoder()) return true;
+    streamClip_ = clip.name();
+    Locked lock(device_);
+    if (!clip.decoder()->Rewind()) {
+        mixer_->StopStream();
+        return false;
+    }
+    mixer_->PlayStream(clip.decoder(), loop, volume);
+    return true;
+}
+
+void AudioSystem::SetStreamVolume(float volume) {
+    if (!device_) return;
+    Locked lock(device_);
+    mixer_->SetStreamVolume(volume);
+}
+
+void AudioSystem::PauseStream(bool paused) {
+    if (!device_) return;
+    Locked lock(device_);
+    mixer_->SetStreamPaused(paused);
+}
+
+void AudioSystem::Render(int16_t* out, int frames) {
+    if (!device_) {
+        std::fill_n(out, static_cast<size_t>(frames) * kDeviceChannels, int16_t{0});
+        return;
+    }
+    Locked lock(device_);
+    mixer_->Mix(out, frames);
+}
+
+void AudioSystem::Forget(const AudioClip& clip) {
+    if (!device_) return;
+    Locked lock(device_);
+    mixer_->Forget(clip.samples(), clip.decoder());
+}
+
+void AudioSystem::CheckStream() {
+    if (!mixer_ || !mixer_->TakeStreamFailure()) return;
+    std::string why;
+    {
+        Locked lock(device_);
+        // A stream replaced since its failure is not the one that failed.
+        const StreamDecoder* failed = mixer_->streamDecoder();
+        if (!failed || !failed->failed()) return;
+        why = failed->error();
+        mixer_->StopStream();
+    }
+    LogLine(LogType::Error, "Audio clip '" + streamClip_ + "' stopped: " + why);
+    if (AudioSource* owner = streamOwner_.Get()) owner->LoseStream();
+    streamOwner_ = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -219,8 +344,7 @@ void AudioSource::OnDestroy() {
 }
 
 void AudioSource::ReleaseChannel() {
-    AudioSystem* sys = nullptr;
-    if (App* app = App::TryCurrent()) sys = app->FindState<AudioSystem>();
+    AudioSystem* sys = System();
     if (sys) sys->ReleaseStream(this);
     if (channel_ < 0) return;
     if (sys) sys->ReleaseChannel(channel_);
@@ -232,13 +356,17 @@ void AudioSource::LoseStream() {
     paused_ = false;
 }
 
+AudioSystem* AudioSource::System() {
+    App* app = App::TryCurrent();
+    return app ? app->FindState<AudioSystem>() : nullptr;
+}
+
 void AudioSource::ApplyVolume() {
-    const int level = mute_ ? 0 : static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME);
-    if (channel_ >= 0) Mix_Volume(channel_, level);
-    if (App* app = App::TryCurrent()) {
-        auto* sys = app->FindState<AudioSystem>();
-        if (sys && !sys->silent() && sys->HasStream(this)) Mix_VolumeMusic(level);
-    }
+    const float level = mute_ ? 0.0f : volume;
+    AudioSystem* sys = System();
+    if (!sys) return;
+    if (channel_ >= 0) sys->SetChannelVolume(channel_, level);
+    if (sys->HasStream(this)) sys->SetStreamVolume(level);
 }
 
 void AudioSource::Play() {
@@ -249,19 +377,14 @@ void AudioSource::Play() {
     startedAt_ = Now();
     AudioSystem& sys = AudioSystem::Current();
     if (!sys.opened()) sys.Open(true);
+    const float level = mute_ ? 0.0f : volume;
     if (clip->streamed()) {
         sys.TakeStream(this);
-        ApplyVolume();
-        // Loops count plays through the clip; -1 is for ever.
-        if (clip->music() && Mix_PlayMusic(clip->music(), loop ? -1 : 1) != 0)
-            LogLine(LogType::Warning,
-                    "Audio clip '" + clip->name() + "' couldn't be played: " + Mix_GetError());
-    } else if (clip->chunk()) {
+        if (!sys.PlayStream(*clip, loop, level))
+            LogLine(LogType::Warning, "Audio clip '" + clip->name() + "' couldn't be played");
+    } else if (clip->samples()) {
         channel_ = sys.AcquireChannel();
-        if (channel_ >= 0) {
-            ApplyVolume();
-            Mix_PlayChannel(channel_, clip->chunk(), loop ? -1 : 0);
-        }
+        if (channel_ >= 0) sys.PlayChannel(channel_, *clip, loop, level);
     }
 }
 
@@ -275,22 +398,20 @@ void AudioSource::Pause() {
     if (!isPlaying()) return;
     paused_ = true;
     pausedAt_ = Now();
-    if (channel_ >= 0) Mix_Pause(channel_);
-    if (StreamIsMine()) Mix_PauseMusic();
+    AudioSystem* sys = System();
+    if (!sys) return;
+    if (channel_ >= 0) sys->PauseChannel(channel_, true);
+    if (sys->HasStream(this)) sys->PauseStream(true);
 }
 
 void AudioSource::UnPause() {
     if (!paused_) return;
     paused_ = false;
     startedAt_ += Now() - pausedAt_;
-    if (channel_ >= 0) Mix_Resume(channel_);
-    if (StreamIsMine()) Mix_ResumeMusic();
-}
-
-bool AudioSource::StreamIsMine() const {
-    App* app = App::TryCurrent();
-    auto* sys = app ? app->FindState<AudioSystem>() : nullptr;
-    return sys && !sys->silent() && sys->HasStream(this);
+    AudioSystem* sys = System();
+    if (!sys) return;
+    if (channel_ >= 0) sys->PauseChannel(channel_, false);
+    if (sys->HasStream(this)) sys->PauseStream(false);
 }
 
 bool AudioSource::isPlaying() const {

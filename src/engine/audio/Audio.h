@@ -1,15 +1,16 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/GameObject.h"
 
-struct Mix_Chunk;
-typedef struct _Mix_Music Mix_Music;
-
 namespace engine::audio {
+
+class Mixer;
+class StreamDecoder;
 
 /// How a clip is held. Decoded clips sit in memory whole and any number of sources play them at
 /// once; a streamed clip keeps only its decoder and reads the file while it plays (long music:
@@ -20,19 +21,24 @@ enum class ClipLoad { Decoded, Streamed };
 /// A sound (OGG or WAV). Immutable once loaded; shared by every source that plays it.
 class AudioClip {
   public:
-    /// A decoded clip (`chunk` null with the silent backend).
-    AudioClip(std::string name, double lengthSeconds, Mix_Chunk* chunk);
-    /// A streamed clip (`music` null with the silent backend).
-    AudioClip(std::string name, double lengthSeconds, ClipLoad load, Mix_Music* music);
+    /// A clip of the silent backend: a name and a length, no sound.
+    AudioClip(std::string name, double lengthSeconds, ClipLoad load);
+    /// A decoded clip: its samples in the device format.
+    AudioClip(std::string name, std::vector<int16_t> samples);
+    /// A streamed clip: its decoder, which plays it from the file's bytes.
+    AudioClip(std::string name, std::unique_ptr<StreamDecoder> decoder);
+    /// Stops whatever plays it.
     ~AudioClip();
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
 
     const std::string& name() const { return name_; }
     double length() const { return length_; }
-    Mix_Chunk* chunk() const { return chunk_; }
-    Mix_Music* music() const { return music_; }
     bool streamed() const { return streamed_; }
+    /// The decoded samples (null for a streamed clip and with the silent backend).
+    const std::vector<int16_t>* samples() const { return decoded_ ? &samples_ : nullptr; }
+    /// The streamed clip's decoder (null otherwise and with the silent backend).
+    StreamDecoder* decoder() const { return decoder_.get(); }
 
     /// Opens a file. Null, with a log line, when it is missing or unreadable. With the silent
     /// backend the clip keeps only its name and length.
@@ -42,17 +48,19 @@ class AudioClip {
   private:
     std::string name_;
     double length_;
-    Mix_Chunk* chunk_ = nullptr;
-    Mix_Music* music_ = nullptr;
+    std::vector<int16_t> samples_;
+    bool decoded_ = false;
+    std::unique_ptr<StreamDecoder> decoder_;
     bool streamed_ = false;
 };
 
 class AudioSource;
 
-/// The application's audio output: SDL_mixer on the sound device, or silent (headless runs, or
-/// no device). Playback state is the same in both: a source is playing from Play until Stop or
-/// until a non-looping clip's length has passed on the unscaled clock, so tests need no device.
-/// Streamed clips play on SDL_mixer's music stream, decoded clips on its channels.
+/// The application's audio output: our mixer on SDL's sound device (44.1 kHz stereo, 16-bit),
+/// or silent (headless runs, or no device). Playback state is the same in both: a source is
+/// playing from Play until Stop or until a non-looping clip's length has passed on the unscaled
+/// clock, so tests need no device. Decoded clips play on the mixer's channels, streamed clips on
+/// its one stream, decoded piecewise in the device's callback.
 class AudioSystem {
   public:
     AudioSystem();
@@ -64,24 +72,44 @@ class AudioSystem {
 
     /// Opens the device (once). With `silent`, or when no device opens, audio stays silent.
     void Open(bool silent);
-    bool silent() const { return !device_; }
+    bool silent() const { return device_ == 0; }
     bool opened() const { return opened_; }
 
     // Mixer channels for sources (internal to AudioSource).
     int AcquireChannel();
     void ReleaseChannel(int channel);
+    void PlayChannel(int channel, const AudioClip& clip, bool loop, float volume);
+    void SetChannelVolume(int channel, float volume);
+    void PauseChannel(int channel, bool paused);
     /// The one music stream (internal to AudioSource): `source` takes it over, stopping the
     /// source that had it; Release gives it up when `source` still has it.
     void TakeStream(AudioSource* source);
     void ReleaseStream(const AudioSource* source);
     bool HasStream(const AudioSource* source) const;
+    /// Starts `clip` from its beginning on the stream. False when its decoder can't rewind.
+    bool PlayStream(const AudioClip& clip, bool loop, float volume);
+    void SetStreamVolume(float volume);
+    void PauseStream(bool paused);
+
+    /// Mixes the next `frames` stereo frames of what plays into `out`, as the device's callback
+    /// does; silence with the silent backend. The device keeps playing meanwhile, and what one
+    /// takes the other does not get: tests read levels from here, not sample positions.
+    void Render(int16_t* out, int frames);
 
   private:
+    friend class AudioClip;
+    /// `clip` is going away: nothing may play it any more.
+    void Forget(const AudioClip& clip);
+    /// Each frame: a stream whose data went bad in the callback stops, with a log line.
+    void CheckStream();
+
     bool opened_ = false;
-    bool device_ = false;
-    int channels_ = 0;
+    uint32_t device_ = 0;
+    std::unique_ptr<Mixer> mixer_;
     std::vector<bool> used_;
     Handle<AudioSource> streamOwner_;
+    std::string streamClip_;  // the name of the clip on the stream, for the log
+    int checkSystem_ = -1;
 };
 
 /// A component that plays one clip at a time.
@@ -116,12 +144,11 @@ class AudioSource : public Component {
   private:
     friend class AudioSystem;
     double Now() const;
+    static AudioSystem* System();
     void ApplyVolume();
     void ReleaseChannel();
     /// Another source took the music stream: this one has stopped.
     void LoseStream();
-    /// Whether this source plays on the device's music stream now.
-    bool StreamIsMine() const;
 
     bool started_ = false;
     bool paused_ = false;

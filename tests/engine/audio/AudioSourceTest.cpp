@@ -1,7 +1,7 @@
-#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "engine/audio/Audio.h"
 #include "engine/core/App.h"
@@ -85,9 +85,10 @@ TEST_F(AudioSourceTest, DeactivatingTheObjectStopsTheSource) {
     EXPECT_FALSE(source->isPlaying());
 }
 
-// A real mixer on SDL's dummy device (it consumes audio on its own thread and plays to nowhere):
-// streamed clips go to the mixer's one music stream, decoded clips to its channels.
-class MixerTest : public ::testing::Test {
+// The real mixer on SDL's dummy device (it takes sound on its own thread and plays it to
+// nowhere). Every clip here holds one steady level, so what Render hears tells which sources
+// sound, whatever the device took meanwhile.
+class DeviceTest : public ::testing::Test {
   protected:
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -95,66 +96,133 @@ class MixerTest : public ::testing::Test {
         sys->Open(/*silent=*/false);
         if (sys->silent()) GTEST_SKIP() << "SDL's dummy audio driver did not open";
         resources::Resources::Current().SetRoot(dir.path());
-        testkit::WriteWav(dir / "Audio/song.wav", 2.0);
-        testkit::WriteWav(dir / "Audio/other.wav", 2.0);
+        Level("song", 1000);
+        Level("other", 3000);
+        Level("next", 5000);
     }
     void TearDown() override { unsetenv("SDL_AUDIODRIVER"); }
+    void Level(const std::string& name, int16_t level) {
+        testkit::WriteWavSamples(dir / ("Audio/" + name + ".wav"),
+                                 std::vector<int16_t>(2 * 44100 * 2, level), 44100, 2);
+    }
     AudioSource* Speaker(const std::string& name, const std::string& clip, audio::ClipLoad load) {
         auto* s = GameObject::Create(name)->AddComponent<AudioSource>();
         s->clip = resources::Resources::Current().LoadAudioClip("Audio/" + clip, load);
+        s->loop = true;
         return s;
+    }
+    /// The level of what plays now; -1 when it is not one steady level.
+    int Heard() {
+        std::vector<int16_t> out(2 * 256);
+        sys->Render(out.data(), 256);
+        for (int16_t s : out)
+            if (s != out[0]) return -1;
+        return out[0];
     }
     App app;
     testkit::TempDir dir;
     audio::AudioSystem* sys = nullptr;
 };
 
-TEST_F(MixerTest, StreamedClipsShareTheOneMusicStream) {
+TEST_F(DeviceTest, StreamedClipsShareTheOneMusicStream) {
     auto streamed =
         resources::Resources::Current().LoadAudioClip("Audio/song", audio::ClipLoad::Streamed);
     ASSERT_NE(streamed, nullptr);
     EXPECT_TRUE(streamed->streamed());
-    EXPECT_EQ(streamed->chunk(), nullptr);  // nothing decoded ahead
+    EXPECT_EQ(streamed->samples(), nullptr);  // nothing decoded ahead
     EXPECT_NEAR(streamed->length(), 2.0, 0.05);
     // The same file decoded is another clip, cached apart.
     auto decoded = resources::Resources::Current().LoadAudioClip("Audio/song");
     EXPECT_NE(decoded, streamed);
     EXPECT_FALSE(decoded->streamed());
+    EXPECT_NEAR(decoded->length(), 2.0, 0.001);
 
     AudioSource* music = Speaker("Music", "song", audio::ClipLoad::Streamed);
-    music->loop = true;
     music->Play();
     EXPECT_TRUE(music->isPlaying());
-    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(Heard(), 1000);
     music->SetMute(true);
-    EXPECT_EQ(Mix_VolumeMusic(-1), 0);
+    EXPECT_EQ(Heard(), 0);
     music->SetMute(false);
-    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME);
+    EXPECT_EQ(Heard(), 1000);
     music->Pause();
-    EXPECT_EQ(Mix_PausedMusic(), 1);
+    EXPECT_EQ(Heard(), 0);
     music->UnPause();
-    EXPECT_EQ(Mix_PausedMusic(), 0);
+    EXPECT_EQ(Heard(), 1000);
 
-    // An effect does not touch the stream.
+    // An effect sounds over the stream and does not touch it.
     AudioSource* effect = Speaker("Effect", "other", audio::ClipLoad::Decoded);
+    effect->volume = 0.5f;
     effect->Play();
     EXPECT_TRUE(effect->isPlaying());
     EXPECT_TRUE(music->isPlaying());
+    EXPECT_EQ(Heard(), 2500);
 
     // A second streamed clip takes the stream over; the first has stopped, and stopping it
     // again leaves the new one playing.
-    AudioSource* next = Speaker("Next", "other", audio::ClipLoad::Streamed);
+    AudioSource* next = Speaker("Next", "next", audio::ClipLoad::Streamed);
     next->SetMute(true);
     next->Play();
     EXPECT_FALSE(music->isPlaying());
     EXPECT_TRUE(next->isPlaying());
-    EXPECT_EQ(Mix_VolumeMusic(-1), 0);  // the new owner's volume
+    EXPECT_EQ(Heard(), 1500);  // the new owner's volume
     music->Stop();
-    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    next->SetMute(false);
+    EXPECT_EQ(Heard(), 6500);
     // The owner going away ends the stream.
     GameObject::Destroy(next->gameObject());
     app.Step();
-    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    EXPECT_EQ(Heard(), 1500);
+    effect->Stop();
+    EXPECT_EQ(Heard(), 0);
+}
+
+TEST_F(DeviceTest, AFreedOrCorruptStreamStopsAndBadFilesGiveNoClip) {
+    testkit::LogCapture log;
+    // A streamed clip freed while it plays stops there.
+    auto* music = GameObject::Create("Music")->AddComponent<AudioSource>();
+    music->clip = audio::AudioClip::LoadFile((dir / "Audio/song.wav").string(), "song",
+                                             audio::ClipLoad::Streamed);
+    music->loop = true;
+    music->Play();
+    EXPECT_EQ(Heard(), 1000);
+    music->clip.reset();
+    EXPECT_EQ(Heard(), 0);
+
+    // A corrupt page met while playing stops the music with a log line.
+    const auto ogg = dir / "Audio/bad.ogg";
+    ASSERT_EQ(std::system(("sox -q -n -r 44100 -c 2 '" + ogg.string() +
+                           "' synth 2 whitenoise >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    {
+        std::fstream f(ogg, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(std::filesystem::file_size(ogg) / 2));
+        f.write(std::string(64, 'x').data(), 64);
+    }
+    music->clip =
+        resources::Resources::Current().LoadAudioClip("Audio/bad", audio::ClipLoad::Streamed);
+    ASSERT_NE(music->clip, nullptr);  // its headers are sound
+    music->Play();
+    std::vector<int16_t> second(2 * 44100);
+    sys->Render(second.data(), 44100);
+    sys->Render(second.data(), 44100);
+    app.Step();
+    EXPECT_FALSE(music->isPlaying());
+    EXPECT_EQ(log.Count("Audio clip 'bad' stopped: "), 1);
+    EXPECT_EQ(Heard(), 0);
+    app.Step();
+    EXPECT_EQ(log.Count("Audio clip 'bad' stopped: "), 1);
+    // Decoded, the same file is refused whole; so are files that are no sound at all.
+    std::ofstream(dir / "Audio/text.wav") << "RIFF but not really";
+    std::ofstream(dir / "Audio/empty.ogg");
+    for (const char* name : {"bad", "text", "empty"}) {
+        EXPECT_EQ(resources::Resources::Current().LoadAudioClip(std::string("Audio/") + name),
+                  nullptr)
+            << name;
+        EXPECT_EQ(log.Count(std::string("Audio/") + name), 1) << name;
+    }
+    EXPECT_EQ(log.Count("couldn't be decoded"), 3);
 }
 
 }  // namespace
