@@ -15,8 +15,9 @@
 # CPU share and the largest peak memory of all runs.
 #
 # Where the peak goes (release build, same window): the resident set is the heap, the window's
-# shared framebuffer (/SYSV...), and the code and data of the program and its libraries (about
-# 28 MB of the total, most of it the libraries' own). The heap is attributed with heaptrack:
+# shared framebuffer (/SYSV..., 3.5 MB), and the code and data of the program and its libraries
+# (about 26 MB of the total, most of it the libraries' own; libcrypto alone keeps 3.4 MB once
+# OpenSSL has started). The heap is attributed with heaptrack:
 #   heaptrack -o /tmp/ht build/release/bin/eggidle --window 720x1280 --data-dir "$(mktemp -d)"
 #   heaptrack_print -f /tmp/ht.zst --print-peaks 1
 # and the mappings with /proc/<pid>/smaps (Rss per mapping) while the game runs.
