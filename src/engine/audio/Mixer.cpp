@@ -323,8 +323,13 @@ bool DecodeWhole(std::vector<uint8_t> bytes, Pcm& out, std::string& why) {
     auto decoder = StreamDecoder::Open(std::move(bytes), why);
     if (!decoder) return false;
     constexpr int kPiece = 4096;
+    // The length is what the file's last page claims, and nothing has checked that claim yet:
+    // a damaged or hostile file may claim years. Room for a minute is taken ahead at most (a
+    // decoded clip is a short effect); a longer clip grows the buffer as it decodes.
+    constexpr double kReservedSeconds = 60;
+    const double seconds = std::min(decoder->length(), kReservedSeconds);
     out.clear();
-    out.reserve(static_cast<size_t>(decoder->length() * kDeviceRate + kPiece) * kDeviceChannels);
+    out.reserve(static_cast<size_t>(seconds * kDeviceRate + kPiece) * kDeviceChannels);
     std::vector<int16_t> piece(static_cast<size_t>(kPiece) * kDeviceChannels);
     for (;;) {
         const int got = decoder->Read(piece.data(), kPiece, /*loop=*/false);

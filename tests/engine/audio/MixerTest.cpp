@@ -226,4 +226,20 @@ TEST_F(MixerTest, BadFilesAreRefusedAndACorruptStreamStops) {
     }
 }
 
+// What a file claims of its length decides no memory before its sound is decoded and checked:
+// a last page claiming 2^40 frames (nine months of sound) is refused as damaged, not a crash.
+TEST_F(MixerTest, AClaimedLengthTakesNoMemoryAheadOfTheDecode) {
+    std::vector<uint8_t> bytes = Bytes(Ogg("short.ogg", "-r 44100 -c 2"));
+    // A page header after the real pages: "OggS", version 0, flags, then the granule position
+    // (little-endian, 1 << 40), the rest zero.
+    uint8_t page[27] = {'O', 'g', 'g', 'S'};
+    page[6 + 5] = 1;
+    bytes.insert(bytes.end(), page, page + sizeof page);
+    Pcm out;
+    std::string why;
+    EXPECT_FALSE(DecodeWhole(bytes, out, why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_TRUE(out.empty());
+}
+
 }  // namespace
