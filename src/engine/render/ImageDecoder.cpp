@@ -69,11 +69,26 @@ void OnJpegMessage(j_common_ptr c, int level) {
     if (level < 0 && c->err->msg_code == JWRN_JPEG_EOF) OnJpegError(c);
 }
 
+// Each scan of a progressive picture is a pass over all of it, and libjpeg takes any number,
+// repeated ones included (with a warning): a few kilobytes of them hold a large picture's
+// decode for minutes. Encoders write about ten; a picture of more is refused.
+constexpr int kMaxJpegScans = 500;
+
+void OnJpegProgress(j_common_ptr c) {
+    if (!c->is_decompressor) return;
+    if (reinterpret_cast<j_decompress_ptr>(c)->input_scan_number <= kMaxJpegScans) return;
+    auto* e = reinterpret_cast<JpegError*>(c->err);
+    std::snprintf(e->message, sizeof e->message, "a picture of more than %d scans is not drawn",
+                  kMaxJpegScans);
+    std::longjmp(e->jump, 1);
+}
+
 /// Everything a JPEG decode changes, made before the point libjpeg's errors jump back to, so
 /// nothing is left indeterminate or undestroyed by a jump.
 struct JpegJob {
     jpeg_decompress_struct cinfo{};
     JpegError error{};
+    jpeg_progress_mgr progress{};
     std::string name;
     std::shared_ptr<Texture> tex;
     bool tooLarge = false;
@@ -92,6 +107,8 @@ bool RunJpeg(JpegJob& job, const uint8_t* data, size_t size, FILE* file) {
         return false;
     }
     jpeg_create_decompress(&job.cinfo);
+    job.progress.progress_monitor = &OnJpegProgress;
+    job.cinfo.progress = &job.progress;  // after create, which clears the struct
     if (file) {
         jpeg_stdio_src(&job.cinfo, file);
     } else {

@@ -176,6 +176,16 @@ std::string EncodeJpeg(const JpegKind& k, int w, int h) {
     return out;
 }
 
+/// A progressive JPEG with its last scan sent `times` over: each copy is another pass over the
+/// whole picture, which libjpeg takes with no more than a warning.
+std::string WithScanRepeated(const std::string& jpeg, int times) {
+    const size_t last = jpeg.rfind("\xff\xda");  // the last scan's header (0xff is stuffed in data)
+    const std::string scan = jpeg.substr(last, jpeg.size() - 2 - last);  // up to the end marker
+    std::string out = jpeg.substr(0, jpeg.size() - 2);
+    for (int i = 0; i < times; ++i) out += scan;
+    return out + "\xff\xd9";
+}
+
 /// The decoded picture from the bytes and from a file of them. The file's name says nothing
 /// of its format: the decoder goes by the bytes.
 std::vector<std::pair<std::string, std::shared_ptr<Texture>>> DecodeBoth(
@@ -281,6 +291,7 @@ TEST(ImageDecoder, UnreadablePicturesGiveNullAndSayWhy) {
              Case{"png-header-only", png.substr(0, 33), ""},
              Case{"jpeg-cut", jpeg.substr(0, jpeg.size() / 2), ""},
              Case{"jpeg-soi-only", jpeg.substr(0, 4), ""},
+             Case{"jpeg-scan-flood", WithScanRepeated(jpeg, 600), "more than 500 scans"},
              Case{"png-too-large", EncodePng({"wide", PNG_COLOR_TYPE_GRAY, 8, false}, 20000, 1),
                   "20000 x 1 pixels"},
              Case{"jpeg-too-large", EncodeJpeg({"tall", true, false}, 8, 17000),
