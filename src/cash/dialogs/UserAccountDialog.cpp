@@ -65,7 +65,8 @@ void UserAccountDialog::CheckWeChatLogin() {
         UserAccountDialog* d = self.Get();
         if (!d || !ok || !image) return;
         if (auto* head = d->headImg.Get()) {
-            head->texture = std::move(image);
+            // The page frames the picture in a circle; the picture arrives square.
+            head->texture = image->CircleCut();
             head->gameObject()->SetActive(true);
         }
     });

@@ -114,6 +114,24 @@ void Texture::Fill(Color c) {
     MarkDirty();
 }
 
+std::shared_ptr<Texture> Texture::CircleCut() const {
+    auto out = std::make_shared<Texture>(width_, height_, name_);
+    std::memcpy(out->pixels(), pixels_.data(), pixels_.size());
+    const float cx = width_ * 0.5f, cy = height_ * 0.5f, radius = std::min(cx, cy);
+    for (int y = 0; y < height_; ++y) {
+        for (int x = 0; x < width_; ++x) {
+            const float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
+            // The share of the pixel inside the circle, near enough: 1 a half pixel inside the
+            // edge, 0 a half pixel outside.
+            const float cover =
+                std::clamp(radius - std::sqrt(dx * dx + dy * dy) + 0.5f, 0.0f, 1.0f);
+            uint8_t& a = out->pixels()[static_cast<size_t>(y) * out->pitch() + x * 4 + 3];
+            a = static_cast<uint8_t>(a * cover + 0.5f);
+        }
+    }
+    return out;
+}
+
 UVRect Texture::UVOf(const PixelRect& r) const {
     if (width_ == 0 || height_ == 0) return {};
     const float w = static_cast<float>(width_), h = static_cast<float>(height_);

@@ -56,6 +56,10 @@ class Texture {
     /// Pixel (x, y) as 0xRRGGBBAA; out-of-range reads give 0.
     uint32_t PixelAt(int x, int y) const;
     void Fill(Color c);
+    /// A copy cut to the largest circle that fits in it, centred, its edge smoothed over a
+    /// pixel: see-through outside, colours kept. Pictures of people arrive square and are shown
+    /// in round frames.
+    std::shared_ptr<Texture> CircleCut() const;
 
     UVRect UVOf(const PixelRect& r) const;
 
