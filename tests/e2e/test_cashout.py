@@ -82,6 +82,14 @@ def rule_items(game):
     return items
 
 
+def open_finished_history(game):
+    """From the withdrawal page: the history, on its finished tab."""
+    game.ok(cmd="tap", target={"ref": "WithDrawDialog.historyBtn"})
+    wait_for(game, "the history tabs",
+             lambda: find(game, {"ref": "WithDrawHistoryDialog.withDrawDoneBtn"}))
+    game.ok(cmd="tap", target={"ref": "WithDrawHistoryDialog.withDrawDoneBtn"})
+
+
 def history_rows(game):
     """The status, application and payment texts of the history rows shown."""
     rows, row = [], None
@@ -168,10 +176,7 @@ def main():
             assert code == 1 and "paid already" in out, out
 
             # Reopened, the history shows it finished with both times.
-            game.ok(cmd="tap", target={"ref": "WithDrawDialog.historyBtn"})
-            wait_for(game, "the history tabs",
-                     lambda: find(game, {"ref": "WithDrawHistoryDialog.withDrawDoneBtn"}))
-            game.ok(cmd="tap", target={"ref": "WithDrawHistoryDialog.withDrawDoneBtn"})
+            open_finished_history(game)
             row = wait_for(game, "the finished application",
                            lambda: [r for r in history_rows(game)
                                     if r.get("StatusText") == "兑换1元红包 兑换成功"])[0]
@@ -211,10 +216,7 @@ def main():
             code, out = operator(data, "pay", alipay[0][0])
             assert code == 1 and "rejected already" in out, out
 
-            game.ok(cmd="tap", target={"ref": "WithDrawDialog.historyBtn"})
-            wait_for(game, "the history tabs",
-                     lambda: find(game, {"ref": "WithDrawHistoryDialog.withDrawDoneBtn"}))
-            game.ok(cmd="tap", target={"ref": "WithDrawHistoryDialog.withDrawDoneBtn"})
+            open_finished_history(game)
             rows = wait_for(game, "the finished applications",
                             lambda: len(history_rows(game)) == 2 and history_rows(game))
             assert rows[0]["StatusText"] == "兑换10元红包 兑换失败", rows  # newest first

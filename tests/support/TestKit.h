@@ -6,7 +6,6 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -27,6 +26,8 @@
 #include <vector>
 
 #include "engine/core/App.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
 #include "engine/services/Services.h"
 
 // The framework's system log is captured where the framework is part of the test's build: its
@@ -90,17 +91,9 @@ inline bool WritePng(const std::filesystem::path& file, int w, int h, uint32_t r
     std::filesystem::create_directories(file.parent_path());
     const uint8_t px[4] = {static_cast<uint8_t>(rgba >> 24), static_cast<uint8_t>(rgba >> 16),
                            static_cast<uint8_t>(rgba >> 8), static_cast<uint8_t>(rgba)};
-    std::vector<uint8_t> pixels;
-    for (int i = 0; i < w * h; ++i) pixels.insert(pixels.end(), px, px + 4);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_RGBA;
-    const bool ok =
-        png_image_write_to_file(&image, file.string().c_str(), 0, pixels.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
+    engine::Texture picture(w, h);
+    for (int i = 0; i < w * h; ++i) std::copy(px, px + 4, picture.pixels() + 4 * i);
+    return engine::render::SavePng(picture, file.string());
 }
 
 /// Writes a 16-bit PCM WAV of `samples` (interleaved when `channels` > 1).
