@@ -14,10 +14,6 @@ constexpr const char* kTag = "WithDrawHistoryDialog";
 /// `out_type` of an application paid through WeChat; any other value is Alipay.
 constexpr int32_t kWeChatOutType = 1;
 
-void SetShown(engine::GameObject* o, bool shown) {
-    if (o && o->activeSelf() != shown) o->SetActive(shown);
-}
-
 /// The graphic a tab button tints: its target graphic, or the image on its object.
 engine::ui::Graphic* TabGraphic(engine::ui::Button* b) {
     if (!b) return nullptr;
@@ -43,8 +39,8 @@ std::string WithDrawHistoryItem::ToLocalTime(const std::string& utcTime) {
 
 void WithDrawHistoryItem::Init(const CashApplyHistory& h) {
     const bool weChat = h.out_type == kWeChatOutType;
-    SetShown(weChatIconImg.Get(), weChat);
-    SetShown(aliPayIconImg.Get(), !weChat);
+    rewards::SetShown(weChatIconImg, weChat);
+    rewards::SetShown(aliPayIconImg, !weChat);
     if (auto* t = statusText.Get()) t->SetText("兑换" + h.out_amount + "元红包 " + h.statusInfo());
     if (auto* t = creatTimeText.Get()) t->SetText("申请时间: " + ToLocalTime(h.created_at));
     if (auto* t = doneTimeText.Get()) {
@@ -82,10 +78,8 @@ void WithDrawHistoryDialog::ShowTab(bool withDrawing) {
 }
 
 void WithDrawHistoryDialog::CheckDrawingOrDown() {
-    for (auto& item : withDrawingItems)
-        if (item) SetShown(item->gameObject(), isShowWithDrawing);
-    for (auto& item : withDrawDoneItems)
-        if (item) SetShown(item->gameObject(), !isShowWithDrawing);
+    for (auto& item : withDrawingItems) rewards::SetShown(item, isShowWithDrawing);
+    for (auto& item : withDrawDoneItems) rewards::SetShown(item, !isShowWithDrawing);
 }
 
 void WithDrawHistoryDialog::RequestHistory() {
@@ -124,7 +118,7 @@ void WithDrawHistoryDialog::OnHistory(const ResponseData<CashApplyHistorys>& ans
         }
         item->Init(h);
         const bool withDrawing = h.isWithDrawing();
-        SetShown(o, withDrawing == isShowWithDrawing);
+        o->SetActive(withDrawing == isShowWithDrawing);
         (withDrawing ? withDrawingItems : withDrawDoneItems).emplace_back(item);
     }
 }
