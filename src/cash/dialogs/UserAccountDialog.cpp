@@ -40,18 +40,14 @@ void UserAccountDialog::OnEnable() {
     OnRedEnvelopeChange(PlayerData::userInfo().redEnvelope);
     EventManager::AddEvent(Const::EventKey::ON_REDENVELOPE_CHANGE, this,
                            &UserAccountDialog::OnRedEnvelopeChange);
-    _following = true;
 }
 
 void UserAccountDialog::AfterDisable() {
     if (auto& close = ShopHooks::Current().closeFeedAd) close();
-    if (_following) {
-        EventManager::RemoveEvent(Const::EventKey::ON_WX_LOGIN, this,
-                                  &UserAccountDialog::CheckWeChatLogin);
-        EventManager::RemoveEvent(Const::EventKey::ON_REDENVELOPE_CHANGE, this,
-                                  &UserAccountDialog::OnRedEnvelopeChange);
-        _following = false;
-    }
+    EventManager::RemoveEvent(Const::EventKey::ON_WX_LOGIN, this,
+                              &UserAccountDialog::CheckWeChatLogin);
+    EventManager::RemoveEvent(Const::EventKey::ON_REDENVELOPE_CHANGE, this,
+                              &UserAccountDialog::OnRedEnvelopeChange);
     BaseDialog::AfterDisable();
 }
 

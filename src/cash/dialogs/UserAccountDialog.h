@@ -43,5 +43,4 @@ class UserAccountDialog : public BaseFramework::BaseDialog {
 
   private:
     void OnWithDrawClick();
-    bool _following = false;
 };
