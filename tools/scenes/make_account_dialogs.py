@@ -15,7 +15,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_dialogs import (BROWN, LABEL_OUTLINE, button, close_button, dialog,  # noqa: E402
-                          scroll_list, title, write_templates)
+                          row_rect, scroll_list, title, write_templates)
 from make_main_scene import UI, H, W, centred, image, node, outline, place, ref, stretch, text  # noqa: E402
 
 RED = "#E8452C"
@@ -23,11 +23,6 @@ GREY = "#9A8A76"
 WELL = "#F3DDB4"        # the pale well that lists and cards sit in
 TAB_ON = "#FFFFFF"      # the tab in force keeps its colours
 TAB_OFF = "#B9AC9CFF"   # the other one is dimmed
-
-
-def row_template(w, h):
-    """Rectangle of a list row: its parent's layout places it."""
-    return {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1], "sizeDelta": [w, h]}
 
 
 # ---- the account page ---------------------------------------------------------------------------
@@ -82,7 +77,7 @@ ITEM_W, ITEM_H = 524, 150
 
 def history_item():
     return node(
-        "WithDrawHistoryItem", row_template(ITEM_W, ITEM_H),
+        "WithDrawHistoryItem", row_rect(ITEM_W, ITEM_H),
         [image(UI + "cash_history_item", sliced=True, raycast=False),
          {"type": "LayoutElement", "preferredWidth": ITEM_W, "preferredHeight": ITEM_H},
          {"type": "WithDrawHistoryItem",

@@ -48,6 +48,11 @@ def icon_label(icon, label, bw, bh, size=30):
             node("Label", place(100, 0, bw - 120, bh), [text(label, size, bold=True)])]
 
 
+def row_rect(w, h):
+    """Rectangle of a w x h list row, hung from the top centre: its parent's layout places it."""
+    return {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1], "sizeDelta": [w, h]}
+
+
 def close_button(path_hint, x, y):
     return node("CloseBtn", place(x, y, 64, 64), [image(UI + "btn_close"), {"type": "Button"}])
 
@@ -116,8 +121,7 @@ def shop_cell(i):
 
 
 def shop_row():
-    return node("ShopRowPrefab", {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
-                                  "sizeDelta": [ROW_W, CELL_H]},
+    return node("ShopRowPrefab", row_rect(ROW_W, CELL_H),
                 [{"type": "ShopRowItem",
                   "itemList": [ref("Cell0", "ShopCellItem"), ref("Cell1", "ShopCellItem")]}],
                 [shop_cell(0), shop_cell(1)])

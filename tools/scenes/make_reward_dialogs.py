@@ -16,7 +16,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_main_scene as main_scene  # noqa: E402
 from make_dialogs import (BROWN, CREAM, DIALOG_ORDER, button, close_button, dialog,  # noqa: E402,F401
-                          scroll_list, title)
+                          row_rect, scroll_list, title)
 from make_main_scene import (UI, EGGS, centred, image, node, place, ref, stretch, text,  # noqa: E402
                              write_json)
 
@@ -121,8 +121,7 @@ ROW_W, ROW_H = 560, 132
 
 def task_item():
     return node(
-        "TaskItem", {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
-                     "sizeDelta": [ROW_W, ROW_H]},
+        "TaskItem", row_rect(ROW_W, ROW_H),
         [image(UI + "panel_cell", sliced=True, raycast=False),
          {"type": "LayoutElement", "preferredWidth": ROW_W, "preferredHeight": ROW_H},
          {"type": "TaskItem",
@@ -197,8 +196,7 @@ def egg(i, x):
 
 def smash_setting_item():
     return node(
-        "SmashSettingItem", {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
-                             "sizeDelta": [500, 56]},
+        "SmashSettingItem", row_rect(500, 56),
         [image(UI + "panel_cell", sliced=True, raycast=False),
          {"type": "LayoutElement", "preferredWidth": 500, "preferredHeight": 56},
          {"type": "SmashSettingItem", "lvText": ref("LvText", "Text"),

@@ -17,7 +17,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_dialogs import (BROWN, DIALOG_ORDER, LABEL_OUTLINE, button, close_button, dialog,  # noqa: E402
-                          title)
+                          row_rect, title)
 from make_main_scene import UI, centred, image, node, outline, place, ref, stretch, text  # noqa: E402
 
 # The account form opens above the withdrawal dialog that opened it.
@@ -42,8 +42,7 @@ def rule_item():
     """One rule: a card that lights up while chosen, its yuan at the left, its coupons at the
     right, the new-user tag between."""
     return node(
-        "CashRuleItem", {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
-                         "sizeDelta": [ITEM_W, ITEM_H]},
+        "CashRuleItem", row_rect(ITEM_W, ITEM_H),
         [image(UI + "cash_rule_off", sliced=True),
          {"type": "LayoutElement", "preferredWidth": ITEM_W, "preferredHeight": ITEM_H},
          {"type": "Toggle", "isOn": False, "graphic": ref("Checkmark")},
@@ -78,8 +77,7 @@ def channel_toggle(name, x, icon, value, on):
 
 def rule_group(name, active):
     """The rules of one channel, one under the other; the group keeps one chosen at a time."""
-    return node(name, {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
-                       "sizeDelta": [ITEM_W, 0]},
+    return node(name, row_rect(ITEM_W, 0),
                 [{"type": "ToggleGroup", "allowSwitchOff": False},
                  {"type": "VerticalLayoutGroup", "spacing": 12, "childAlignment": "UpperCenter",
                   "childControlWidth": False, "childControlHeight": False,
