@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/App.h"
+#include "engine/services/crypto/Crypto.h"
 #include "engine/services/json/Json.h"
 
 namespace engine::automation {
@@ -89,12 +90,7 @@ bool ShowsToken(const std::string& line, const std::string& token) {
     if (!doc || !doc->is_object()) return false;
     auto it = doc->find("token");
     if (it == doc->end() || !it->is_string()) return false;
-    const std::string& given = it->get_ref<const std::string&>();
-    if (given.size() != token.size()) return false;
-    unsigned char diff = 0;
-    for (size_t i = 0; i < given.size(); ++i)
-        diff |= static_cast<unsigned char>(given[i] ^ token[i]);
-    return diff == 0;
+    return crypto::SameSecret(it->get_ref<const std::string&>(), token);
 }
 
 }  // namespace
