@@ -47,42 +47,50 @@ Texture::Texture(int width, int height, std::string name)
 
 namespace {
 
-/// Pictures being decoded on worker threads, by path. Application-scoped: a decode still
-/// running when the application ends is waited for.
-struct PrefetchedPictures {
-    std::unordered_map<std::string, std::future<std::shared_ptr<Texture>>> pending;
-    ~PrefetchedPictures() {
+/// Work of type T (a decoded picture, a read atlas) running on worker threads, by picture
+/// path. Application-scoped: work still running when the application ends is waited for.
+template <typename T>
+struct Prefetched {
+    std::unordered_map<std::string, std::future<T>> pending;
+    ~Prefetched() {
         for (auto& [path, f] : pending) f.wait();
     }
 };
 
-std::shared_ptr<Texture> TakePrefetched(const std::string& path) {
+/// Starts `work` for `path` on a worker thread, unless work for it is already pending.
+template <typename T, typename Work>
+void StartPrefetch(const std::string& path, Work work) {
+    auto& pending = App::Current().State<Prefetched<T>>().pending;
+    if (pending.count(path)) return;
+    pending.emplace(path, std::async(std::launch::async, std::move(work)));
+}
+
+/// The result of the work started for `path`, waited for; nothing when none was started.
+template <typename T>
+std::optional<T> TakePrefetched(const std::string& path) {
     App* app = App::TryCurrent();
-    PrefetchedPictures* p = app ? app->FindState<PrefetchedPictures>() : nullptr;
-    if (!p) return nullptr;
+    Prefetched<T>* p = app ? app->FindState<Prefetched<T>>() : nullptr;
+    if (!p) return std::nullopt;
     auto it = p->pending.find(path);
-    if (it == p->pending.end()) return nullptr;
-    auto tex = it->second.get();
+    if (it == p->pending.end()) return std::nullopt;
+    T result = it->second.get();
     p->pending.erase(it);
-    return tex;
+    return result;
 }
 
 }  // namespace
 
 void Texture::Prefetch(const std::string& path) {
-    auto& pending = App::Current().State<PrefetchedPictures>().pending;
-    if (pending.count(path)) return;
     // Decoding happens on the worker; nothing is logged there (a failure is decoded again by
     // LoadFile, which reports it).
-    pending.emplace(path, std::async(std::launch::async, [path]() -> std::shared_ptr<Texture> {
-                        std::string ignored;
-                        return render::DecodeImageFile(
-                            path, std::filesystem::path(path).stem().string(), ignored);
-                    }));
+    StartPrefetch<std::shared_ptr<Texture>>(path, [path]() -> std::shared_ptr<Texture> {
+        std::string ignored;
+        return render::DecodeImageFile(path, std::filesystem::path(path).stem().string(), ignored);
+    });
 }
 
 std::shared_ptr<Texture> Texture::LoadFile(const std::string& path, std::string name) {
-    if (auto tex = TakePrefetched(path)) {
+    if (auto tex = TakePrefetched<std::shared_ptr<Texture>>(path).value_or(nullptr)) {
         if (!name.empty()) tex->name_ = std::move(name);
         return tex;
     }
@@ -472,39 +480,16 @@ struct AtlasReader {
     }
 };
 
-namespace {
-
-/// Atlases being read on worker threads, by picture path.
-struct PrefetchedAtlases {
-    std::unordered_map<std::string, std::future<AtlasReader::Result>> pending;
-    ~PrefetchedAtlases() {
-        for (auto& [path, f] : pending) f.wait();
-    }
-};
-
-}  // namespace
-
 void SpriteAtlas::Prefetch(const std::string& name, const std::string& json,
                            const std::string& picture, const std::string& where) {
-    auto& pending = App::Current().State<PrefetchedAtlases>().pending;
-    if (pending.count(picture)) return;
-    pending.emplace(picture, std::async(std::launch::async, [=] {
-                        return AtlasReader::Read(name, json, picture, where);
-                    }));
+    StartPrefetch<AtlasReader::Result>(
+        picture, [=] { return AtlasReader::Read(name, json, picture, where); });
 }
 
 std::shared_ptr<SpriteAtlas> SpriteAtlas::Load(const std::string& name, const std::string& json,
                                                const std::string& picture,
                                                const std::string& where) {
-    std::optional<AtlasReader::Result> result;
-    if (App* app = App::TryCurrent()) {
-        if (auto* p = app->FindState<PrefetchedAtlases>()) {
-            if (auto it = p->pending.find(picture); it != p->pending.end()) {
-                result = it->second.get();
-                p->pending.erase(it);
-            }
-        }
-    }
+    std::optional<AtlasReader::Result> result = TakePrefetched<AtlasReader::Result>(picture);
     if (!result) result = AtlasReader::Read(name, json, picture, where);
     LogAll(result->problems);
     return std::move(result->atlas);
