@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-.PHONY: setup build run test bench format format-check clean
+.PHONY: setup build run test bench package format format-check clean
 
 setup:
 	@./scripts/setup.sh
@@ -22,6 +22,10 @@ run: build
 test: setup build/test/build.ninja
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The Debian package of the optimised tree: build/release/eggidle_<version>_<arch>.deb.
+package: build
+	cd build/release && cpack -G DEB
 
 bench: build
 	./build/release/bin/eggidle-bench $(ARGS)

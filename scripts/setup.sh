@@ -18,6 +18,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool python3
   # art and sound generators
   python3-pil sox libsox-fmt-all
+  # the Debian package (make package) and the checks of what it installs
+  dpkg-dev fakeroot file lintian desktop-file-utils appstream
 )
 
 missing=()

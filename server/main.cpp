@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/services/Services.h"
 #include "engine/services/settings/Settings.h"
 #include "server/Server.h"
 #include "server/analytics/Analytics.h"
@@ -179,7 +180,11 @@ int main(int argc, char** argv) {
     server::ServerOptions options;
     options.port = 8765;
     options.database = "eggidle-server.db";
+    // An installed server reads the settings installed beside it; one in a build tree, its
+    // checkout's.
     std::string settingsFile = EGGIDLE_BUILT_SETTINGS;
+    if (auto installed = engine::Services::InstalledAssetsDir(); !installed.empty())
+        settingsFile = (installed / "settings.json").string();
     std::string faultsFile;
     bool printReports = false;
     std::string command;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Regenerates the art, the sounds, the main scene and the dialog templates into a scratch folder
-# and compares them with what is committed under assets/, so a generator change that was not
-# regenerated (or a hand edit of a generated file) shows up. Pictures are compared by their pixels
+# Regenerates the art, the icons, the sounds, the main scene and the dialog templates into a
+# scratch folder and compares them with what is committed (assets/, packaging/icons/), so a
+# generator change that was not regenerated (or a hand edit of a generated file) shows up. Pictures are compared by their pixels
 # and sprite lists, scenes and templates as JSON, sounds by their bytes (sox runs in repeatable
 # mode). Exit status 1 when anything differs.
 set -euo pipefail
@@ -11,6 +11,7 @@ TMP="$(mktemp -d)"
 trap 'rm -rf "$TMP"' EXIT
 
 python3 "$ROOT/tools/art/make_art.py" --out "$TMP/SpriteAtlas" >/dev/null
+python3 "$ROOT/tools/art/icons.py" --out "$TMP/icons" >/dev/null
 OUT="$TMP/Audio" "$ROOT/tools/sound/make_sounds.sh" >/dev/null
 python3 "$ROOT/tools/scenes/make_main_scene.py" --out "$TMP/scenes" >/dev/null
 python3 "$ROOT/tools/scenes/make_dialogs.py" --out "$TMP/Dialog" >/dev/null
@@ -36,6 +37,20 @@ for name in sorted(n for n in os.listdir(fresh) if n.endswith(".json")):
     ib = Image.open(os.path.join(fresh, png)).convert("RGBA")
     if ia.size != ib.size or ia.tobytes() != ib.tobytes():
         print("pixels differ:", png); bad += 1
+sys.exit(1 if bad else 0)
+PYEOF
+"$PY" - "$ROOT/packaging/icons" "$TMP/icons" <<'PYEOF' || status=1
+import os, sys
+from PIL import Image
+committed, fresh = sys.argv[1], sys.argv[2]
+bad = 0
+for name in sorted(os.listdir(fresh)):
+    a = os.path.join(committed, name)
+    if not os.path.exists(a):
+        print("missing from packaging/icons:", name); bad += 1; continue
+    ia, ib = Image.open(a).convert("RGBA"), Image.open(os.path.join(fresh, name)).convert("RGBA")
+    if ia.size != ib.size or ia.tobytes() != ib.tobytes():
+        print("pixels differ: icons/" + name); bad += 1
 sys.exit(1 if bad else 0)
 PYEOF
 for f in "$TMP"/Audio/*.ogg; do

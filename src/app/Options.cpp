@@ -10,6 +10,7 @@
 
 #include "_Base/log/Log.h"
 #include "engine/automation/Automation.h"
+#include "engine/services/Services.h"
 
 namespace app {
 
@@ -123,7 +124,9 @@ const std::vector<Flag>& Flags() {
              o.assetsDir = v;
              return !v.empty();
          }},
-        {"--settings", "FILE", "read settings from FILE (default: assets/settings.json)",
+        {"--settings", "FILE",
+         "read settings from FILE (default: the shipped settings.json, with "
+         "$XDG_CONFIG_HOME/eggidle/settings.json laid over it when present)",
          [](Options& o, const std::string& v) {
              o.settingsFile = v;
              return !v.empty();
@@ -201,9 +204,12 @@ bool IsCommand(const std::string& word) {
 }
 
 std::string DefaultAssetsDir() {
-    // $EGGIDLE_ASSETS, then ./assets of a checkout, then the assets of the tree the program was
-    // built from, so the game starts from any working directory.
+    // $EGGIDLE_ASSETS, then the installed assets beside the program (../share/eggidle), then
+    // ./assets of a checkout, then the assets of the tree the program was built from, so the
+    // game starts from any working directory, installed or not.
     if (const char* env = std::getenv("EGGIDLE_ASSETS"); env && *env) return env;
+    if (auto installed = engine::Services::InstalledAssetsDir(); !installed.empty())
+        return installed.string();
     std::error_code ec;
     if (std::filesystem::is_directory("assets/scenes", ec)) return "assets";
     return EGGIDLE_BUILT_ASSETS;

@@ -26,10 +26,14 @@ def game_binary():
 class Game:
     """The game with --automation stdio: one JSON line per command, one answer line each."""
 
-    def __init__(self, args, env=None):
-        cmd = [game_binary(), "--automation", "stdio", "--assets", ASSETS] + args
+    def __init__(self, args, env=None, binary=None, cwd=None):
+        """`binary`: another program than the one under test (an installed copy), which then
+        finds its own assets."""
+        cmd = [binary] if binary else [game_binary(), "--assets", ASSETS]
+        cmd += ["--automation", "stdio"] + args
         self.proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, env=env, text=True, bufsize=1)
+                                     stderr=subprocess.PIPE, env=env, text=True, bufsize=1,
+                                     cwd=cwd)
         self.stdout_lines = []
 
     def ask(self, **command):

@@ -222,25 +222,35 @@ class LogCapture {
 #endif
 };
 
-/// Sets TZ for the life of the object (the engine's dates read it at every conversion).
-class ScopedTz {
+/// Sets (or, with a null value, unsets) an environment variable for the life of the object.
+class ScopedEnv {
   public:
-    explicit ScopedTz(const char* tz) {
-        if (const char* old = ::getenv("TZ")) old_ = old;
-        ::setenv("TZ", tz, 1);
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = ::getenv(name)) old_ = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
     }
-    ~ScopedTz() {
+    ~ScopedEnv() {
         if (old_) {
-            ::setenv("TZ", old_->c_str(), 1);
+            ::setenv(name_.c_str(), old_->c_str(), 1);
         } else {
-            ::unsetenv("TZ");
+            ::unsetenv(name_.c_str());
         }
     }
-    ScopedTz(const ScopedTz&) = delete;
-    ScopedTz& operator=(const ScopedTz&) = delete;
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
 
   private:
+    std::string name_;
     std::optional<std::string> old_;
+};
+
+/// Sets TZ for the life of the object (the engine's dates read it at every conversion).
+class ScopedTz : public ScopedEnv {
+  public:
+    explicit ScopedTz(const char* tz) : ScopedEnv("TZ", tz) {}
 };
 
 /// Steps `app`'s frames, with a short real `pause` between them so that answers from a loopback

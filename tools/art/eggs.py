@@ -804,8 +804,8 @@ def egg_height(level, crowned):
     return h * (0.8 if crowned else 1.0)
 
 
-def make_egg(level):
-    """Renders egg picture number `level` (1..51) at CELL x CELL."""
+def make_egg(level, size=CELL):
+    """Renders egg picture number `level` (1..51) at size x size (CELL for the atlas)."""
     t = tier(level)
     rng = random.Random(1000 + level)
     crowned = t >= 4
@@ -885,7 +885,7 @@ def make_egg(level):
         P.over(halo, P.tinted(ring, P.hexc("ffd84d")))
         # the halo sits behind the crown's top: drawn below everything else
         img = Image.alpha_composite(halo, img)
-    return P.reduce(img, CELL, CELL)
+    return P.reduce(img, size, size)
 
 
 # ---------------------------------------------------------------- bubble and its rewards

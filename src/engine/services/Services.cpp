@@ -61,12 +61,36 @@ std::filesystem::path Services::DefaultDataDir() {
     return std::filesystem::current_path() / "eggidle-data";
 }
 
+std::filesystem::path Services::UserSettingsFile() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg == '/') return std::filesystem::path(xdg) / "eggidle" / "settings.json";
+    const char* home = std::getenv("HOME");
+    if (home && *home == '/')
+        return std::filesystem::path(home) / ".config" / "eggidle" / "settings.json";
+    return {};
+}
+
+std::filesystem::path Services::InstalledAssetsDir() {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    auto dir = (self.parent_path() / ".." / "share" / "eggidle").lexically_normal();
+    if (!std::filesystem::is_regular_file(dir / "settings.json", ec)) return {};
+    return dir;
+}
+
 Status Services::Start(const ServicesOptions& options) {
     auto& st = State();
-    std::filesystem::path settings =
-        options.settingsFile.empty() ? std::filesystem::path(options.assetsDir) / "settings.json"
-                                     : std::filesystem::path(options.settingsFile);
-    (void)Settings::Current().Load(settings);
+    if (options.settingsFile.empty()) {
+        (void)Settings::Current().Load(std::filesystem::path(options.assetsDir) / "settings.json");
+        // The player's own values over the shipped ones; --settings names a whole document and
+        // takes none.
+        std::error_code ec;
+        if (auto user = UserSettingsFile(); !user.empty() && std::filesystem::exists(user, ec))
+            (void)Settings::Current().Overlay(user);
+    } else {
+        (void)Settings::Current().Load(options.settingsFile);
+    }
 
     std::filesystem::path dir =
         options.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(options.dataDir);

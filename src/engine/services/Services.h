@@ -11,7 +11,8 @@ class PrefsStore;
 class KeyStore;
 
 struct ServicesOptions {
-    /// The settings file (--settings); empty: `<assetsDir>/settings.json`.
+    /// The settings file (--settings); empty: `<assetsDir>/settings.json` with the player's
+    /// override (UserSettingsFile()) laid over it when there is one.
     std::string settingsFile;
     /// The player's data directory (--data-dir); empty: DefaultDataDir().
     std::string dataDir;
@@ -52,6 +53,13 @@ class Services {
     static std::filesystem::path DataDir();
     /// `$XDG_DATA_HOME/eggidle`, else `$HOME/.local/share/eggidle`.
     static std::filesystem::path DefaultDataDir();
+    /// The player's settings override: `$XDG_CONFIG_HOME/eggidle/settings.json`, else
+    /// `$HOME/.config/eggidle/settings.json`; empty when neither variable is usable.
+    static std::filesystem::path UserSettingsFile();
+    /// The assets an installed program ships with: `<its bin/>/../share/eggidle`, when that
+    /// holds a settings.json; empty for a program run from its build tree. Relative to the
+    /// program, not to a prefix fixed at build time, so a tree moved elsewhere still works.
+    static std::filesystem::path InstalledAssetsDir();
 
     /// The application's preferences store, `<data-dir>/prefs.db`, opened on first use.
     static PrefsStore& Prefs();

@@ -39,6 +39,45 @@ Status Settings::LoadText(std::string_view text) {
     return {};
 }
 
+namespace {
+
+void Merge(json::Value& into, const json::Value& over) {
+    for (auto it = over.begin(); it != over.end(); ++it) {
+        auto at = into.find(it.key());
+        if (at != into.end() && at->is_object() && it->is_object())
+            Merge(*at, *it);
+        else
+            into[it.key()] = *it;
+    }
+}
+
+}  // namespace
+
+Status Settings::OverlayText(std::string_view text) {
+    auto doc = json::Parse(text);
+    if (!doc) return Error{doc.error()};
+    if (!doc->is_object()) return Error{"a settings override must be a JSON object"};
+    Merge(doc_, *doc);
+    warned_.clear();
+    return {};
+}
+
+Status Settings::Overlay(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        ServiceLog(LogType::Error, "[Settings] cannot read " + file.string());
+        return Error{"cannot read " + file.string()};
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    auto s = OverlayText(ss.str());
+    if (!s) {
+        ServiceLog(LogType::Error, "[Settings] " + file.string() + " is not used: " + s.error());
+        return s;
+    }
+    return {};
+}
+
 const json::Value* Settings::Find(std::string_view path) const {
     const json::Value* node = &doc_;
     while (!path.empty()) {

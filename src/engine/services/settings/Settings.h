@@ -28,6 +28,11 @@ class Settings {
     Status Load(const std::filesystem::path& file);
     /// Replaces the document with a JSON text (tests, tools).
     Status LoadText(std::string_view text);
+    /// Lays a JSON object over the document: objects merge member by member, any other value
+    /// replaces the one under it. A text that is not a JSON object changes nothing.
+    Status OverlayText(std::string_view text);
+    /// OverlayText with a file's contents; on failure logs and changes nothing.
+    Status Overlay(const std::filesystem::path& file);
 
     const json::Value* Find(std::string_view path) const;
     bool Has(std::string_view path) const { return Find(path) != nullptr; }
