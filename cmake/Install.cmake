@@ -47,7 +47,7 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Buy eggs with coins, drag an egg onto another of the same level to\n"
     "merge them into a better egg, and watch the board earn coins, also\n"
     "while you are away. Smash golden eggs for prizes, finish daily tasks\n"
-    "and speed up the board.\n"
+    "and speed up the board. In Chinese and English.\n"
     "\n"
     "The game plays every online service against a local server it starts\n"
     "inside itself, so it plays fully offline; eggidle-server runs that\n"

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "_Base/localization/Localization.h"
 #include "_Base/log/Log.h"
 #include "engine/automation/Automation.h"
 #include "engine/services/Services.h"
@@ -118,6 +119,12 @@ const std::vector<Flag>& Flags() {
          [](Options& o, const std::string& v) {
              o.automation = v;
              return !v.empty();
+         }},
+        {"--language", "en|zh",
+         "show the game in English or Chinese (default: the language setting, else the locale)",
+         [](Options& o, const std::string& v) {
+             o.language = v;
+             return BaseFramework::Localization::LanguageCode(v).has_value();
          }},
         {"--assets", "DIR", "read assets from DIR (default: the installed assets)",
          [](Options& o, const std::string& v) {

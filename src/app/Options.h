@@ -28,7 +28,8 @@ struct Options {
     std::string screenshot;                     // --screenshot FILE
     std::string automation;                     // --automation stdio|PORT
 
-    // Files
+    // Files and language
+    std::string language;      // --language en|zh
     std::string assetsDir;     // --assets DIR
     std::string settingsFile;  // --settings FILE
     std::string dataDir;       // --data-dir DIR

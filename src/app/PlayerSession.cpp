@@ -2,10 +2,12 @@
 
 #include <cstdio>
 
+#include "_Base/localization/Localization.h"
 #include "app/EmbeddedServer.h"
 #include "engine/core/App.h"
 #include "engine/services/Services.h"
 #include "engine/services/prefs/PrefsStore.h"
+#include "engine/services/settings/Settings.h"
 #include "session/SessionSettings.h"
 #include "session/records/PlayerData.h"
 
@@ -22,6 +24,16 @@ struct PlayerSessionGuard {
         if (end) end->saveError = engine::Services::Prefs().writeError();
     }
 };
+
+/// The player's language, before the first template is built: --language, else the `language`
+/// setting, else the locale.
+void StartLanguage(const Options& options) {
+    const auto* setting = engine::Settings::Current().Find("language");
+    const std::string chosen =
+        setting && setting->is_string() ? setting->get<std::string>() : std::string();
+    BaseFramework::Localization::Start(
+        BaseFramework::Localization::PickLanguage(options.language, chosen));
+}
 
 int Refuse(const std::string& why) {
     std::fprintf(stderr, "eggidle: %s\n", why.c_str());
@@ -44,6 +56,7 @@ int StartPlayerSession(const Options& options, std::shared_ptr<SessionEnd> end) 
         return Refuse(store.openError() + "; the save was left as it is, try again later");
     StartEmbeddedServer();
     ::ApplySessionSettings();
+    StartLanguage(options);
     PlayerData::LoadAll();
     engine::App::Current().State<PlayerSessionGuard>().end = std::move(end);
     return 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "_Base/localization/Localization.h"
 #include "engine/services/json/Json.h"
 
 /// The player's balances on the server: `coins` are diamonds, `chips` red-envelope coupons.
@@ -99,9 +100,11 @@ struct CashApplyHistory {
                        currency, name, out_amount, out_type)
 
     std::string statusInfo() const {
-        if (status == STATUS_SUCCEEDED) return "兑换成功";
-        if (status == STATUS_FAILED) return "兑换失败";
-        return "兑换中";
+        if (status == STATUS_SUCCEEDED)
+            return BaseFramework::Localization::Text("history_status_ok", "兑换成功");
+        if (status == STATUS_FAILED)
+            return BaseFramework::Localization::Text("history_status_failed", "兑换失败");
+        return BaseFramework::Localization::Text("history_pending", "兑换中");
     }
     bool isWithDrawing() const { return status != STATUS_SUCCEEDED && status != STATUS_FAILED; }
     /// Negated text order of `created_at`: a sort with it puts the latest application first.

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "_Base/localization/Localization.h"
+
 namespace tablecell {
 namespace {
 
@@ -243,4 +245,13 @@ TaskCell::TaskCell(TaskType type_, std::string name_, CoinType rewardType_, doub
 
 std::vector<TaskCell> TaskCell::GetCells(std::string_view fileText, TableError* error) {
     return ReadRows<TaskCell>(fileText, error);
+}
+
+std::string UpGradeItemCell::shownName() const {
+    return BaseFramework::Localization::Text("egg_name_" + std::to_string(id), name);
+}
+
+std::string TaskCell::shownName() const {
+    return BaseFramework::Localization::Text(
+        "task_name_" + std::to_string(static_cast<int32_t>(type)), name);
 }

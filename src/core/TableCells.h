@@ -55,6 +55,9 @@ struct UpGradeItemCell {
     /// Converts one row's cells by position; throws TableCellError for a cell of the wrong type.
     explicit UpGradeItemCell(const CsvRow& cells);
 
+    /// The name shown to the player: the localization table's "egg_name_<id>", else `name`.
+    std::string shownName() const;
+
     static std::vector<UpGradeItemCell> GetCells(std::string_view fileText,
                                                  TableError* error = nullptr);
 };
@@ -117,6 +120,9 @@ struct TaskCell {
     explicit TaskCell(const CsvRow& cells);
     TaskCell(TaskType type, std::string name, CoinType rewardType, double rewardValue,
              int32_t needTime);
+
+    /// The name shown to the player: the localization table's "task_name_<type>", else `name`.
+    std::string shownName() const;
 
     static std::vector<TaskCell> GetCells(std::string_view fileText, TableError* error = nullptr);
 };

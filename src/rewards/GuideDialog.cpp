@@ -6,6 +6,8 @@
 #include "_Base/dialogs/DialogManager.h"
 #include "_Base/events/EventManager.h"
 #include "_Base/extensions/ObjectExtension.h"
+#include "_Base/extensions/StringExtension.h"
+#include "_Base/localization/Localization.h"
 #include "_Base/log/TextFormat.h"
 #include "core/board/MergeContent.h"
 #include "core/shop/QuickBuyButton.h"
@@ -16,6 +18,7 @@
 
 using BaseFramework::ComponentExtension;
 using BaseFramework::DataHub;
+using BaseFramework::Localization;
 
 namespace {
 
@@ -43,7 +46,8 @@ std::string GuideDialog::CashValueText(int64_t coupons) {
         yuan += static_cast<char>('0' + rest / 10);
         if (rest % 10 != 0) yuan += static_cast<char>('0' + rest % 10);
     }
-    return std::to_string(coupons) + "=" + yuan + "元";
+    return BaseFramework::StringExtension::Format(
+        Localization::Text("guide_coupon_value", "{0}={1}元"), coupons, yuan);
 }
 
 void GuideDialog::Awake() {

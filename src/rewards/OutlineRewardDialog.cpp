@@ -3,6 +3,8 @@
 #include "_Base/dialogs/DialogManager.h"
 #include "_Base/dialogs/DialogTypes.h"
 #include "_Base/events/EventManager.h"
+#include "_Base/extensions/StringExtension.h"
+#include "_Base/localization/Localization.h"
 #include "core/Const.h"
 #include "core/NumFormatUtil.h"
 #include "core/board/BoardHooks.h"
@@ -12,9 +14,14 @@
 #include "rewards/Tasks.h"
 #include "session/records/PlayerData.h"
 
+using BaseFramework::Localization;
+
 void OutlineRewardDialog::SetReward(double amount) {
     coins = amount;
-    if (auto* t = titleText.Get()) t->SetText("+" + NumFormatUtil::BigNumToString(amount) + "铜钱");
+    if (auto* t = titleText.Get())
+        t->SetText(
+            BaseFramework::StringExtension::Format(Localization::Text("offline_amount", "+{0}铜钱"),
+                                                   NumFormatUtil::BigNumToString(amount)));
 }
 
 void OutlineRewardDialog::Start() {

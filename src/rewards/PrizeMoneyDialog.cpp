@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "_Base/dialogs/MessageBoxManager.h"
+#include "_Base/extensions/StringExtension.h"
+#include "_Base/localization/Localization.h"
 #include "_Base/log/TextFormat.h"
 #include "cash/CashServerHelper.h"
 #include "core/NumFormatUtil.h"
@@ -13,6 +15,8 @@
 #include "rewards/Balance.h"
 #include "rewards/RewardUi.h"
 #include "session/records/PlayerData.h"
+
+using BaseFramework::Localization;
 
 namespace {
 
@@ -57,9 +61,9 @@ void StopVideoOffer(int& listener) {
 // ---- PrizeMoneyDialog ---------------------------------------------------------------------------
 
 std::string PrizeMoneyDialog::RedEnvelopeBalanceText(int64_t coupons) {
-    return "<color=white>" + Whole(coupons) +
-           "</color> = " + BaseFramework::FloatToText(static_cast<float>(coupons) / 10000.0f) +
-           "元";
+    return BaseFramework::StringExtension::Format(
+        Localization::Text("prize_coupon_balance", "<color=white>{0}</color> = {1}元"),
+        Whole(coupons), BaseFramework::FloatToText(static_cast<float>(coupons) / 10000.0f));
 }
 
 void PrizeMoneyDialog::Awake() {
@@ -161,20 +165,28 @@ void PrizeMoneyDialog::SetPrize(double value, CoinType type, const std::string& 
 }
 
 void PrizeMoneyDialog::SetMoney(double money, bool canDouble, bool isRealAdd, bool isCloseDelay) {
-    SetPrize(money, CoinType::Money, "获得" + NumFormatUtil::BigNumToString(money) + "铜钱",
-             "铜钱翻倍X2", canDouble, isRealAdd, isCloseDelay);
+    SetPrize(
+        money, CoinType::Money,
+        BaseFramework::StringExtension::Format(Localization::Text("prize_get_coins", "获得{0}铜钱"),
+                                               NumFormatUtil::BigNumToString(money)),
+        Localization::Text("prize_double_coins", "铜钱翻倍X2"), canDouble, isRealAdd, isCloseDelay);
 }
 
 void PrizeMoneyDialog::SetDiamond(int64_t diamond, bool canDouble, bool isRealAdd,
                                   bool isCloseDelay) {
-    SetPrize(static_cast<double>(diamond), CoinType::Diamond, "获得" + Whole(diamond) + "金元宝",
-             "金元宝翻倍X2", canDouble, isRealAdd, isCloseDelay);
+    SetPrize(static_cast<double>(diamond), CoinType::Diamond,
+             BaseFramework::StringExtension::Format(
+                 Localization::Text("prize_get_diamonds", "获得{0}金元宝"), Whole(diamond)),
+             Localization::Text("prize_double_diamonds", "金元宝翻倍X2"), canDouble, isRealAdd,
+             isCloseDelay);
 }
 
 void PrizeMoneyDialog::SetRedEnvelope(int64_t redEnvelope, bool canDouble, bool isRealAdd,
                                       bool isCloseDelay) {
     SetPrize(static_cast<double>(redEnvelope), CoinType::RedEnvelope,
-             "获得" + Whole(redEnvelope) + "红包券", "红包券翻倍X2", canDouble, isRealAdd,
+             BaseFramework::StringExtension::Format(
+                 Localization::Text("prize_get_coupons", "获得{0}红包券"), Whole(redEnvelope)),
+             Localization::Text("prize_double_coupons", "红包券翻倍X2"), canDouble, isRealAdd,
              isCloseDelay);
 }
 
@@ -233,10 +245,13 @@ void PrizeMoneyDialog::SetTaskReward(const TaskCell& cell) {
                 if (r.code == CashServerErrorCode::C_0) {
                     rewards::TakeBalance(r.data.balance);
                 } else if (r.code == CashServerErrorCode::C_40203) {
-                    BaseFramework::MessageBoxManager::ShowMessage(TASK_CLAIMED_MESSAGE, 1.5f);
+                    BaseFramework::MessageBoxManager::ShowMessage(
+                        Localization::Text("prize_task_claimed", TASK_CLAIMED_MESSAGE), 1.5f);
                 } else {
                     BaseFramework::MessageBoxManager::ShowMessage(
-                        "领取奖励失败," + std::to_string(r.code), 1.5f);
+                        BaseFramework::StringExtension::Format(
+                            Localization::Text("prize_failed", TASK_FAILED_MESSAGE), r.code),
+                        1.5f);
                 }
             });
     });
@@ -289,7 +304,9 @@ void VideoMoneyDialog::OnEnable() {
     BaseDialog::OnEnable();
     _money = ValueHelper::BuyMaxLevelEggNeedMoney();
     if (auto* t = titleText.Get())
-        t->SetText("看视频得" + NumFormatUtil::BigNumToString(_money) + "铜钱");
+        t->SetText(BaseFramework::StringExtension::Format(
+            Localization::Text("prize_video_coins", "看视频得{0}铜钱"),
+            NumFormatUtil::BigNumToString(_money)));
     if (auto* t = moneyText.Get())
         t->SetText(NumFormatUtil::BigNumToString(PlayerData::userInfo().coin));
     _adListener = StartVideoOffer(this);

@@ -7,6 +7,8 @@
 #include "_Base/dialogs/DialogManager.h"
 #include "_Base/dialogs/MessageBoxManager.h"
 #include "_Base/events/EventManager.h"
+#include "_Base/extensions/StringExtension.h"
+#include "_Base/localization/Localization.h"
 #include "_Base/log/Log.h"
 #include "_Base/native/AndroidNative.h"
 #include "cash/CashServerHelper.h"
@@ -27,6 +29,7 @@
 
 using BaseFramework::DialogManager;
 using BaseFramework::EventManager;
+using BaseFramework::Localization;
 using BaseFramework::MessageBoxManager;
 
 namespace {
@@ -111,7 +114,8 @@ void SmashEggDialog::RefreshSmashButton() {
         if (auto* b = buySmashBtn.Get()) b->SetInteractable(true);
     } else if (!video) {
         if (auto* t = freeTimeText.Get())
-            t->SetText("免费次数:" + std::to_string(counter.freeSmashCount));
+            t->SetText(BaseFramework::StringExtension::Format(
+                Localization::Text("smash_free_count", "免费次数:{0}"), counter.freeSmashCount));
     }
     for (auto& egg : eggBtns)
         if (auto* e = egg.Get()) e->RefreshImg();
@@ -119,11 +123,13 @@ void SmashEggDialog::RefreshSmashButton() {
 
 void SmashEggDialog::OnBuySmashClick() {
     if (PlayerData::counterInfo().buyCmashToday >= Const::Value::SMASH_BUY_MAX_COUNT) {
-        MessageBoxManager::ShowMessage(DAILY_LIMIT_MESSAGE, 1.5f);
+        MessageBoxManager::ShowMessage(Localization::Text("smash_daily_limit", DAILY_LIMIT_MESSAGE),
+                                       1.5f);
         return;
     }
     if (PlayerData::userInfo().diamond < Const::Value::SMASH_BUY_EXPEND) {
-        MessageBoxManager::ShowMessage(NO_DIAMOND_MESSAGE, 3.0f);
+        MessageBoxManager::ShowMessage(Localization::Text("smash_no_diamonds", NO_DIAMOND_MESSAGE),
+                                       3.0f);
         return;
     }
     if (_isSmashing) return;
@@ -217,7 +223,8 @@ void SmashEggDialog::RequestSmashServer(int32_t from, int index) {
 void SmashEggDialog::OnSmashAnswer(const ResponseData<SmashResult>& r, int32_t from, int index) {
     if (r.code == CashServerErrorCode::C_0) return ShowSmashEgg(r.data, from, index);
     if (r.code == CashServerErrorCode::C_40102) {
-        MessageBoxManager::ShowMessage(SERVER_NO_DIAMOND_MESSAGE, 1.5f);
+        MessageBoxManager::ShowMessage(
+            Localization::Text("smash_server_no_diamonds", SERVER_NO_DIAMOND_MESSAGE), 1.5f);
         return EndTry();
     }
     BaseFramework::Log::W("SmashEggDialog", "the smash draw failed with code {0}", r.code);
@@ -225,7 +232,8 @@ void SmashEggDialog::OnSmashAnswer(const ResponseData<SmashResult>& r, int32_t f
     if (!hooks.showNetworkError) {
         // Without the retry-or-quit dialog the player is not made to quit: the try is given
         // back (nothing was spent; the server counts a try only when it answers one).
-        MessageBoxManager::ShowMessage(ShopHooks::NETWORK_ERROR_MESSAGE, 1.5f);
+        MessageBoxManager::ShowMessage(
+            Localization::Text("common_network_later", ShopHooks::NETWORK_ERROR_MESSAGE), 1.5f);
         return EndTry();
     }
     engine::Handle<SmashEggDialog> self(this);
@@ -369,7 +377,9 @@ void SmashButton::CheckFreeTimes() {
 
 void SmashSettingItem::Init(int lv, int reward, bool isCurrent) {
     if (auto* t = lvText.Get())
-        t->SetText("LV" + std::to_string(lv) + (isCurrent ? "(当前等级)" : ""));
+        t->SetText(isCurrent ? BaseFramework::StringExtension::Format(
+                                   Localization::Text("smash_level_current", "LV{0}(当前等级)"), lv)
+                             : "LV" + std::to_string(lv));
     if (auto* t = rewardText.Get()) t->SetText(std::to_string(reward));
 }
 

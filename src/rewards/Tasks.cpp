@@ -4,6 +4,8 @@
 
 #include "_Base/dialogs/DialogManager.h"
 #include "_Base/events/EventManager.h"
+#include "_Base/extensions/StringExtension.h"
+#include "_Base/localization/Localization.h"
 #include "_Base/log/Log.h"
 #include "_Base/log/TextFormat.h"
 #include "core/ConfigManager.h"
@@ -18,6 +20,7 @@
 
 using BaseFramework::DialogManager;
 using BaseFramework::EventManager;
+using BaseFramework::Localization;
 
 void CountDailyTask(TaskType type) {
     PlayerData::taskInfo().GetDailyTask(type).currentTime += 1;
@@ -88,17 +91,19 @@ bool TaskItem::Init(TaskType type, bool isDailyTask) {
         return false;
     }
     const TaskCell& cell = *_taskCell;
-    if (auto* t = titleText.Get()) t->SetText(cell.name);
+    if (auto* t = titleText.Get()) t->SetText(cell.shownName());
     if (auto* img = rewardTypeImg.Get())
         img->SetSprite(cell.rewardType == CoinType::Diamond ? rewardDiamondSprite
                                                             : rewardMoneySprite);
     if (auto* t = rewardText.Get()) {
         if (cell.rewardType == CoinType::Money) {
-            t->SetText("获得<color=red>" + NumFormatUtil::BigNumToString(cell.rewardValue) +
-                       "</color>铜钱");
+            t->SetText(BaseFramework::StringExtension::Format(
+                Localization::Text("task_reward_coins", "获得<color=red>{0}</color>铜钱"),
+                NumFormatUtil::BigNumToString(cell.rewardValue)));
         } else if (cell.rewardType == CoinType::Diamond) {
-            t->SetText("获得<color=red>" + BaseFramework::DoubleToText(cell.rewardValue) +
-                       "</color>金元宝");
+            t->SetText(BaseFramework::StringExtension::Format(
+                Localization::Text("task_reward_diamonds", "获得<color=red>{0}</color>金元宝"),
+                BaseFramework::DoubleToText(cell.rewardValue)));
         }
     }
     const TaskInfo::TaskRecord& record = *Record();
@@ -110,18 +115,18 @@ bool TaskItem::Init(TaskType type, bool isDailyTask) {
         img->SetFillAmount(need > 0 ? static_cast<float>(p) / static_cast<float>(need) : 1.0f);
 
     auto* button = claimBtn.Get();
-    auto label = [this](const char* text) {
+    auto label = [this](const std::string& text) {
         if (auto* t = claimBtnText.Get()) t->SetText(text);
     };
     if (record.isReceived) {
-        label(CLAIMED);
+        label(Localization::Text("task_claimed", CLAIMED));
         if (button) button->SetInteractable(false);
         if (_isDailyTask) transform().SetAsLastSibling();
     } else if (record.currentTime < need) {
-        label(NOT_FINISHED);
+        label(Localization::Text("task_not_done", NOT_FINISHED));
         if (button) button->SetInteractable(false);
     } else {
-        label(CLAIM);
+        label(Localization::Text("common_claim", CLAIM));
         if (button) button->SetInteractable(true);
     }
     return true;

@@ -6,6 +6,7 @@
 #include "_Base/dialogs/DialogManager.h"
 #include "_Base/dialogs/MessageBoxManager.h"
 #include "_Base/events/EventManager.h"
+#include "_Base/localization/Localization.h"
 #include "_Base/log/Log.h"
 #include "_Base/native/AndroidNative.h"
 #include "analytics/AnalyticsPlacements.h"
@@ -103,7 +104,8 @@ void GameManager::ReportSaveFailure() {
     }
     if (!saveFailing_) gamelog::Error("GameManager", "the game cannot save: " + *error);
     saveFailing_ = true;
-    BaseFramework::MessageBoxManager::ShowMessage(kCannotSaveMessage, 3);
+    BaseFramework::MessageBoxManager::ShowMessage(
+        BaseFramework::Localization::Text("save_failed", kCannotSaveMessage), 3);
 }
 
 void GameManager::CheckTime() {

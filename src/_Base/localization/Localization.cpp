@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "_Base/log/Log.h"
 #include "engine/core/App.h"
+#include "engine/resources/Resources.h"
+#include "engine/text/Translation.h"
 #include "engine/ui/Text.h"
 
 namespace BaseFramework {
@@ -105,6 +108,7 @@ void Localization::Init(std::string_view textConfig, std::string_view langguage)
     }
     table->_languages.clear();
     table->_localizationText.clear();
+    table->_keyOfTemplateText.clear();
 
     std::vector<std::string_view> lines;
     size_t start = 0;
@@ -142,8 +146,92 @@ void Localization::Init(std::string_view textConfig, std::string_view langguage)
         }
     } catch (const std::exception& e) {
         Log::E("Localization", std::string("config parse error! ") + e.what());
+        IndexTemplateTexts(*table);
         throw;
     }
+    IndexTemplateTexts(*table);
+}
+
+void Localization::IndexTemplateTexts(Table& table) {
+    auto column = table._languages.find(std::string(TEMPLATE_LANGUAGE));
+    if (column == table._languages.end()) return;
+    for (const auto& [key, texts] : table._localizationText) {
+        std::string text = GetText(key, TEMPLATE_LANGUAGE);
+        if (!text.empty()) table._keyOfTemplateText.emplace(std::move(text), key);
+    }
+}
+
+namespace {
+
+// The smallest size a label shown in another language than the templates' may shrink to: small
+// print, still readable.
+constexpr int kMinFitFontSize = 12;
+
+void TranslateTemplateLabel(engine::ui::Text& label) {
+    const Localization::Table* table = CurrentTable();
+    if (!table || table->_localLanguage == Localization::TEMPLATE_LANGUAGE) return;
+    if (auto key = table->_keyOfTemplateText.find(label.text());
+        key != table->_keyOfTemplateText.end()) {
+        if (std::string text = Localization::GetText(key->second); !text.empty())
+            label.SetText(std::move(text));
+    }
+    // The widgets were laid out for Chinese, which says most things in fewer columns: a longer
+    // text shrinks to fit rather than run out of its widget (the code sets texts on these
+    // widgets too).
+    if (!label.bestFit()) {
+        label.SetBestFit(true);
+        label.SetMinFontSize(kMinFitFontSize);
+    }
+}
+
+}  // namespace
+
+bool Localization::Start(std::string_view language) {
+    bool ok = true;
+    auto text = engine::resources::Resources::Current().LoadText(TABLE_PATH);
+    if (!text) {
+        Log::E("Localization", "no table {0}; the game shows its own texts", TABLE_PATH);
+        text.emplace();
+        ok = false;
+    }
+    try {
+        Init(*text, language);
+    } catch (const LocalizationError&) {
+        ok = false;  // logged; the rows read before the fault are used
+    }
+    engine::text::SetTranslator(
+        {[](std::string_view key) { return GetText(key); }, TranslateTemplateLabel});
+    return ok;
+}
+
+std::string Localization::Text(std::string_view key, std::string_view fallback) {
+    return GetText(key, {}, fallback);
+}
+
+std::optional<std::string> Localization::LanguageCode(std::string_view word) {
+    const std::string w = Lower(word);
+    if (w == "en") return "en";
+    if (w == "zh" || w == "cn") return "cn";
+    return std::nullopt;
+}
+
+std::string Localization::PickLanguage(std::string_view flag, std::string_view setting) {
+    if (auto code = LanguageCode(flag)) return *code;
+    if (!setting.empty()) {
+        if (auto code = LanguageCode(setting)) return *code;
+        Log::W("Localization",
+               "the language setting '{0}' is neither en nor zh; the locale decides", setting);
+    }
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (!value || !*value) continue;
+        const std::string_view locale(value);
+        const bool english =
+            locale.substr(0, 2) == "en" &&
+            (locale.size() == 2 || locale[2] == '_' || locale[2] == '.' || locale[2] == '@');
+        return english ? "en" : "cn";
+    }
+    return "cn";
 }
 
 std::string Localization::GetText(std::string_view key, std::string_view language,

@@ -1,9 +1,12 @@
 #pragma once
 
 // A text table keyed by string with one column per language, read from comma-separated text.
-// The game writes its own texts in Chinese and never loads a table, so every lookup then falls
-// back to the caller's default; the table is there for builds that ship one.
+// The game ships one (assets/localization/text.csv: key, cn, en) and loads it at start in the
+// player's language. Its code and templates are written in Chinese: a lookup's fallback is the
+// Chinese text, and a template's Chinese label is the key to its row (the templates stay
+// readable, and a test or tool without the table sees the game as written).
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -38,6 +41,28 @@ class Localization {
     static std::string GetText(std::string_view key, std::string_view language = {},
                                std::string_view defaultValue = {});
 
+    /// The language the code and the templates are written in.
+    static constexpr std::string_view TEMPLATE_LANGUAGE = "cn";
+    /// The resource path of the shipped table.
+    static constexpr std::string_view TABLE_PATH = "localization/text";
+
+    /// Loads the shipped table and makes `language` ("cn" or "en") the current one, and hands
+    /// the table to the engine (engine::text::Translator): the templates' labels and the SDK
+    /// stand-ins' texts then come out in that language too, and a label in another language
+    /// than the templates' shrinks to fit its widget. A table that is missing or cannot be read
+    /// is logged; the texts read before the fault are used, every other keeps its fallback.
+    static bool Start(std::string_view language);
+    /// The text of `key` in the current language; `fallback` (the code's Chinese text) when the
+    /// table lacks it.
+    static std::string Text(std::string_view key, std::string_view fallback);
+    /// The game's language, "en" or "cn": `flag` (--language) when it names one, else `setting`
+    /// (the `language` setting), else the locale: the first of LC_ALL, LC_MESSAGES and LANG that
+    /// is set decides, and only an English one ("en", "en_GB.UTF-8") gives "en". C, POSIX, any
+    /// other language or no locale give "cn". A setting that names no language is logged.
+    static std::string PickLanguage(std::string_view flag, std::string_view setting);
+    /// "en" for "en", "cn" for "zh" or "cn" (in any case); nullopt for anything else.
+    static std::optional<std::string> LanguageCode(std::string_view word);
+
     static std::string currentLanguage();
     /// Column of a language code (lower case), or -1.
     static int LanguageIndex(std::string_view language);
@@ -53,7 +78,12 @@ class Localization {
         std::unordered_map<std::string, int> _languages;
         std::unordered_map<std::string, std::vector<std::string>> _localizationText;
         std::string _localLanguage;
+        /// A template-language text (as GetText gives it) -> its key; the first key wins.
+        std::unordered_map<std::string, std::string> _keyOfTemplateText;
     };
+
+  private:
+    static void IndexTemplateTexts(Table& table);
 };
 
 /// A label that shows the table's text of `key` when it is created. A key the table lacks leaves

@@ -2,6 +2,8 @@
 
 #include "_Base/dialogs/DialogManager.h"
 #include "_Base/dialogs/MessageBoxManager.h"
+#include "_Base/extensions/StringExtension.h"
+#include "_Base/localization/Localization.h"
 #include "cash/CashServerHelper.h"
 #include "cash/dialogs/WithDrawDialog.h"
 #include "core/NumFormatUtil.h"
@@ -10,6 +12,7 @@
 #include "rewards/RewardUi.h"
 #include "session/records/PlayerData.h"
 
+using BaseFramework::Localization;
 using BaseFramework::MessageBoxManager;
 
 namespace {
@@ -44,7 +47,7 @@ std::string BindingPhoneDialog::Number() const {
 void BindingPhoneDialog::OnGetCodeClick() {
     const std::string number = Number();
     if (!NumFormatUtil::IsMobilePhone(number)) {
-        MessageBoxManager::ShowMessage(WRONG_NUMBER, 1.5f);
+        MessageBoxManager::ShowMessage(Localization::Text("bind_wrong_number", WRONG_NUMBER), 1.5f);
         return;
     }
     if (auto* b = getCodeBtn.Get()) b->SetInteractable(false);
@@ -60,11 +63,13 @@ engine::Routine BindingPhoneDialog::WaitNextCode() {
     auto& clock = engine::App::Current().clock();
     const double start = clock.time();
     for (int left = CODE_WAIT_SECONDS - 1; left >= 0; --left) {
-        if (auto* t = getCodeBtnText.Get()) t->SetText(std::to_string(left) + "秒");
+        if (auto* t = getCodeBtnText.Get())
+            t->SetText(BaseFramework::StringExtension::Format(
+                Localization::Text("bind_seconds", "{0}秒"), left));
         const double due = start + (CODE_WAIT_SECONDS - left);
         co_await engine::WaitSeconds{static_cast<float>(due - clock.time())};
     }
-    if (auto* t = getCodeBtnText.Get()) t->SetText("获取");
+    if (auto* t = getCodeBtnText.Get()) t->SetText(Localization::Text("bind_get_code", "获取"));
     if (auto* b = getCodeBtn.Get()) b->SetInteractable(true);
 }
 
@@ -72,16 +77,16 @@ void BindingPhoneDialog::OnCommitClick() {
     const std::string number = Number();
     const auto* code = codeInptf.Get();
     const auto* agreed = agreementToggle.Get();
-    const char* refusal = nullptr;
+    std::string refusal;
     if (isBinding)
-        refusal = "绑定中";
+        refusal = Localization::Text("bind_busy", "绑定中");
     else if (!NumFormatUtil::IsMobilePhone(number))
-        refusal = WRONG_NUMBER;
+        refusal = Localization::Text("bind_wrong_number", WRONG_NUMBER);
     else if (!code || code->text().empty())
-        refusal = "验证码为空";
+        refusal = Localization::Text("bind_no_code", "验证码为空");
     else if (!agreed || !agreed->isOn())
-        refusal = "需同意用户协议与隐私协议";
-    if (refusal) {
+        refusal = Localization::Text("bind_need_agree", "需同意用户协议与隐私协议");
+    if (!refusal.empty()) {
         MessageBoxManager::ShowMessage(refusal, 1.5f);
         return;
     }
@@ -110,6 +115,6 @@ void BindingPhoneDialog::OnBindingSuccess() {
     const bool weChat = isWeChat;
     const CashRule rule = cashRule;
     Close();
-    MessageBoxManager::ShowMessage("绑定手机号成功", 1.5f);
+    MessageBoxManager::ShowMessage(Localization::Text("bind_done", "绑定手机号成功"), 1.5f);
     OpenAccountForm(weChat, rule);
 }

@@ -8,6 +8,7 @@
 #include "_Base/dialogs/MessageBoxManager.h"
 #include "_Base/events/EventManager.h"
 #include "_Base/extensions/StringExtension.h"
+#include "_Base/localization/Localization.h"
 #include "_Base/log/Log.h"
 #include "cash/CashServerHelper.h"
 #include "cash/WeChatUtil.h"
@@ -23,6 +24,7 @@
 #include "session/records/PlayerData.h"
 #include "session/store/PlayerPrefsUtil.h"
 
+using BaseFramework::Localization;
 using BaseFramework::MessageBoxManager;
 using BaseFramework::StringExtension;
 
@@ -45,7 +47,8 @@ void Toast(const std::string& text) {
 /// restart). Any other code: its toast, and the wallet stays as it was. True on success.
 bool TakeApplyAnswer(const ResponseData<BalanceResult>& r) {
     if (r.code == CashServerErrorCode::C_0) {
-        MessageBoxManager::ShowMessage(SUBMITTED, SUBMITTED_SECONDS);
+        MessageBoxManager::ShowMessage(Localization::Text("withdraw_submitted", SUBMITTED),
+                                       SUBMITTED_SECONDS);
         rewards::TakeBalance(r.data.balance);
         CounterInfo& counter = PlayerData::counterInfo();
         counter.withDrawCountToday += 1;
@@ -56,22 +59,23 @@ bool TakeApplyAnswer(const ResponseData<BalanceResult>& r) {
     BaseFramework::Log::W(kTag, "application refused: " + std::to_string(r.code));
     switch (r.code) {
         case CashServerErrorCode::C_50101:
-            Toast("提现规则错误,无法提现");
+            Toast(Localization::Text("withdraw_bad_rule", "提现规则错误,无法提现"));
             break;
         case CashServerErrorCode::C_50102:
-            Toast("红包券数量不足,无法提现");
+            Toast(Localization::Text("withdraw_few_coupons_server", "红包券数量不足,无法提现"));
             break;
         case CashServerErrorCode::C_50103:
-            Toast("提现账号信息不足,无法提现");
+            Toast(Localization::Text("withdraw_no_account", "提现账号信息不足,无法提现"));
             break;
         case CashServerErrorCode::C_50104:
-            Toast("新人专享资格已经使用过,无法提现");
+            Toast(Localization::Text("withdraw_newbie_used", "新人专享资格已经使用过,无法提现"));
             break;
         case CashServerErrorCode::C_50105:
             Toast(r.message);
             break;
         default:
-            Toast(StringExtension::Format("网络错误 {0}", r.code));
+            Toast(StringExtension::Format(
+                Localization::Text("common_network_error_code", "网络错误 {0}"), r.code));
             break;
     }
     return false;
@@ -127,9 +131,12 @@ void CashRuleItem::OnDisable() {
 void CashRuleItem::SetCashRule(const CashRule& rule, std::function<void()> onChange) {
     cashRule = rule;
     onValueChange = std::move(onChange);
-    if (auto* t = rmbText.Get()) t->SetText(rule.out_amount + "元");
+    if (auto* t = rmbText.Get())
+        t->SetText(StringExtension::Format(Localization::Text("withdraw_rule_yuan", "{0}元"),
+                                           rule.out_amount));
     if (auto* t = needText.Get())
-        t->SetText(StringExtension::Format("兑换{0}红包券", rule.in_amount));
+        t->SetText(StringExtension::Format(
+            Localization::Text("withdraw_rule_cost", "兑换{0}红包券"), rule.in_amount));
     rewards::SetShown(newUserLimitImg, rule.type == CashRule::TYPE_NEW_USER);
 }
 
@@ -160,7 +167,9 @@ void WithDrawDialog::Awake() {
     };
     follow(toggleWeChat.Get(), cashRuleGroupWeChat);
     follow(toggleAliPay.Get(), cashRuleGroupAliPay);
-    if (WeChatBound()) ShowBoundWeChat(PlayerData::accountInfo().wxUnionID, WECHAT_BOUND);
+    if (WeChatBound())
+        ShowBoundWeChat(PlayerData::accountInfo().wxUnionID,
+                        Localization::Text("withdraw_wechat_bound", WECHAT_BOUND));
     rewards::OnClick(wxBindBtn, this, &WithDrawDialog::OnWXBlindClick);
 }
 
@@ -265,12 +274,15 @@ void WithDrawDialog::CheckRuleIsOn() {
 void WithDrawDialog::OnWitchDrawClick() {
     const bool weChatOn = toggleWeChat && toggleWeChat->isOn();
     const bool aliPayOn = toggleAliPay && toggleAliPay->isOn();
-    if (!weChatOn && !aliPayOn) return Toast(CHOOSE_CHANNEL);
-    if (!ruleSelected) return Toast(CHOOSE_AMOUNT);
+    if (!weChatOn && !aliPayOn)
+        return Toast(Localization::Text("withdraw_choose_channel", CHOOSE_CHANNEL));
+    if (!ruleSelected) return Toast(Localization::Text("withdraw_choose_amount", CHOOSE_AMOUNT));
     const CashRule rule = *ruleSelected;
-    if (PlayerData::userInfo().redEnvelope < rule.in_amount) return Toast(NOT_ENOUGH_COUPONS);
-    if (!WeChatBound()) return Toast(BIND_WECHAT_FIRST);
-    if (PlayerData::counterInfo().withDrawCountToday > 0) return Toast(ONCE_A_DAY);
+    if (PlayerData::userInfo().redEnvelope < rule.in_amount)
+        return Toast(Localization::Text("withdraw_few_coupons", NOT_ENOUGH_COUPONS));
+    if (!WeChatBound()) return Toast(Localization::Text("withdraw_bind_first", BIND_WECHAT_FIRST));
+    if (PlayerData::counterInfo().withDrawCountToday > 0)
+        return Toast(Localization::Text("withdraw_once_a_day", ONCE_A_DAY));
     if (rule.out_type == CashRule::OUT_WECHAT) return WXWithDraw(rule);
     BaseFramework::DialogManager::Open<WithDrawAccountDialog>(
         [weChatOn, rule](WithDrawAccountDialog* d) { d->SetRule(weChatOn, rule); });
@@ -360,9 +372,10 @@ void WithDrawDialog::BindToServer(engine::Handle<WithDrawDialog> dialog, WXUnion
             }
             BaseFramework::Log::W(kTag, "WeChat binding refused: " + std::to_string(r.code));
             if (r.code == CashServerErrorCode::C_30406)
-                Toast(WECHAT_TAKEN);
+                Toast(Localization::Text("withdraw_wechat_taken", WECHAT_TAKEN));
             else
-                Toast(StringExtension::Format(WECHAT_REFUSED, r.code));
+                Toast(StringExtension::Format(
+                    Localization::Text("withdraw_wechat_refused", WECHAT_REFUSED), r.code));
         });
 }
 
@@ -373,7 +386,7 @@ engine::Routine WithDrawDialog::RetryBinding(engine::Handle<WithDrawDialog> dial
 }
 
 void WithDrawDialog::BlindWXSuccess(const WXUnionID& unionID) {
-    ShowBoundWeChat(unionID, WECHAT_BOUND_NOW);
+    ShowBoundWeChat(unionID, Localization::Text("withdraw_wechat_bound_now", WECHAT_BOUND_NOW));
     SetWXBinding(false);
 }
 
@@ -403,17 +416,20 @@ void WithDrawAccountDialog::OnCommitClick() {
     if (isWeChat) {
         const std::string name = read(weChatNameInptf);
         const std::string phone = read(weChatPhoneNumInptf);
-        if (name.empty()) return Toast(ENTER_NAME);
-        if (!NumFormatUtil::IsMobilePhone(phone)) return Toast(BAD_PHONE);
-        if (phone != read(weChatPhoneNumInptf2)) return Toast(PHONES_DIFFER);
+        if (name.empty()) return Toast(Localization::Text("wda_enter_name", ENTER_NAME));
+        if (!NumFormatUtil::IsMobilePhone(phone))
+            return Toast(Localization::Text("wda_bad_phone", BAD_PHONE));
+        if (phone != read(weChatPhoneNumInptf2))
+            return Toast(Localization::Text("wda_phones_differ", PHONES_DIFFER));
         return WithDraw(phone, name);
     }
     const std::string name = read(aliPayNameInptf);
     const std::string account = read(aliPayPhoneNumInptf);
-    if (name.empty()) return Toast(ENTER_NAME);
+    if (name.empty()) return Toast(Localization::Text("wda_enter_name", ENTER_NAME));
     if (!NumFormatUtil::IsMobilePhone(account) && !NumFormatUtil::IsEmail(account))
-        return Toast(BAD_ACCOUNT);
-    if (account != read(aliPayPhoneNumInptf2)) return Toast(ACCOUNTS_DIFFER);
+        return Toast(Localization::Text("wda_bad_account", BAD_ACCOUNT));
+    if (account != read(aliPayPhoneNumInptf2))
+        return Toast(Localization::Text("wda_accounts_differ", ACCOUNTS_DIFFER));
     WithDraw(account, name);
 }
 

@@ -1,5 +1,7 @@
 #include "cash/dialogs/WithDrawHistoryDialog.h"
 
+#include "_Base/extensions/StringExtension.h"
+#include "_Base/localization/Localization.h"
 #include "_Base/log/Log.h"
 #include "cash/CashServerHelper.h"
 #include "core/shop/ShopHooks.h"
@@ -7,6 +9,8 @@
 #include "engine/services/time/DateTime.h"
 #include "engine/ui/Graphic.h"
 #include "rewards/RewardUi.h"
+
+using BaseFramework::Localization;
 
 namespace {
 
@@ -41,11 +45,18 @@ void WithDrawHistoryItem::Init(const CashApplyHistory& h) {
     const bool weChat = h.out_type == kWeChatOutType;
     rewards::SetShown(weChatIconImg, weChat);
     rewards::SetShown(aliPayIconImg, !weChat);
-    if (auto* t = statusText.Get()) t->SetText("兑换" + h.out_amount + "元红包 " + h.statusInfo());
-    if (auto* t = creatTimeText.Get()) t->SetText("申请时间: " + ToLocalTime(h.created_at));
+    if (auto* t = statusText.Get())
+        t->SetText(BaseFramework::StringExtension::Format(
+            Localization::Text("history_row", "兑换{0}元红包 {1}"), h.out_amount, h.statusInfo()));
+    if (auto* t = creatTimeText.Get())
+        t->SetText(BaseFramework::StringExtension::Format(
+            Localization::Text("history_applied", "申请时间: {0}"), ToLocalTime(h.created_at)));
     if (auto* t = doneTimeText.Get()) {
         const bool paid = h.status == CashApplyHistory::STATUS_SUCCEEDED && !h.updated_at.empty();
-        t->SetText(paid ? "打款时间: " + ToLocalTime(h.updated_at) : std::string());
+        t->SetText(paid ? BaseFramework::StringExtension::Format(
+                              Localization::Text("history_paid", "打款时间: {0}"),
+                              ToLocalTime(h.updated_at))
+                        : std::string());
     }
 }
 

@@ -6,6 +6,8 @@
 #include "_Base/dialogs/DataHub.h"
 #include "_Base/dialogs/MessageBoxManager.h"
 #include "_Base/events/EventManager.h"
+#include "_Base/extensions/StringExtension.h"
+#include "_Base/localization/Localization.h"
 #include "_Base/log/Log.h"
 #include "_Base/tasks/CoroutineTask.h"
 #include "core/ConfigManager.h"
@@ -21,6 +23,7 @@
 
 using namespace engine;
 using BaseFramework::EventManager;
+using BaseFramework::Localization;
 
 namespace {
 
@@ -232,7 +235,8 @@ void MergeItemStation::OnEndDrag(const BaseFramework::PointerEventData& e) {
 void MergeItemStation::Recycle() {
     UserInfo& user = PlayerData::userInfo();
     if (_lv == user.maxEggLv) {
-        BaseFramework::MessageBoxManager::ShowMessage("不可回收当前最高等级的蛋", 1.5f);
+        BaseFramework::MessageBoxManager::ShowMessage(
+            Localization::Text("recycle_top_egg", "不可回收当前最高等级的蛋"), 1.5f);
         return;
     }
     double price = _cell ? _cell->priceRecycle : 0;
@@ -241,7 +245,8 @@ void MergeItemStation::Recycle() {
     if (_index >= 0 && _index < static_cast<int>(user.stationLv.size()))
         user.stationLv[static_cast<size_t>(_index)] = 0;
     EventManager::InvokeEvent(Const::EventKey::ON_EARN_CHANGE, ValueHelper::RefreshAllEarns());
-    GameMainUI::ShowMessage("回收了" + NumFormatUtil::BigNumToString(price) + "铜钱");
+    GameMainUI::ShowMessage(BaseFramework::StringExtension::Format(
+        Localization::Text("recycle_done", "回收了{0}铜钱"), NumFormatUtil::BigNumToString(price)));
 }
 
 void MergeItemStation::ShowLevelUp(int level) {

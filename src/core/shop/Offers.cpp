@@ -2,6 +2,7 @@
 
 #include "_Base/dialogs/DataHub.h"
 #include "_Base/events/EventManager.h"
+#include "_Base/localization/Localization.h"
 #include "_Base/log/Log.h"
 #include "core/ConfigManager.h"
 #include "core/Const.h"
@@ -57,7 +58,7 @@ void FreeVideoUpgradeDialog::SetUpgradeItem(int index, int currentLv) {
     auto fill = [](int lv, engine::ui::Image* img, engine::ui::Text* name,
                    engine::ui::Text* lvText) {
         auto row = ConfigManager::GetUpGradeItemCall(lv - 1);
-        if (name) name->SetText(row ? row->name : std::string());
+        if (name) name->SetText(row ? row->shownName() : std::string());
         if (lvText) lvText->SetText("LV" + std::to_string(lv));
         if (img) img->SetSprite(MergeContent::GetMergeSprite(lv));
     };

@@ -4,6 +4,7 @@
 #include "_Base/dialogs/MessageBoxManager.h"
 #include "_Base/events/EventManager.h"
 #include "_Base/input/CustomEventTrigger.h"
+#include "_Base/localization/Localization.h"
 #include "core/Const.h"
 #include "core/NumFormatUtil.h"
 #include "core/ValueHelper.h"
@@ -96,7 +97,8 @@ void QuickBuyButton::OnClick() {
     if (_state == State::Buy) {
         MergeContent* content = DataHub::Get<MergeContent>();
         if (!content || !content->HasEmptyStation()) {
-            BaseFramework::MessageBoxManager::ShowMessage(NO_FREE_PLACE, 1.5f);
+            BaseFramework::MessageBoxManager::ShowMessage(
+                BaseFramework::Localization::Text("board_full", NO_FREE_PLACE), 1.5f);
             return;
         }
         UserInfo& user = PlayerData::userInfo();

@@ -4,6 +4,8 @@
 #include "_Base/dialogs/DialogManager.h"
 #include "_Base/dialogs/MessageBoxManager.h"
 #include "_Base/events/EventManager.h"
+#include "_Base/extensions/StringExtension.h"
+#include "_Base/localization/Localization.h"
 #include "cash/CashServerHelper.h"
 #include "core/ConfigManager.h"
 #include "core/Const.h"
@@ -17,6 +19,7 @@
 #include "session/records/PlayerData.h"
 
 using BaseFramework::EventManager;
+using BaseFramework::Localization;
 using BaseFramework::MessageBoxManager;
 
 namespace {
@@ -152,7 +155,7 @@ void ShopCellItem::SetIndex(int index) {
     Show(moreImg.Get(), false);
     if (some) {
         if (auto* img = eggImg.Get()) img->SetSprite(MergeContent::GetMergeSprite(level));
-        if (auto* t = eggNameText.Get()) t->SetText(egg->name);
+        if (auto* t = eggNameText.Get()) t->SetText(egg->shownName());
         _buyNeedMoney = ValueHelper::BuyEggNeedMoney(level);
         _buyNeedDiaond = egg->priceDiamond;
         if (auto* t = lvText.Get()) t->SetText("Lv" + std::to_string(level));
@@ -217,7 +220,8 @@ void ShopCellItem::OnBuyClick() {
     if (_state == State::MoneyBuy) {
         MergeContent* board = Board();
         if (!board || !board->HasEmptyStation()) {
-            MessageBoxManager::ShowMessage(QuickBuyButton::NO_FREE_PLACE, 1.5f);
+            MessageBoxManager::ShowMessage(
+                Localization::Text("board_full", QuickBuyButton::NO_FREE_PLACE), 1.5f);
             return;
         }
         UserInfo& user = PlayerData::userInfo();
@@ -241,7 +245,8 @@ void ShopCellItem::OnBuyClick() {
 
 void BuyEggWithDiamonds(int level, int64_t price) {
     if (!HasEmptyStation()) {
-        MessageBoxManager::ShowMessage(QuickBuyButton::NO_FREE_PLACE, 1.5f);
+        MessageBoxManager::ShowMessage(
+            Localization::Text("board_full", QuickBuyButton::NO_FREE_PLACE), 1.5f);
         return;
     }
     if (PlayerData::userInfo().diamond < price) return;
@@ -256,9 +261,11 @@ void BuyEggWithDiamonds(int level, int64_t price) {
                 BoardHooks::Current().Log("eggshop_gem", {{"egglevel", std::to_string(level)}});
             } else if (resp.code == CashServerErrorCode::C_40503) {
                 auto egg = ConfigManager::GetUpGradeItemCall(level - 1);
-                MessageBoxManager::ShowMessage("金币不足购买 LV" + std::to_string(level) + " " +
-                                                   (egg ? egg->name : std::string()) + "失败",
-                                               1.5f);
+                MessageBoxManager::ShowMessage(
+                    BaseFramework::StringExtension::Format(
+                        Localization::Text("shop_no_coins", "金币不足购买 LV{0} {1}失败"), level,
+                        egg ? egg->shownName() : std::string()),
+                    1.5f);
             } else {
                 ShopHooks::Current().ShowNetworkError(
                     [level, price] { BuyEggWithDiamonds(level, price); }, {});

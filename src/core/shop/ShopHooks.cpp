@@ -1,6 +1,7 @@
 #include "core/shop/ShopHooks.h"
 
 #include "_Base/dialogs/MessageBoxManager.h"
+#include "_Base/localization/Localization.h"
 #include "_Base/log/Log.h"
 #include "core/board/BoardHooks.h"
 #include "engine/core/App.h"
@@ -26,6 +27,7 @@ void ShopHooks::ShowNetworkError(std::function<void()> onRetry,
         return;
     }
     BaseFramework::Log::W("ShopHooks", "a server request failed; it is given up");
-    BaseFramework::MessageBoxManager::ShowMessage(NETWORK_ERROR_MESSAGE, 1.5f);
+    BaseFramework::MessageBoxManager::ShowMessage(
+        BaseFramework::Localization::Text("common_network_later", NETWORK_ERROR_MESSAGE), 1.5f);
     if (onCancel) onCancel();
 }

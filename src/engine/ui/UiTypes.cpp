@@ -7,6 +7,7 @@
 #include "engine/core/App.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
+#include "engine/text/Translation.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
@@ -177,7 +178,12 @@ void RegisterUiTypes() {
 
     auto text = r.Register<Text>("Text");
     GraphicFields(text);
-    text.Setter<std::string>("text", [](Text& t, std::string v) { t.SetText(std::move(v)); })
+    text.Setter<std::string>("text",
+                             [](Text& t, std::string v) {
+                                 t.SetText(std::move(v));
+                                 // Written in the templates' language, shown in the player's.
+                                 engine::text::TranslateTemplateText(t);
+                             })
         .Setter<int>("fontSize", [](Text& t, int v) { t.SetFontSize(v); })
         .Setter<bool>("bold", [](Text& t, bool v) { t.SetBold(v); })
         .Setter<bool>("richText", [](Text& t, bool v) { t.SetRichText(v); })

@@ -2,6 +2,8 @@
 
 #include "_Base/dialogs/DataHub.h"
 #include "_Base/events/EventManager.h"
+#include "_Base/extensions/StringExtension.h"
+#include "_Base/localization/Localization.h"
 #include "core/ConfigManager.h"
 #include "core/Const.h"
 #include "core/NumFormatUtil.h"
@@ -11,6 +13,7 @@
 #include "session/records/PlayerData.h"
 
 using BaseFramework::EventManager;
+using BaseFramework::Localization;
 
 void MoneyPanel::Start() {
     UserInfo& user = PlayerData::userInfo();
@@ -29,7 +32,9 @@ void MoneyPanel::OnNewLevel(int32_t level) {
     auto* t = maxLvInfo.Get();
     if (!t) return;
     auto row = ConfigManager::GetUpGradeItemCall(level - 1);
-    t->SetText("当前等级: LV." + std::to_string(level) + " " + (row ? row->name : std::string()));
+    t->SetText(BaseFramework::StringExtension::Format(
+        Localization::Text("main_level", "当前等级: LV.{0} {1}"), level,
+        row ? row->shownName() : std::string()));
 }
 
 void MoneyPanel::OnMoneyChange(double coin) {
@@ -38,7 +43,9 @@ void MoneyPanel::OnMoneyChange(double coin) {
 
 void MoneyPanel::OnEarnChange(double earn) {
     if (auto* t = moneyEarnText.Get())
-        t->SetText(NumFormatUtil::BigNumToString(Global::isSpeedUp() ? earn * 2 : earn) + "/秒");
+        t->SetText(BaseFramework::StringExtension::Format(
+            Localization::Text("main_income", "{0}/秒"),
+            NumFormatUtil::BigNumToString(Global::isSpeedUp() ? earn * 2 : earn)));
 }
 
 void MoneyPanel::OnSpeedUpChange() {

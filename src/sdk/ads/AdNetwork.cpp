@@ -16,6 +16,7 @@
 #include "engine/core/Scene.h"
 #include "engine/services/native/JavaBridge.h"
 #include "engine/services/settings/Settings.h"
+#include "engine/text/Translation.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -333,7 +334,7 @@ class VideoOverlay : public engine::Component {
             net.Notify(0, listener, "onVideoComplete");
             if (ad->kind == AdKind::Reward)
                 net.Notify(0, listener, "onRewardVerify", JavaArgs({true, int32_t{1}, "reward"}));
-            if (closeLabel) closeLabel->SetText("关闭");
+            if (closeLabel) closeLabel->SetText(engine::text::Translate("common_close", "关闭"));
         }
     }
 
@@ -408,11 +409,16 @@ void ShowVideo(const std::shared_ptr<AdPeer>& peer) {
         Picture(screen->gameObject(), "Egg", 0, 60, 200, 250, engine::Color::White(), net.eggArt);
     eggImage->raycastTarget = false;
     overlay->egg = engine::Handle<engine::GameObject>(eggImage->gameObject());
-    Label(screen->gameObject(), "Title", reward ? "激励视频广告" : "全屏视频广告", 40, 0, 420, 600,
-          60)
+    Label(screen->gameObject(), "Title",
+          reward ? engine::text::Translate("ad_reward_title", "激励视频广告")
+                 : engine::text::Translate("ad_fullscreen_title", "全屏视频广告"),
+          40, 0, 420, 600, 60)
         ->SetBold(true);
-    Label(screen->gameObject(), "Slogan", "合成更高级的蛋，赚更多金币！", 30, 0, -260, 640, 50);
-    Label(screen->gameObject(), "Tag", "广告", 24, -300, 590, 100, 40);
+    Label(screen->gameObject(), "Slogan",
+          engine::text::Translate("ad_slogan", "合成更高级的蛋，赚更多金币！"), 30, 0, -260, 640,
+          50);
+    Label(screen->gameObject(), "Tag", engine::text::Translate("ad_tag", "广告"), 24, -300, 590,
+          100, 40);
 
     overlay->countdown = engine::Handle<engine::ui::Text>(
         Label(root, "Countdown", std::to_string(static_cast<int>(std::ceil(seconds))), 32, 180, 580,
@@ -423,7 +429,10 @@ void ShowVideo(const std::shared_ptr<AdPeer>& peer) {
         if (handle) handle->Close();
     });
     overlay->closeLabel = engine::Handle<engine::ui::Text>(
-        Label(closeImage->gameObject(), "Label", seconds > 0 ? "跳过" : "关闭", 28, 0, 0, 110, 60));
+        Label(closeImage->gameObject(), "Label",
+              seconds > 0 ? engine::text::Translate("ad_skip", "跳过")
+                          : engine::text::Translate("common_close", "关闭"),
+              28, 0, 0, 110, 60));
 
     net.stats.shows++;
     net.Notify(0, peer->Listener(), "onAdShow");
@@ -495,14 +504,16 @@ void ShowExpress(const JavaArgs& a, bool banner) {
     auto* egg =
         Picture(card, "Egg", -250, 0, h * 0.64f, h * 0.8f, engine::Color::White(), net.eggArt);
     egg->raycastTarget = false;
-    auto* title = Label(card, "Title", "蛋蛋合成大作战", banner ? 30 : 34, 60,
-                        banner ? 18.0f : 36.0f, 460, 50);
+    auto* title = Label(card, "Title", engine::text::Translate("ad_game_title", "蛋蛋合成大作战"),
+                        banner ? 30 : 34, 60, banner ? 18.0f : 36.0f, 460, 50);
     title->SetColor({0.2f, 0.2f, 0.25f, 1});
     title->SetBold(true);
-    auto* body = Label(card, "Body", "合成更高级的蛋，赚更多金币！", banner ? 22 : 26, 60,
-                       banner ? -22.0f : -24.0f, 460, 44);
+    auto* body =
+        Label(card, "Body", engine::text::Translate("ad_slogan", "合成更高级的蛋，赚更多金币！"),
+              banner ? 22 : 26, 60, banner ? -22.0f : -24.0f, 460, 44);
     body->SetColor({0.35f, 0.35f, 0.4f, 1});
-    auto* tag = Label(card, "Tag", "广告", 20, 290, h / 2 - 18, 60, 30);
+    auto* tag =
+        Label(card, "Tag", engine::text::Translate("ad_tag", "广告"), 20, 290, h / 2 - 18, 60, 30);
     tag->SetColor({0.5f, 0.5f, 0.5f, 1});
     peer->view = engine::Handle<engine::GameObject>(card);
     net.stats.shows++;

@@ -9,6 +9,7 @@
 #include "engine/services/json/Json.h"
 #include "engine/services/native/JavaBridge.h"
 #include "engine/services/settings/Settings.h"
+#include "engine/text/Translation.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -80,18 +81,24 @@ void ShowWindow(const std::string& appId) {
 
     auto* card = Picture(root, "Card", 0, -200, 660, 520, {0.97f, 0.97f, 0.97f, 1})->gameObject();
     const engine::Color dark{0.1f, 0.1f, 0.1f, 1}, grey{0.45f, 0.45f, 0.45f, 1};
-    Label(card, "Title", "微信授权登录", 36, 0, 200, 600, 60, dark);
-    Label(card, "App", "「蛋蛋大亨」申请使用", 30, 0, 120, 600, 50, dark);
-    Label(card, "Scope", "获得你的公开信息（昵称、头像等）", 28, 0, 50, 600, 50, grey);
+    Label(card, "Title", engine::text::Translate("wechat_title", "微信授权登录"), 36, 0, 200, 600,
+          60, dark);
+    Label(card, "App", engine::text::Translate("wechat_app", "「蛋蛋大亨」申请使用"), 30, 0, 120,
+          600, 50, dark);
+    Label(card, "Scope",
+          engine::text::Translate("wechat_scope", "获得你的公开信息（昵称、头像等）"), 28, 0, 50,
+          600, 50, grey);
 
     auto* allow = Picture(card, "Allow", 150, -150, 240, 88, {0.03f, 0.76f, 0.38f, 1});
-    Label(allow->gameObject(), "Label", "允许", 32, 0, 0, 240, 88, engine::Color::White());
+    Label(allow->gameObject(), "Label", engine::text::Translate("wechat_allow", "允许"), 32, 0, 0,
+          240, 88, engine::Color::White());
     allow->gameObject()->AddComponent<engine::ui::Button>()->onClick.AddListener([appId] {
         Close();
         RequestCode(appId);
     });
     auto* deny = Picture(card, "Deny", -150, -150, 240, 88, {0.9f, 0.9f, 0.9f, 1});
-    Label(deny->gameObject(), "Label", "拒绝", 32, 0, 0, 240, 88, {0.2f, 0.2f, 0.2f, 1});
+    Label(deny->gameObject(), "Label", engine::text::Translate("wechat_deny", "拒绝"), 32, 0, 0,
+          240, 88, {0.2f, 0.2f, 0.2f, 1});
     deny->gameObject()->AddComponent<engine::ui::Button>()->onClick.AddListener([] {
         Close();
         Answer("OnLoginFailed", "ERR_USER_CANCEL");

@@ -28,6 +28,10 @@ engine::ui::Text* Label(engine::GameObject* parent, const std::string& name,
     t->SetFontSize(size);
     t->SetAlignment(engine::ui::TextAnchor::MiddleCenter);
     t->SetColor(color);
+    // One line in the player's language, which may run longer than the Chinese it was sized for.
+    t->SetWrap(false);
+    t->SetBestFit(true);
+    t->SetMinFontSize(12);
     t->raycastTarget = false;
     return t;
 }

@@ -17,7 +17,7 @@ namespace sdk::widgets {
 engine::GameObject* Node(engine::GameObject* parent, const std::string& name);
 /// Places `o` by its centre (x, y) relative to the parent's centre, w x h.
 void Place(engine::GameObject* o, float x, float y, float w, float h);
-/// A centred line of text that takes no touches.
+/// A centred line of text that takes no touches; it shrinks to fit its width.
 engine::ui::Text* Label(engine::GameObject* parent, const std::string& name,
                         const std::string& text, int size, float x, float y, float w, float h,
                         engine::Color color = engine::Color::White());

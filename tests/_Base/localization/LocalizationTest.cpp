@@ -143,3 +143,40 @@ TEST(Localization, TheShippedTableReads) {
     EXPECT_EQ(Localization::GetText("notification_offline", "en"),
               "Your coins are piling up!\nCome back and collect them");
 }
+
+// --language, then the `language` setting, then the locale; only an English locale gives
+// English, and C, POSIX or none keep the Chinese the game is written in.
+TEST(LocalizationLanguage, FlagThenSettingThenTheFirstLocaleVariableSet) {
+    struct Case {
+        const char *flag, *setting, *lcAll, *lcMessages, *lang, *expected;
+    } cases[] = {
+        {"", "", nullptr, nullptr, nullptr, "cn"},
+        {"", "", nullptr, nullptr, "C", "cn"},
+        {"", "", nullptr, nullptr, "POSIX", "cn"},
+        {"", "", nullptr, nullptr, "C.UTF-8", "cn"},
+        {"", "", nullptr, nullptr, "en_US.UTF-8", "en"},
+        {"", "", nullptr, nullptr, "en", "en"},
+        {"", "", nullptr, nullptr, "zh_CN.UTF-8", "cn"},
+        {"", "", nullptr, nullptr, "de_DE.UTF-8", "cn"},
+        {"", "", nullptr, nullptr, "eng", "cn"},  // not an English locale name
+        {"", "", nullptr, "en_GB.UTF-8", "zh_CN.UTF-8", "en"},
+        {"", "", "C", "en_GB.UTF-8", "en_US.UTF-8", "cn"},  // LC_ALL wins
+        {"", "", "", "", "en_US.UTF-8", "en"},              // empty variables do not count
+        {"", "en", nullptr, nullptr, "C", "en"},
+        {"", "zh", nullptr, nullptr, "en_US.UTF-8", "cn"},
+        {"", "klingon", nullptr, nullptr, "en_US.UTF-8", "en"},  // logged, the locale decides
+        {"en", "zh", "C", nullptr, nullptr, "en"},
+        {"zh", "en", "en_US.UTF-8", nullptr, nullptr, "cn"},
+        {"CN", "", "en_US.UTF-8", nullptr, nullptr, "cn"},
+    };
+    engine::App app;
+    for (const auto& c : cases) {
+        testkit::ScopedEnv all("LC_ALL", c.lcAll), messages("LC_MESSAGES", c.lcMessages),
+            lang("LANG", c.lang);
+        EXPECT_EQ(Localization::PickLanguage(c.flag, c.setting), c.expected)
+            << c.flag << "|" << c.setting << "|" << (c.lcAll ? c.lcAll : "-") << "|"
+            << (c.lcMessages ? c.lcMessages : "-") << "|" << (c.lang ? c.lang : "-");
+    }
+    EXPECT_FALSE(Localization::LanguageCode("fr"));
+    EXPECT_FALSE(Localization::LanguageCode(""));
+}
