@@ -12,20 +12,14 @@ output is deterministic like every other generator's.
 import os
 import sys
 
-try:
-    import PIL  # noqa: F401
-except ImportError:
-    if os.path.exists("/usr/bin/python3") and os.path.realpath(sys.executable) != os.path.realpath("/usr/bin/python3"):
-        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
-    raise SystemExit("icons: Pillow is missing (Debian package python3-pil)")
-
-from PIL import Image, ImageDraw
-
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+# make_art re-runs this script with Debian's Python when the one on PATH lacks Pillow.
+import make_art  # noqa: E402,F401
 import eggs  # noqa: E402
 import paint as P  # noqa: E402
+from PIL import Image, ImageDraw  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 OUT = os.path.join(ROOT, "packaging", "icons")

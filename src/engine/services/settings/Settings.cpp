@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "engine/core/App.h"
@@ -13,7 +14,12 @@ Settings& Settings::Current() {
     return App::Current().State<Settings>();
 }
 
-Status Settings::Load(const std::filesystem::path& file) {
+namespace {
+
+/// Hands the text of `file` to `take`; a file that cannot be read, or a text `take` refuses, is
+/// logged with `refusal` ("is not usable").
+Status TakeFile(const std::filesystem::path& file, const char* refusal,
+                const std::function<Status(std::string_view)>& take) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         ServiceLog(LogType::Error, "[Settings] cannot read " + file.string());
@@ -21,25 +27,12 @@ Status Settings::Load(const std::filesystem::path& file) {
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    auto s = LoadText(ss.str());
-    if (!s) {
-        ServiceLog(LogType::Error, "[Settings] " + file.string() + " is not usable: " + s.error());
-        return s;
-    }
-    file_ = file;
-    return {};
+    auto s = take(ss.str());
+    if (!s)
+        ServiceLog(LogType::Error,
+                   "[Settings] " + file.string() + " " + refusal + ": " + s.error());
+    return s;
 }
-
-Status Settings::LoadText(std::string_view text) {
-    auto doc = json::Parse(text);
-    if (!doc) return Error{doc.error()};
-    if (!doc->is_object()) return Error{"the settings document must be a JSON object"};
-    doc_ = std::move(*doc);
-    warned_.clear();
-    return {};
-}
-
-namespace {
 
 void Merge(json::Value& into, const json::Value& over) {
     for (auto it = over.begin(); it != over.end(); ++it) {
@@ -53,6 +46,21 @@ void Merge(json::Value& into, const json::Value& over) {
 
 }  // namespace
 
+Status Settings::Load(const std::filesystem::path& file) {
+    auto s = TakeFile(file, "is not usable", [this](std::string_view t) { return LoadText(t); });
+    if (s) file_ = file;
+    return s;
+}
+
+Status Settings::LoadText(std::string_view text) {
+    auto doc = json::Parse(text);
+    if (!doc) return Error{doc.error()};
+    if (!doc->is_object()) return Error{"the settings document must be a JSON object"};
+    doc_ = std::move(*doc);
+    warned_.clear();
+    return {};
+}
+
 Status Settings::OverlayText(std::string_view text) {
     auto doc = json::Parse(text);
     if (!doc) return Error{doc.error()};
@@ -63,19 +71,7 @@ Status Settings::OverlayText(std::string_view text) {
 }
 
 Status Settings::Overlay(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        ServiceLog(LogType::Error, "[Settings] cannot read " + file.string());
-        return Error{"cannot read " + file.string()};
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    auto s = OverlayText(ss.str());
-    if (!s) {
-        ServiceLog(LogType::Error, "[Settings] " + file.string() + " is not used: " + s.error());
-        return s;
-    }
-    return {};
+    return TakeFile(file, "is not used", [this](std::string_view t) { return OverlayText(t); });
 }
 
 const json::Value* Settings::Find(std::string_view path) const {
