@@ -1,11 +1,14 @@
-// Framework hot paths: the event bus, the stepwise-task cycle and a disabled log call.
+// Framework hot paths: the event bus, the stepwise-task cycle and a disabled log call; and the
+// localization table's load, which every start pays once before the first scene.
 
 #include <benchmark/benchmark.h>
 
 #include "_Base/events/EventManager.h"
+#include "_Base/localization/Localization.h"
 #include "_Base/log/Log.h"
 #include "_Base/tasks/CoroutineTask.h"
 #include "engine/core/App.h"
+#include "engine/resources/Resources.h"
 
 namespace {
 
@@ -69,5 +72,19 @@ void BM_LogDebugBelowLevel(benchmark::State& state) {
     Log::SetLogLevel(Log::LogLevel::Verbose);
 }
 BENCHMARK(BM_LogDebugBelowLevel);
+
+// The shipped table read from disk, parsed, indexed by its Chinese texts and handed to the engine,
+// in English: what a start adds before its first scene. Items are table rows.
+void BM_LocalizationStartShippedTable(benchmark::State& state) {
+    engine::App app(Quiet());
+    engine::resources::Resources::Current().SetRoot(EGGIDLE_SOURCE_DIR "/assets");
+    for (auto _ : state) {
+        bool ok = Localization::Start("en");
+        benchmark::DoNotOptimize(ok);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(Localization::keyCount()));
+}
+BENCHMARK(BM_LocalizationStartShippedTable);
 
 }  // namespace

@@ -32,6 +32,8 @@ TEST(Options, RefusesValuesThatWouldBeNarrowedOrRunForEver) {
         {"play"},
         {"--headless", "extra"},
         {"--renderer", "fastest"},
+        {"--language", "fr"},
+        {"--language", ""},
         {"--nope"},
     };
     for (const auto& words : refused) {
@@ -47,6 +49,11 @@ TEST(Options, RefusesValuesThatWouldBeNarrowedOrRunForEver) {
     EXPECT_EQ(*ok->runSeconds, 1.5);
     ASSERT_TRUE(Parse({"records", "--data-dir", "/x"}, error)) << error;
     ASSERT_TRUE(Parse({"tables", "some/dir"}, error)) << error;
+    for (const char* language : {"en", "zh", "cn", "EN"}) {
+        auto chosen = Parse({"--language", language}, error);
+        ASSERT_TRUE(chosen) << error;
+        EXPECT_EQ(chosen->language, language);
+    }
 }
 
 TEST(Options, HelpStartsEveryDescriptionInOneColumn) {
