@@ -9,8 +9,9 @@ What is checked:
   the Chinese text of a row (the game shows that row's text in the player's language);
 - every Chinese string literal of the game's code (src/) is the Chinese text of a row, outside
   the developer-only screens named in EXEMPT;
-- every lookup in the code names a key of the table, and its Chinese fallback is that key's
-  Chinese text (so a game without the table shows the same words);
+- every lookup in the code names a key of the table, and its Chinese fallback (a text, or a
+  text constant of the code) is that key's Chinese text (so a game without the table shows the
+  same words);
 - every egg and task name of the game tables has its row (egg_name_<id>, task_name_<type>).
 
     tools/check_localization.py            # exit 1 and one line per fault
@@ -35,6 +36,7 @@ EXEMPT = {
 # The calls that look a key up: Localization::Text(key, fallback) in the game and the framework,
 # engine::text::Translate(key, fallback) in the engine and the SDK stand-ins.
 LOOKUP = re.compile(r"\b(?:Localization::Text|Translate)\(\s*\"([^\"]*)\"\s*(?=[,)])(?:,\s*((?:\"(?:[^\"\\]|\\.)*\"\s*)+|[A-Za-z_][\w:]*))?")
+CONSTANT = re.compile(r"\b([A-Za-z_]\w*)\s*=\s*((?:\"(?:[^\"\\\n]|\\.)*\"\s*)+);")
 LITERAL = re.compile(r"\"((?:[^\"\\\n]|\\.)*)\"")
 
 
@@ -135,30 +137,39 @@ def main():
                 if CJK.search(t) and t not in chinese:
                     faults.append("assets/%s/%s: label %r has no row in text.csv" % (folder, name, t))
 
+    sources = {}
     for top, _, files in os.walk(os.path.join(ROOT, "src")):
         for name in sorted(files):
-            if not name.endswith((".cpp", ".h")):
-                continue
-            path = os.path.join(top, name)
-            rel = os.path.relpath(path, ROOT)
-            if rel in EXEMPT:
-                continue
-            code = strip_comments(open(path, encoding="utf-8").read())
-            for m in LITERAL.finditer(code):
-                text = unescape(m.group(1))
-                if CJK.search(text) and text not in chinese:
-                    line = code.count("\n", 0, m.start()) + 1
-                    faults.append("%s:%d: text %r has no row in text.csv" % (rel, line, text))
-            for m in LOOKUP.finditer(code):
-                key, fallback = m.group(1), m.group(2)
+            if name.endswith((".cpp", ".h")):
+                path = os.path.join(top, name)
+                sources[os.path.relpath(path, ROOT)] = strip_comments(open(path, encoding="utf-8").read())
+    # Text constants (NAME = "..."), for lookups whose fallback is a constant of the code.
+    constants = {}
+    for code in sources.values():
+        for m in CONSTANT.finditer(code):
+            constants.setdefault(m.group(1), unescape("".join(LITERAL.findall(m.group(2)))))
+
+    for rel, code in sorted(sources.items()):
+        if rel in EXEMPT:
+            continue
+        for m in LITERAL.finditer(code):
+            text = unescape(m.group(1))
+            if CJK.search(text) and text not in chinese:
                 line = code.count("\n", 0, m.start()) + 1
-                if key not in rows:
-                    faults.append("%s:%d: no key %s in text.csv" % (rel, line, key))
-                elif fallback and fallback.startswith('"'):
+                faults.append("%s:%d: text %r has no row in text.csv" % (rel, line, text))
+        for m in LOOKUP.finditer(code):
+            key, fallback = m.group(1), m.group(2)
+            line = code.count("\n", 0, m.start()) + 1
+            if key not in rows:
+                faults.append("%s:%d: no key %s in text.csv" % (rel, line, key))
+            elif fallback:
+                if fallback.startswith('"'):
                     text = unescape("".join(LITERAL.findall(fallback)))
-                    if text != rows[key][0]:
-                        faults.append("%s:%d: the fallback of %s is not its Chinese text %r"
-                                      % (rel, line, key, rows[key][0]))
+                else:
+                    text = constants.get(fallback.split("::")[-1], rows[key][0])
+                if text != rows[key][0]:
+                    faults.append("%s:%d: the fallback of %s is not its Chinese text %r"
+                                  % (rel, line, key, rows[key][0]))
 
     for table, column, prefix in (("upgradeItem", 3, "egg_name_"), ("taskItem", 2, "task_name_")):
         with open(os.path.join(ROOT, "assets", "config", table + ".csv"), encoding="utf-8") as f:
