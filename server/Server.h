@@ -9,6 +9,7 @@
 
 #include "engine/services/common/Result.h"
 #include "engine/services/json/Json.h"
+#include "server/console/Console.h"
 #include "server/core/Context.h"
 #include "server/core/Faults.h"
 
@@ -39,6 +40,8 @@ struct ServerOptions {
     /// does not wait for a fresh file's disk flushes); a store that cannot be opened then fails
     /// every request that needs it, with the reason logged, instead of failing the start.
     bool openStoreInBackground = false;
+    /// The operator's console on a listener of its own; none unless asked for.
+    std::optional<console::ConsoleOptions> console;
 };
 
 /// The local server: one HTTP listener that plays every outside service of the game. Runs on
@@ -58,6 +61,8 @@ class LocalServer {
     const std::string& host() const { return host_; }
     /// "http://host:port", without a trailing slash.
     std::string baseUrl() const;
+    /// The console's port; 0 when it is off.
+    int consolePort() const;
 
     /// The endpoints' shared state (tests and tools read the text-message outbox through it).
     ServerContext& context();

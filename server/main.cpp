@@ -1,6 +1,10 @@
 // eggidle-server: the local server on its own, for trying the game against a server that is
 // stopped, restarted or told to misbehave.
 
+#include <pwd.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -8,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +23,8 @@
 #include "server/analytics/Analytics.h"
 #include "server/cash/CashApi.h"
 #include "server/cash/Operator.h"
+#include "server/console/Actions.h"
+#include "server/console/Store.h"
 #include "server/core/Database.h"
 
 namespace {
@@ -25,6 +33,7 @@ void Usage() {
     std::printf(
         "usage: eggidle-server [--port N] [--db FILE] [--host ADDR] [--settings FILE]\n"
         "                      [--faults FILE] [--seed N] [--reports]\n"
+        "                      [--console PORT] [--console-bind ADDR]\n"
         "       eggidle-server COMMAND [--db FILE]\n"
         "  --port N         port to listen on (default 8765; 0 picks a free one)\n"
         "  --db FILE        the SQLite database (default eggidle-server.db)\n"
@@ -33,6 +42,9 @@ void Usage() {
         "                   rules (default: the settings the game ships)\n"
         "  --faults FILE    a fault plan to inject (docs/server.md)\n"
         "  --seed N         seed of the server's draws\n"
+        "  --console PORT   serve the operator's web console on PORT (0 picks a free one);\n"
+        "                   off unless given\n"
+        "  --console-bind ADDR  address of the console (default 127.0.0.1: this machine only)\n"
         "  --reports        print the analytics reports stored in --db, oldest first, one\n"
         "                   line each (path, then the form as JSON), and exit\n"
         "\n"
@@ -48,6 +60,13 @@ void Usage() {
         "                       them with the next balance the server sends it (its next\n"
         "                       start, or the next diamond or coupon it spends or earns)\n"
         "  codes                the verification codes texted and not used yet\n"
+        "  operator add NAME    add a console operator; asks for the password twice (or\n"
+        "                       reads one line from standard input when it is not a terminal)\n"
+        "  operator list        the console's operators\n"
+        "  operator remove NAME remove an operator (their sessions end at once)\n"
+        "  audit                every operator action, oldest first: when (UTC), who, from\n"
+        "                       where, what\n"
+        "pay, reject and grant-coupons are written to the audit log as the console's are.\n"
         "A refused command (no such application, paid twice, ...) says why and exits 1.\n");
 }
 
@@ -105,15 +124,121 @@ void PrintApplication(const server::cash::ops::ApplicationRow& a) {
         a.payee.c_str());
 }
 
+/// Who acts from the command line, for the audit log: the user running the command.
+server::console::Actor CommandLineActor() {
+    const passwd* pw = getpwuid(geteuid());
+    return {pw && pw->pw_name ? pw->pw_name : "uid " + std::to_string(geteuid()), "command line"};
+}
+
+/// A password from the terminal, without echo; nothing when the terminal cannot be read.
+std::optional<std::string> AskHidden(const char* prompt) {
+    std::fprintf(stderr, "%s", prompt);
+    std::fflush(stderr);
+    termios saved{};
+    const bool tty = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (tty) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    const bool read = static_cast<bool>(std::getline(std::cin, line));
+    if (tty) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fprintf(stderr, "\n");
+    }
+    if (!read) return std::nullopt;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+/// The password of a new operator: asked twice on a terminal, else one line of standard input.
+std::optional<std::string> NewPassword(const std::string& name) {
+    std::optional<std::string> password;
+    if (isatty(STDIN_FILENO)) {
+        password = AskHidden(("password for " + name + ": ").c_str());
+        auto again = AskHidden("the same password again: ");
+        if (!password || !again) return std::nullopt;
+        if (*password != *again) {
+            std::fprintf(stderr, "eggidle-server: the two passwords differ; nothing changed\n");
+            return std::nullopt;
+        }
+    } else {
+        std::string line;
+        if (!std::getline(std::cin, line)) return std::nullopt;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        password = line;
+    }
+    if (password->size() < 8 || password->size() > 1024) {
+        std::fprintf(stderr, "eggidle-server: a password has 8 to 1024 characters\n");
+        return std::nullopt;
+    }
+    return password;
+}
+
+/// operator add NAME | list | remove NAME.
+int RunOperatorCommand(const std::vector<std::string>& args, const std::filesystem::path& file) {
+    namespace console = server::console;
+    const std::string verb = args.empty() ? "" : args[0];
+    const std::size_t wanted = verb == "list" ? 1 : verb == "add" || verb == "remove" ? 2 : 0;
+    if (wanted == 0 || args.size() != wanted) {
+        std::fprintf(stderr, "eggidle-server: operator add NAME | list | remove NAME\n");
+        return 2;
+    }
+    if (wanted == 2 && !console::IsOperatorName(args[1])) {
+        std::fprintf(stderr,
+                     "eggidle-server: an operator's name is 1 to 32 letters, digits, '.', '_' "
+                     "or '-'\n");
+        return 2;
+    }
+    auto db = server::Database::OpenExisting(file);
+    if (!db) return Refused(db.error());
+    if (auto s = (*db)->Exec(console::kConsoleSchema); !s.ok()) return Refused(s.error());
+    const console::Actor by = CommandLineActor();
+    auto audit = [&](const std::string& action, const std::string& name) {
+        (void)(*db)->Run([&](server::Transaction& tx) {
+            console::AppendAudit(tx, {0, NowSeconds(), by.name, by.address, action,
+                                      "operator " + name, ""});
+        });
+    };
+    if (verb == "list") {
+        auto rows = console::ListOperators(**db);
+        if (!rows) return Refused(rows.error());
+        if (rows->empty()) std::printf("no operator yet\n");
+        for (const auto& o : *rows)
+            std::printf("%-32s added %s UTC  last signed in %s%s\n", o.name.c_str(),
+                        UtcTime(o.createdAt).c_str(),
+                        o.lastSignIn ? (UtcTime(o.lastSignIn) + " UTC").c_str() : "never",
+                        o.lockedUntil > NowSeconds() ? "  (locked)" : "");
+        return 0;
+    }
+    if (verb == "remove") {
+        if (auto s = console::RemoveOperator(**db, args[1]); !s.ok()) return Refused(s.error());
+        audit("remove operator", args[1]);
+        std::printf("operator %s removed\n", args[1].c_str());
+        return 0;
+    }
+    auto password = NewPassword(args[1]);
+    if (!password) return 1;
+    if (auto s = console::AddOperator(**db, args[1], *password, NowSeconds()); !s.ok())
+        return Refused(s.error());
+    audit("add operator", args[1]);
+    std::printf("operator %s added\n", args[1].c_str());
+    return 0;
+}
+
 /// An operator command: `args` are its words after the command's name.
 int RunCommand(const std::string& command, const std::vector<std::string>& args,
                const std::filesystem::path& file) {
     namespace ops = server::cash::ops;
     long long id = 0, n = 0;
-    const std::size_t wanted = command == "pay" || command == "reject"           ? 1
-                               : command == "grant-coupons"                      ? 2
-                               : command == "applications" || command == "codes" ? 0
-                                                                                 : 99;
+    if (command == "operator") return RunOperatorCommand(args, file);
+    const std::size_t wanted = command == "pay" || command == "reject" ? 1
+                               : command == "grant-coupons"            ? 2
+                               : command == "applications" || command == "codes" ||
+                                       command == "audit"
+                                   ? 0
+                                   : 99;
     if (wanted == 99) {
         std::fprintf(stderr, "eggidle-server: unknown command %s (see --help)\n", command.c_str());
         return 2;
@@ -144,10 +269,14 @@ int RunCommand(const std::string& command, const std::vector<std::string>& args,
         for (const auto& a : *rows) PrintApplication(a);
         return 0;
     }
+    if (auto s = (*db)->Exec(server::console::kConsoleSchema); !s.ok()) return Refused(s.error());
+    const server::console::Actor by = CommandLineActor();
     if (command == "pay" || command == "reject") {
-        auto row = command == "pay" ? ops::Pay(**db, id, NowSeconds())
-                                    : ops::Reject(**db, id, NowSeconds());
-        if (!row) return Refused(row.error());
+        auto outcome = command == "pay"
+                           ? server::console::PayApplication(**db, by, id, NowSeconds())
+                           : server::console::RejectApplication(**db, by, id, NowSeconds());
+        if (!outcome.result) return Refused(outcome.result.error());
+        const auto& row = outcome.result;
         if (command == "pay")
             std::printf("application %lld paid: %s yuan to %s\n", id, row->outAmount.c_str(),
                         row->payee.c_str());
@@ -157,9 +286,27 @@ int RunCommand(const std::string& command, const std::vector<std::string>& args,
         return 0;
     }
     if (command == "grant-coupons") {
-        auto balance = ops::GrantCoupons(**db, id, n);
-        if (!balance) return Refused(balance.error());
-        std::printf("account %lld now has %lld coupons\n", id, static_cast<long long>(*balance));
+        auto outcome = server::console::GrantToPlayer(
+            **db, by, id, server::console::Grantable::Coupons, n, "", NowSeconds());
+        if (!outcome.result) return Refused(outcome.result.error());
+        std::printf("account %lld now has %lld coupons\n", id,
+                    static_cast<long long>(outcome.result->chips));
+        return 0;
+    }
+    if (command == "audit") {
+        std::vector<server::console::AuditEntry> all;
+        for (std::int64_t offset = 0;; offset += 1000) {
+            auto page = server::console::ListAudit(**db, offset, 1000, nullptr);
+            if (!page) return Refused(page.error());
+            all.insert(all.end(), page->begin(), page->end());
+            if (page->size() < 1000) break;
+        }
+        if (all.empty()) std::printf("no operator action yet\n");
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            std::printf("%-5lld %s UTC  %-16s %-15s %-16s %-16s %s\n",
+                        static_cast<long long>(it->id), UtcTime(it->at).c_str(), it->who.c_str(),
+                        it->address.c_str(), it->action.c_str(), it->target.c_str(),
+                        it->detail.c_str());
         return 0;
     }
     const auto outbox = file.parent_path() / "server-sms.jsonl";
@@ -187,6 +334,7 @@ int main(int argc, char** argv) {
         settingsFile = (installed / "settings.json").string();
     std::string faultsFile;
     bool printReports = false;
+    std::string consoleBind;
     std::string command;
     std::vector<std::string> commandArgs;
     for (int i = 1; i < argc; ++i) {
@@ -224,6 +372,15 @@ int main(int argc, char** argv) {
             options.host = value();
         } else if (arg == "--settings") {
             settingsFile = value();
+        } else if (arg == "--console") {
+            if (!ParseInt(value(), 0, 65535, n)) {
+                std::fprintf(stderr, "eggidle-server: --console takes 0..65535\n");
+                return 2;
+            }
+            if (!options.console) options.console.emplace();
+            options.console->port = static_cast<int>(n);
+        } else if (arg == "--console-bind") {
+            consoleBind = value();
         } else if (arg == "--reports") {
             printReports = true;
         } else if (arg == "--faults") {
@@ -240,6 +397,13 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (!consoleBind.empty()) {
+        if (!options.console) {
+            std::fprintf(stderr, "eggidle-server: --console-bind needs --console PORT\n");
+            return 2;
+        }
+        options.console->bind = consoleBind;
+    }
     if (printReports) return PrintReports(options.database);
     if (!command.empty()) return RunCommand(command, commandArgs, options.database);
 
@@ -265,6 +429,7 @@ int main(int argc, char** argv) {
     sigaddset(&stop, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
+    const std::filesystem::path dbFile = options.database;
     auto started = server::LocalServer::Start(std::move(options));
     if (!started) {
         std::fprintf(stderr, "eggidle-server: %s\n", started.error().c_str());
@@ -274,6 +439,16 @@ int main(int argc, char** argv) {
     std::printf("eggidle-server listening on %s\n", srv.baseUrl().c_str());
     std::printf("  cash.url   %s/api\n  cash.s3    %s/s3/config.json\n  webTimeUrl %s/\n",
                 srv.baseUrl().c_str(), srv.baseUrl().c_str(), srv.baseUrl().c_str());
+    if (srv.consolePort() != 0) {
+        const std::string& bind = consoleBind.empty() ? std::string("127.0.0.1") : consoleBind;
+        const bool v6 = bind.find(':') != std::string::npos;
+        std::printf("  console    http://%s:%d/\n",
+                    (v6 ? "[" + bind + "]" : bind).c_str(), srv.consolePort());
+        auto operators = server::console::ListOperators(srv.context().db());
+        if (operators && operators->empty())
+            std::printf("  no console operator yet: eggidle-server operator add NAME --db %s\n",
+                        dbFile.string().c_str());
+    }
     std::fflush(stdout);
     int sig = 0;
     sigwait(&stop, &sig);

@@ -73,6 +73,8 @@ CashAnswer Login(CashCall& call) {
         "UPDATE accounts SET token_hash = ?, last_login = ?, bundle_version = ? WHERE user_id = ?");
     upd.Bind(1, TokenHash(token)).Bind(2, call.now).Bind(3, version).Bind(4, userId);
     upd.Run();
+    // Logins per day, for the operator's console.
+    AddDailyCount(call.tx, userId, "login", LocalDay(call.now));
     const Balance balance = ReadBalance(call.tx, userId).value_or(Balance{});
     return CashAnswer::Ok(engine::json::Value{
         {"user_id", userId},

@@ -1,6 +1,8 @@
 #include "server/cash/Operator.h"
 
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <map>
 #include <tuple>
 
@@ -9,13 +11,7 @@
 
 namespace server::cash::ops {
 
-namespace {
-
-constexpr const char* kSelectApplication =
-    "SELECT id, user_id, rule_id, name, out_type, freeze_amount, out_amount, status, created_at, "
-    "updated_at, account, holder FROM applications";
-
-ApplicationRow ReadRow(Statement& st) {
+ApplicationRow ReadApplication(Statement& st) {
     ApplicationRow r;
     r.id = st.Int(0);
     r.userId = st.Int(1);
@@ -30,6 +26,8 @@ ApplicationRow ReadRow(Statement& st) {
     r.payee = MaskPayee(r.outType, st.Text(10), st.Text(11));
     return r;
 }
+
+namespace {
 
 /// UTF-8 code points of a text (a name is masked by characters, not bytes).
 std::vector<std::string> CodePoints(const std::string& text) {
@@ -59,42 +57,18 @@ std::string MaskAccount(int outType, const std::string& account) {
     return std::string(account.size(), '*');
 }
 
-/// Changes an application that is still in progress, or says why it cannot.
-engine::Result<ApplicationRow> Settle(Database& db, std::int64_t id, std::int64_t now,
-                                      int newStatus) {
-    std::optional<ApplicationRow> row;
-    std::string refusal;
+/// Runs one transaction-level operator action in a transaction of its own; a refusal undoes
+/// whatever the action wrote before it refused.
+template <class T>
+engine::Result<T> InTransaction(Database& db,
+                                const std::function<engine::Result<T>(Transaction&)>& action) {
+    std::optional<engine::Result<T>> result;
     auto status = db.Run([&](Transaction& tx) {
-        auto st = tx.Prepare((std::string(kSelectApplication) + " WHERE id = ?").c_str());
-        st.Bind(1, id);
-        if (!st.Step()) {
-            refusal = "no application " + std::to_string(id);
-            return;
-        }
-        row = ReadRow(st);
-        if (row->status != kApplicationInProgress) {
-            refusal = "application " + std::to_string(id) + " is " + StatusName(row->status) +
-                      " already; nothing changed";
-            return;
-        }
-        // The status condition makes the change happen once even if two operators race: the
-        // store's write lock orders them and the second finds it settled.
-        auto upd = tx.Prepare(
-            "UPDATE applications SET status = ?, updated_at = ? WHERE id = ? AND status = ?");
-        upd.Bind(1, newStatus).Bind(2, now).Bind(3, id).Bind(4, kApplicationInProgress);
-        upd.Run();
-        if (newStatus == kApplicationRejected && !ChangeBalance(tx, row->userId, 0, row->coupons)) {
-            refusal = "cannot give the coupons of application " + std::to_string(id) +
-                      " back to account " + std::to_string(row->userId);
-            tx.Discard();
-            return;
-        }
-        row->status = newStatus;
-        row->updatedAt = now;
+        result = action(tx);
+        if (!*result) tx.Discard();
     });
     if (!status.ok()) return engine::Error{status.error()};
-    if (!refusal.empty()) return engine::Error{refusal};
-    return *row;
+    return std::move(*result);
 }
 
 }  // namespace
@@ -121,38 +95,59 @@ engine::Result<std::vector<ApplicationRow>> ListApplications(Database& db) {
     std::vector<ApplicationRow> rows;
     auto status = db.Run([&](Transaction& tx) {
         auto st = tx.Prepare((std::string(kSelectApplication) + " ORDER BY id").c_str());
-        while (st.Step()) rows.push_back(ReadRow(st));
+        while (st.Step()) rows.push_back(ReadApplication(st));
     });
     if (!status.ok()) return engine::Error{status.error()};
     return rows;
 }
 
+engine::Result<ApplicationRow> Settle(Transaction& tx, std::int64_t id, std::int64_t now,
+                                      int newStatus) {
+    auto st = tx.Prepare((std::string(kSelectApplication) + " WHERE id = ?").c_str());
+    st.Bind(1, id);
+    if (!st.Step()) return engine::Error{"no application " + std::to_string(id)};
+    ApplicationRow row = ReadApplication(st);
+    if (row.status != kApplicationInProgress)
+        return engine::Error{"application " + std::to_string(id) + " is " +
+                             StatusName(row.status) + " already; nothing changed"};
+    // The status condition makes the change happen once even if two operators race: the
+    // store's write lock orders them and the second finds it settled.
+    auto upd =
+        tx.Prepare("UPDATE applications SET status = ?, updated_at = ? WHERE id = ? AND status = ?");
+    upd.Bind(1, newStatus).Bind(2, now).Bind(3, id).Bind(4, kApplicationInProgress);
+    upd.Run();
+    if (newStatus == kApplicationRejected && !ChangeBalance(tx, row.userId, 0, row.coupons))
+        return engine::Error{"cannot give the coupons of application " + std::to_string(id) +
+                             " back to account " + std::to_string(row.userId)};
+    row.status = newStatus;
+    row.updatedAt = now;
+    return row;
+}
+
 engine::Result<ApplicationRow> Pay(Database& db, std::int64_t id, std::int64_t now) {
-    return Settle(db, id, now, kApplicationPaid);
+    return InTransaction<ApplicationRow>(
+        db, [&](Transaction& tx) { return Settle(tx, id, now, kApplicationPaid); });
 }
 
 engine::Result<ApplicationRow> Reject(Database& db, std::int64_t id, std::int64_t now) {
-    return Settle(db, id, now, kApplicationRejected);
+    return InTransaction<ApplicationRow>(
+        db, [&](Transaction& tx) { return Settle(tx, id, now, kApplicationRejected); });
+}
+
+engine::Result<Balance> Grant(Transaction& tx, std::int64_t userId, std::int64_t diamonds,
+                              std::int64_t coupons) {
+    if (!ReadBalance(tx, userId)) return engine::Error{"no account " + std::to_string(userId)};
+    if (!ChangeBalance(tx, userId, diamonds, coupons))
+        return engine::Error{"the balance of account " + std::to_string(userId) +
+                             " would leave 0..2147483647; nothing changed"};
+    return *ReadBalance(tx, userId);
 }
 
 engine::Result<std::int64_t> GrantCoupons(Database& db, std::int64_t userId, std::int64_t coupons) {
-    std::string refusal;
-    std::int64_t balance = 0;
-    auto status = db.Run([&](Transaction& tx) {
-        if (!ReadBalance(tx, userId)) {
-            refusal = "no account " + std::to_string(userId);
-            return;
-        }
-        if (!ChangeBalance(tx, userId, 0, coupons)) {
-            refusal = "the coupons of account " + std::to_string(userId) +
-                      " would leave 0..2147483647; nothing changed";
-            return;
-        }
-        balance = ReadBalance(tx, userId)->chips;
-    });
-    if (!status.ok()) return engine::Error{status.error()};
-    if (!refusal.empty()) return engine::Error{refusal};
-    return balance;
+    auto balance = InTransaction<Balance>(
+        db, [&](Transaction& tx) { return Grant(tx, userId, 0, coupons); });
+    if (!balance) return engine::Error{balance.error()};
+    return balance->chips;
 }
 
 engine::Result<std::vector<PendingCode>> PendingCodes(Database& db,

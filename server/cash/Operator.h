@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/services/common/Result.h"
+#include "server/cash/CashApi.h"
 #include "server/core/Database.h"
 
 /// What the operator does by hand on a server's store, while the server may be running on it:
@@ -29,8 +30,27 @@ struct ApplicationRow {
     std::string payee;
 };
 
+/// The columns ReadApplication reads, in its order; append WHERE / ORDER BY text.
+inline constexpr const char* kSelectApplication =
+    "SELECT id, user_id, rule_id, name, out_type, freeze_amount, out_amount, status, created_at, "
+    "updated_at, account, holder FROM applications";
+/// The application at the statement's row (of a kSelectApplication query), its payee masked.
+ApplicationRow ReadApplication(Statement& st);
+
 /// Every application, oldest first.
 engine::Result<std::vector<ApplicationRow>> ListApplications(Database& db);
+
+/// Pays (status 4) or rejects (status 10, its frozen coupons back to the account) an
+/// application in progress, inside the caller's transaction, so that the caller can record the
+/// decision in the same transaction. Refused (nothing written that the caller must keep; the
+/// caller discards the transaction) for an unknown id or one decided already.
+engine::Result<ApplicationRow> Settle(Transaction& tx, std::int64_t id, std::int64_t now,
+                                      int newStatus);
+
+/// Adds diamonds and coupons to an account inside the caller's transaction; its new balance.
+/// Refused for an unknown account, or when a balance would leave 0..2147483647.
+engine::Result<Balance> Grant(Transaction& tx, std::int64_t userId, std::int64_t diamonds,
+                              std::int64_t coupons);
 
 /// Pays an application in progress (status 4, paid now). Paying one twice, or one that was
 /// rejected, is refused with a message saying so.

@@ -58,6 +58,9 @@ CashAnswer SmashDraw(CashCall& call) {
         call.tx.Prepare("UPDATE accounts SET smash_count = smash_count + 1 WHERE user_id = ?");
     count.Bind(1, call.userId);
     count.Run();
+    // The operator's console charts the draws and the coupons they hand out per day.
+    AddDailyCount(call.tx, call.userId, "smash", day);
+    if (amount > 0) AddDailyCount(call.tx, call.userId, "smash:coupons", day, amount);
     return CashAnswer::Ok(engine::json::Value{
         {"type", coupons ? kCoupons : kCoins},
         {"amount", amount},

@@ -12,11 +12,6 @@ namespace server {
 
 namespace {
 
-std::string ExactPattern(const std::string& path) {
-    static const std::regex kSpecial(R"([.^$|()\[\]{}*+?\\])");
-    return std::regex_replace(path, kSpecial, R"(\$&)");
-}
-
 int PortOf(const sockaddr_storage& a) {
     if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
     if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
@@ -49,6 +44,11 @@ bool ShutDownSocketOf(const httplib::Request& req) {
 }
 
 }  // namespace
+
+std::string ExactPattern(const std::string& path) {
+    static const std::regex kSpecial(R"([.^$|()\[\]{}*+?\\])");
+    return std::regex_replace(path, kSpecial, R"(\$&)");
+}
 
 bool ServeFault(const Fault& fault, const httplib::Request& req, httplib::Response& res,
                 ServerContext& context) {

@@ -37,6 +37,9 @@ class Router {
 bool ServeFault(const Fault& fault, const httplib::Request& req, httplib::Response& res,
                 ServerContext& context);
 
+/// The regular expression that matches exactly this path (httplib's routes are patterns).
+std::string ExactPattern(const std::string& path);
+
 /// Writes a JSON answer.
 void WriteJson(httplib::Response& res, const engine::json::Value& doc, int status = 200);
 
