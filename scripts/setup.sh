@@ -16,11 +16,15 @@ PACKAGES=(
   libcpp-httplib-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool python3
+  # browser tests of the operator's console (puppeteer-core drives Debian's chromium)
+  chromium nodejs
   # art and sound generators
   python3-pil sox libsox-fmt-all
   # the Debian package (make package) and the checks of what it installs
   dpkg-dev fakeroot file lintian desktop-file-utils appstream
 )
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -28,8 +32,25 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
+# Debian ships npm apart from nodejs; some Node.js builds bring their own npm, which Debian's
+# package would conflict with.
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=(npm)
+fi
+
+# The console's browser tests: the npm packages pinned in the lock file, installed again only
+# when the lock file changed (npm ci downloads no browser: puppeteer-core has none).
+install_console_tests() {
+  local dir="$ROOT/tests/console"
+  if ! cmp -s "$dir/package-lock.json" "$dir/node_modules/.package-lock.json.installed" 2>/dev/null; then
+    echo "setup: npm ci in tests/console" >&2
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    cp "$dir/package-lock.json" "$dir/node_modules/.package-lock.json.installed"
+  fi
+}
 
 if [ ${#missing[@]} -eq 0 ]; then
+  install_console_tests
   exit 0
 fi
 
@@ -41,3 +62,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_console_tests

@@ -30,6 +30,7 @@ struct LocalServer::Impl {
     std::unique_ptr<Listener> listener;
     std::unique_ptr<Router> router;
     std::unique_ptr<console::Console> console;
+    std::string consoleError;
     bool stopped = false;
 };
 
@@ -81,9 +82,13 @@ engine::Result<std::unique_ptr<LocalServer>> LocalServer::Start(ServerOptions op
     server->host_ = options.host;
     server->port_ = *port;
     if (options.console) {
+        // The game's services do not depend on the console: a console that cannot listen is
+        // reported, and the server runs on without it.
         auto started = console::Console::Start(context, *options.console);
-        if (!started) return engine::Error{"console: " + started.error()};
-        impl.console = std::move(*started);
+        if (started)
+            impl.console = std::move(*started);
+        else
+            impl.consoleError = "the console did not start: " + started.error();
     }
     return server;
 }
@@ -107,6 +112,10 @@ std::string LocalServer::baseUrl() const {
 
 int LocalServer::consolePort() const {
     return impl_ && impl_->console ? impl_->console->port() : 0;
+}
+
+const std::string& LocalServer::consoleError() const {
+    return impl_->consoleError;
 }
 
 ServerContext& LocalServer::context() {

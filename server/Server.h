@@ -61,8 +61,10 @@ class LocalServer {
     const std::string& host() const { return host_; }
     /// "http://host:port", without a trailing slash.
     std::string baseUrl() const;
-    /// The console's port; 0 when it is off.
+    /// The console's port; 0 when it is off or could not start.
     int consolePort() const;
+    /// Why the console asked for did not start; empty when it runs or was not asked for.
+    const std::string& consoleError() const;
 
     /// The endpoints' shared state (tests and tools read the text-message outbox through it).
     ServerContext& context();

@@ -197,8 +197,8 @@ int RunOperatorCommand(const std::vector<std::string>& args, const std::filesyst
     const console::Actor by = CommandLineActor();
     auto audit = [&](const std::string& action, const std::string& name) {
         (void)(*db)->Run([&](server::Transaction& tx) {
-            console::AppendAudit(tx, {0, NowSeconds(), by.name, by.address, action,
-                                      "operator " + name, ""});
+            console::AppendAudit(
+                tx, {0, NowSeconds(), by.name, by.address, action, "operator " + name, ""});
         });
     };
     if (verb == "list") {
@@ -233,12 +233,11 @@ int RunCommand(const std::string& command, const std::vector<std::string>& args,
     namespace ops = server::cash::ops;
     long long id = 0, n = 0;
     if (command == "operator") return RunOperatorCommand(args, file);
-    const std::size_t wanted = command == "pay" || command == "reject" ? 1
-                               : command == "grant-coupons"            ? 2
-                               : command == "applications" || command == "codes" ||
-                                       command == "audit"
-                                   ? 0
-                                   : 99;
+    const std::size_t wanted =
+        command == "pay" || command == "reject"                                 ? 1
+        : command == "grant-coupons"                                            ? 2
+        : command == "applications" || command == "codes" || command == "audit" ? 0
+                                                                                : 99;
     if (wanted == 99) {
         std::fprintf(stderr, "eggidle-server: unknown command %s (see --help)\n", command.c_str());
         return 2;
@@ -436,14 +435,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto& srv = **started;
+    if (!srv.consoleError().empty()) {
+        std::fprintf(stderr, "eggidle-server: %s\n", srv.consoleError().c_str());
+        return 1;
+    }
     std::printf("eggidle-server listening on %s\n", srv.baseUrl().c_str());
     std::printf("  cash.url   %s/api\n  cash.s3    %s/s3/config.json\n  webTimeUrl %s/\n",
                 srv.baseUrl().c_str(), srv.baseUrl().c_str(), srv.baseUrl().c_str());
     if (srv.consolePort() != 0) {
         const std::string& bind = consoleBind.empty() ? std::string("127.0.0.1") : consoleBind;
         const bool v6 = bind.find(':') != std::string::npos;
-        std::printf("  console    http://%s:%d/\n",
-                    (v6 ? "[" + bind + "]" : bind).c_str(), srv.consolePort());
+        std::printf("  console    http://%s:%d/\n", (v6 ? "[" + bind + "]" : bind).c_str(),
+                    srv.consolePort());
         auto operators = server::console::ListOperators(srv.context().db());
         if (operators && operators->empty())
             std::printf("  no console operator yet: eggidle-server operator add NAME --db %s\n",

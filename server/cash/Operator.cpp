@@ -2,8 +2,8 @@
 
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "engine/services/json/Json.h"
@@ -108,12 +108,12 @@ engine::Result<ApplicationRow> Settle(Transaction& tx, std::int64_t id, std::int
     if (!st.Step()) return engine::Error{"no application " + std::to_string(id)};
     ApplicationRow row = ReadApplication(st);
     if (row.status != kApplicationInProgress)
-        return engine::Error{"application " + std::to_string(id) + " is " +
-                             StatusName(row.status) + " already; nothing changed"};
+        return engine::Error{"application " + std::to_string(id) + " is " + StatusName(row.status) +
+                             " already; nothing changed"};
     // The status condition makes the change happen once even if two operators race: the
     // store's write lock orders them and the second finds it settled.
-    auto upd =
-        tx.Prepare("UPDATE applications SET status = ?, updated_at = ? WHERE id = ? AND status = ?");
+    auto upd = tx.Prepare(
+        "UPDATE applications SET status = ?, updated_at = ? WHERE id = ? AND status = ?");
     upd.Bind(1, newStatus).Bind(2, now).Bind(3, id).Bind(4, kApplicationInProgress);
     upd.Run();
     if (newStatus == kApplicationRejected && !ChangeBalance(tx, row.userId, 0, row.coupons))
@@ -144,8 +144,8 @@ engine::Result<Balance> Grant(Transaction& tx, std::int64_t userId, std::int64_t
 }
 
 engine::Result<std::int64_t> GrantCoupons(Database& db, std::int64_t userId, std::int64_t coupons) {
-    auto balance = InTransaction<Balance>(
-        db, [&](Transaction& tx) { return Grant(tx, userId, 0, coupons); });
+    auto balance =
+        InTransaction<Balance>(db, [&](Transaction& tx) { return Grant(tx, userId, 0, coupons); });
     if (!balance) return engine::Error{balance.error()};
     return balance->chips;
 }

@@ -30,8 +30,8 @@ struct Outcome {
 
 Outcome<cash::ops::ApplicationRow> PayApplication(Database& db, const Actor& by, std::int64_t id,
                                                   std::int64_t now);
-Outcome<cash::ops::ApplicationRow> RejectApplication(Database& db, const Actor& by,
-                                                     std::int64_t id, std::int64_t now);
+Outcome<cash::ops::ApplicationRow> RejectApplication(Database& db, const Actor& by, std::int64_t id,
+                                                     std::int64_t now);
 
 enum class Grantable { Coupons, Diamonds };
 /// Adds (a negative amount takes) coupons or diamonds; the reason goes into the audit log.

@@ -139,9 +139,9 @@ struct Routes {
                 it = c.sessions_.end();
             }
             if (it != c.sessions_.end()) {
-                if (changes && (!SameOrigin(req) ||
-                                !engine::crypto::SameSecret(req.get_header_value(kCsrfHeader),
-                                                            it->second.csrf))) {
+                if (changes &&
+                    (!SameOrigin(req) || !engine::crypto::SameSecret(
+                                             req.get_header_value(kCsrfHeader), it->second.csrf))) {
                     Refuse(res, 403, "refused: the request did not come from the console's page");
                     return std::nullopt;
                 }
@@ -214,9 +214,10 @@ struct Routes {
         {
             std::lock_guard lock(c.sessionsMutex_);
             if (c.sessions_.size() >= Console::kMaxSessions) {
-                auto oldest = std::min_element(
-                    c.sessions_.begin(), c.sessions_.end(),
-                    [](const auto& a, const auto& b) { return a.second.lastSeen < b.second.lastSeen; });
+                auto oldest = std::min_element(c.sessions_.begin(), c.sessions_.end(),
+                                               [](const auto& a, const auto& b) {
+                                                   return a.second.lastSeen < b.second.lastSeen;
+                                               });
                 c.sessions_.erase(oldest);
             }
             c.sessions_[cash::TokenHash(id)] = session;
@@ -228,9 +229,8 @@ struct Routes {
     }
 
     Value SessionJson(const Console::Session& s) const {
-        return Value{{"name", s.operatorName},
-                     {"csrf", s.csrf},
-                     {"idleMinutes", c.idleSeconds_ / 60}};
+        return Value{
+            {"name", s.operatorName}, {"csrf", s.csrf}, {"idleMinutes", c.idleSeconds_ / 60}};
     }
 
     void SignOut(const httplib::Request& req, httplib::Response& res) {
@@ -238,8 +238,8 @@ struct Routes {
         if (!s) return;
         EndSession(CookieValue(req, kCookie));
         Audit(ActorOf(*s, req), "sign out", "console", "");
-        res.set_header("Set-Cookie", std::string(kCookie) +
-                                         "=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0");
+        res.set_header("Set-Cookie",
+                       std::string(kCookie) + "=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0");
         Answer(res, Value{{"signedOut", true}});
     }
 
@@ -282,8 +282,8 @@ struct Routes {
         const auto& row = *outcome.result;
         Answer(res, Value{{"id", row.id},
                           {"status", cash::ops::StatusName(row.status)},
-                          {"message", pay ? "application " + std::to_string(row.id) + " paid: " +
-                                                row.outAmount + " yuan to " + row.payee
+                          {"message", pay ? "application " + std::to_string(row.id) +
+                                                " paid: " + row.outAmount + " yuan to " + row.payee
                                           : "application " + std::to_string(row.id) +
                                                 " rejected: " + std::to_string(row.coupons) +
                                                 " coupons back to player " +

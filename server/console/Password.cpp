@@ -22,8 +22,8 @@ constexpr std::size_t kHashBytes = 32;
 constexpr std::uint64_t kMaxN = 1u << 20;
 constexpr std::uint64_t kMaxMemory = 1ull << 30;
 
-bool Scrypt(std::string_view password, const engine::Bytes& salt, std::uint64_t n,
-            std::uint64_t r, std::uint64_t p, engine::Bytes& out) {
+bool Scrypt(std::string_view password, const engine::Bytes& salt, std::uint64_t n, std::uint64_t r,
+            std::uint64_t p, engine::Bytes& out) {
     return EVP_PBE_scrypt(password.data(), password.size(), salt.data(), salt.size(), n, r, p,
                           kMaxMemory + 1024 * 1024, out.data(), out.size()) == 1;
 }

@@ -100,8 +100,8 @@ bool DayBounds(const std::string& day, std::int64_t& start, std::int64_t& end) {
     tm.tm_year = std::stoi(day.substr(0, 4)) - 1900;
     tm.tm_mon = std::stoi(day.substr(5, 2)) - 1;
     tm.tm_mday = std::stoi(day.substr(8, 2));
-    if (tm.tm_year < 70 || tm.tm_year > 1100 || tm.tm_mon < 0 || tm.tm_mon > 11 ||
-        tm.tm_mday < 1 || tm.tm_mday > 31)
+    if (tm.tm_year < 70 || tm.tm_year > 1100 || tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday < 1 ||
+        tm.tm_mday > 31)
         return false;
     tm.tm_isdst = -1;
     std::tm next = tm;
@@ -115,8 +115,7 @@ bool DayBounds(const std::string& day, std::int64_t& start, std::int64_t& end) {
 
 engine::Result<Value> ListApplications(Database& db, const ApplicationFilter& f) {
     std::int64_t from = 0, to = INT64_MAX;
-    if (!f.day.empty() && !DayBounds(f.day, from, to))
-        return engine::Error{"not a day: " + f.day};
+    if (!f.day.empty() && !DayBounds(f.day, from, to)) return engine::Error{"not a day: " + f.day};
     return Read(db, [&](Transaction& tx) {
         Value counts{{"applied", 0}, {"paid", 0}, {"rejected", 0}};
         auto c = tx.Prepare(
@@ -129,14 +128,25 @@ engine::Result<Value> ListApplications(Database& db, const ApplicationFilter& f)
             if (status == f.status || f.status == 0) total += c.Int(1);
             counts[ops::StatusName(status)] = c.Int(1);
         }
-        static const std::string kList =
+        // One status reads its index in order; every status sorts the waiting ones first.
+        static const std::string kWaiting =
             std::string(ops::kSelectApplication) +
-            " WHERE (? = 0 OR status = ?) AND created_at >= ? AND created_at < ? "
+            " WHERE status = ? AND created_at >= ? AND created_at < ? "
+            "ORDER BY created_at, id LIMIT ? OFFSET ?";
+        static const std::string kDecided =
+            std::string(ops::kSelectApplication) +
+            " WHERE status = ? AND created_at >= ? AND created_at < ? "
+            "ORDER BY updated_at DESC, id LIMIT ? OFFSET ?";
+        static const std::string kAll =
+            std::string(ops::kSelectApplication) +
+            " WHERE ? = 0 AND created_at >= ? AND created_at < ? "
             "ORDER BY CASE WHEN status = 1 THEN 0 ELSE 1 END, "
             "CASE WHEN status = 1 THEN created_at ELSE -updated_at END, id LIMIT ? OFFSET ?";
-        auto st = tx.Prepare(kList.c_str());
-        st.Bind(1, f.status).Bind(2, f.status).Bind(3, from).Bind(4, to).Bind(5, f.limit);
-        st.Bind(6, f.offset);
+        const std::string& sql = f.status == 0                              ? kAll
+                                 : f.status == cash::kApplicationInProgress ? kWaiting
+                                                                            : kDecided;
+        auto st = tx.Prepare(sql.c_str());
+        st.Bind(1, f.status).Bind(2, from).Bind(3, to).Bind(4, f.limit).Bind(5, f.offset);
         Value items = Value::array();
         while (st.Step()) items.push_back(ApplicationJson(ops::ReadApplication(st)));
         return Value{{"total", total}, {"counts", counts}, {"items", std::move(items)}};
@@ -198,8 +208,8 @@ engine::Result<Value> PlayerDetail(Database& db, std::int64_t userId, std::int64
         while (apps.Step()) list.push_back(ApplicationJson(ops::ReadApplication(apps)));
         p["applications"] = std::move(list);
         // The codes themselves are kept only as hashes and never shown: when and where to.
-        auto codes =
-            tx.Prepare("SELECT phone, sent_at FROM verify_codes WHERE user_id = ? ORDER BY sent_at");
+        auto codes = tx.Prepare(
+            "SELECT phone, sent_at FROM verify_codes WHERE user_id = ? ORDER BY sent_at");
         codes.Bind(1, userId);
         Value sent = Value::array();
         while (codes.Step())
@@ -219,13 +229,33 @@ engine::Result<Value> Activity(Database& db, std::int64_t now, int days) {
     return Read(db, [&](Transaction& tx) {
         std::map<std::string, Value> rows;
         for (const auto& d : dayList)
-            rows[d] = Value{{"day", d},         {"logins", 0},         {"activePlayers", 0},
-                            {"newPlayers", 0},  {"smashDraws", 0},     {"couponsDrawn", 0},
-                            {"couponsGranted", 0}, {"couponsPaid", 0}, {"applications", 0},
+            rows[d] = Value{{"day", d},
+                            {"logins", 0},
+                            {"activePlayers", 0},
+                            {"newPlayers", 0},
+                            {"smashDraws", 0},
+                            {"couponsDrawn", 0},
+                            {"couponsGranted", 0},
+                            {"couponsPaid", 0},
+                            {"applications", 0},
                             {"analytics", Value::object()}};
         auto add = [&](const std::string& day, const char* key, std::int64_t n) {
             if (auto it = rows.find(day); it != rows.end())
                 it->second[key] = it->second[key].get<std::int64_t>() + n;
+        };
+        // The day of an instant by the days' bounds (a search, not a time-zone conversion per
+        // row: the activity of a month is tens of thousands of rows).
+        std::vector<std::int64_t> starts;
+        for (const auto& d : dayList) {
+            std::int64_t start = 0, end = 0;
+            DayBounds(d, start, end);
+            starts.push_back(start);
+        }
+        std::vector<std::map<std::string, std::int64_t>> perDay(dayList.size());
+        auto addAt = [&](std::int64_t at, const char* key, std::int64_t n) {
+            auto it = std::upper_bound(starts.begin(), starts.end(), at);
+            if (it == starts.begin() || at >= to) return;
+            perDay[static_cast<std::size_t>(it - starts.begin() - 1)][key] += n;
         };
         auto counts = tx.Prepare(
             "SELECT kind, day, SUM(count), COUNT(*) FROM daily_counts "
@@ -245,31 +275,33 @@ engine::Result<Value> Activity(Database& db, std::int64_t now, int days) {
                 add(day, "couponsGranted", counts.Int(2));
             }
         }
-        auto created = tx.Prepare(
-            "SELECT created_at FROM accounts WHERE created_at >= ? AND created_at < ?");
+        auto created =
+            tx.Prepare("SELECT created_at FROM accounts WHERE created_at >= ? AND created_at < ?");
         created.Bind(1, from).Bind(2, to);
-        while (created.Step()) add(cash::LocalDay(created.Int(0)), "newPlayers", 1);
+        while (created.Step()) addAt(created.Int(0), "newPlayers", 1);
         auto made = tx.Prepare(
             "SELECT created_at FROM applications WHERE created_at >= ? AND created_at < ?");
         made.Bind(1, from).Bind(2, to);
-        while (made.Step()) add(cash::LocalDay(made.Int(0)), "applications", 1);
+        while (made.Step()) addAt(made.Int(0), "applications", 1);
         auto paid = tx.Prepare(
             "SELECT updated_at, freeze_amount FROM applications WHERE status = ? AND "
             "updated_at >= ? AND updated_at < ?");
         paid.Bind(1, cash::kApplicationPaid).Bind(2, from).Bind(3, to);
-        while (paid.Step()) add(cash::LocalDay(paid.Int(0)), "couponsPaid", paid.Int(1));
-        auto posts = tx.Prepare(
-            "SELECT path, at FROM analytics_reports WHERE at >= ? AND at < ?");
+        while (paid.Step()) addAt(paid.Int(0), "couponsPaid", paid.Int(1));
+        auto posts = tx.Prepare("SELECT path, at FROM analytics_reports WHERE at >= ? AND at < ?");
         posts.Bind(1, from).Bind(2, to);
-        while (posts.Step()) {
-            auto it = rows.find(cash::LocalDay(posts.Int(1)));
-            if (it == rows.end()) continue;
-            Value& a = it->second["analytics"];
-            const std::string path = posts.Text(0);
-            a[path] = a.contains(path) ? a[path].get<std::int64_t>() + 1 : 1;
-        }
+        while (posts.Step()) addAt(posts.Int(1), ("analytics:" + posts.Text(0)).c_str(), 1);
         Value out = Value::array();
-        for (const auto& d : dayList) out.push_back(std::move(rows[d]));
+        for (std::size_t i = 0; i < dayList.size(); ++i) {
+            Value& row = rows[dayList[i]];
+            for (const auto& [key, n] : perDay[i]) {
+                if (key.rfind("analytics:", 0) == 0)
+                    row["analytics"][key.substr(10)] = n;
+                else
+                    row[key] = row[key].get<std::int64_t>() + n;
+            }
+            out.push_back(std::move(row));
+        }
         return Value{{"days", std::move(out)}};
     });
 }

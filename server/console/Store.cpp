@@ -35,7 +35,7 @@ CREATE INDEX IF NOT EXISTS console_applications_status ON applications(status, c
 CREATE INDEX IF NOT EXISTS console_applications_created ON applications(created_at);
 CREATE INDEX IF NOT EXISTS console_applications_settled ON applications(status, updated_at);
 CREATE INDEX IF NOT EXISTS console_analytics_at ON analytics_reports(at);
-CREATE INDEX IF NOT EXISTS console_daily_counts_kind ON daily_counts(kind, day);
+CREATE INDEX IF NOT EXISTS console_daily_counts_kind ON daily_counts(kind, day, count);
 CREATE INDEX IF NOT EXISTS console_accounts_created ON accounts(created_at);
 )sql";
 
@@ -45,11 +45,9 @@ void EnsureConsoleTables(Database& db) {
 }
 
 bool IsOperatorName(const std::string& name) {
-    return !name.empty() && name.size() <= 32 &&
-           std::all_of(name.begin(), name.end(), [](char c) {
-               return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' ||
-                      c == '-';
-           });
+    return !name.empty() && name.size() <= 32 && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
+    });
 }
 
 engine::Status AddOperator(Database& db, const std::string& name, const std::string& password,
@@ -137,7 +135,8 @@ SignInResult CheckSignIn(Database& db, const std::string& name, const std::strin
         }
         // A lock clears the count, so a lock that has run out starts a fresh one.
         auto st = tx.Prepare(
-            "UPDATE console_operators SET failures = failures + 1, locked_until = 0 WHERE name = ?");
+            "UPDATE console_operators SET failures = failures + 1, locked_until = 0 WHERE name = "
+            "?");
         st.Bind(1, name);
         st.Run();
         auto lockIt = tx.Prepare(

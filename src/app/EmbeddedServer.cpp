@@ -115,6 +115,16 @@ void StartEmbeddedServer() {
     options.threads = kEmbeddedThreads;
     options.openStoreInBackground = true;
     options.port = LastPort();
+    // "localServer.console": a port for the operator's console (0: a free one), on loopback
+    // only; absent or null: no console.
+    if (const auto* console = settings.Find("localServer.console");
+        console && !console->is_null()) {
+        if (console->is_number_integer() && console->get<std::int64_t>() >= 0 &&
+            console->get<std::int64_t>() <= 65535)
+            options.console = server::console::ConsoleOptions{"127.0.0.1", console->get<int>()};
+        else
+            Log(engine::LogType::Warning, "localServer.console ignored: not a port (0..65535)");
+    }
     auto retry = options;
     auto started = server::LocalServer::Start(std::move(options));
     if (!started && retry.port != 0) {
@@ -128,6 +138,11 @@ void StartEmbeddedServer() {
         Log(engine::LogType::Error, "the embedded server did not start: " + started.error());
         return;
     }
+    if (!(*started)->consoleError().empty())
+        Log(engine::LogType::Error, (*started)->consoleError());
+    else if ((*started)->consolePort() != 0)
+        Log(engine::LogType::Log, "operator console at http://127.0.0.1:" +
+                                      std::to_string((*started)->consolePort()) + "/");
     const std::string base = (*started)->baseUrl();
     KeepPort((*started)->port());
     settings.Set("cash.url", base + "/api");

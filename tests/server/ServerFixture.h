@@ -41,8 +41,10 @@ inline Value WechatBindBody(const std::string& unionId) {
 class TestServer {
   public:
     explicit TestServer(std::filesystem::path db = {}, Value settings = TestSettings(),
-                        server::FaultPlan faults = {}) {
+                        server::FaultPlan faults = {},
+                        std::optional<server::console::ConsoleOptions> console = std::nullopt) {
         server::ServerOptions o;
+        o.console = std::move(console);
         o.database = std::move(db);
         o.settings = settings;
         o.faults = std::move(faults);
