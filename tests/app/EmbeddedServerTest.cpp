@@ -1,7 +1,11 @@
 #include "app/EmbeddedServer.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -65,6 +69,36 @@ TEST(EmbeddedServer, ServesEveryAddressOnLoopbackOnTheGamesClock) {
     for (int i = 0; i < 200 && !std::filesystem::exists(dir.path() / "server.db"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "server.db"));
+}
+
+TEST(EmbeddedServer, OpensTheOperatorsConsoleOnLoopbackOnlyWhenAskedTo) {
+    testkit::TempDir dir("eggidle-embedded-console");
+    engine::AppConfig config;
+    config.echoConsole = false;
+    engine::App app{config};
+    Session session(dir.str());
+    ASSERT_TRUE(session.ok);
+    // A port that was free a moment ago.
+    int port = 0;
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+        port = ntohs(addr.sin_port);
+        ::close(fd);
+    }
+    engine::Settings::Current().Set("localServer.console", port);
+    app::StartEmbeddedServer();
+    httplib::Client console("127.0.0.1", port);
+    auto r = console.Get("/login");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_NE(r->body.find("Operator console"), std::string::npos);
+    EXPECT_EQ(console.Get("/applications")->status, 303);  // not signed in
 }
 
 TEST(EmbeddedServer, OffLeavesTheAddressesAsWritten) {

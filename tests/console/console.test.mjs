@@ -251,7 +251,8 @@ step("the audit log lists every action", async () => {
 step("signing out ends the session", async () => {
   const page = ctx.page;
   await Promise.all([page.waitForNavigation(), page.click("#sign-out")]);
-  assert.match(page.url(), /\/login$/);
+  assert.match(page.url(), /\/login\?signedOut=1$/);
+  assert.match(await noticeText(page), /You are signed out/);
   await shot(page, "08-signed-out");
   const status = await page.evaluate(async () => (await fetch("/api/applications")).status);
   assert.equal(status, 401);

@@ -103,7 +103,7 @@ const Console = (() => {
 
   async function signOut() {
     await api("/api/session/end", { method: "POST", body: {} });
-    location.href = "/login";
+    location.href = "/login?signedOut=1";
   }
 
   function badge(status) { return el("span", { class: `badge ${status}`, text: status }); }

@@ -1,8 +1,9 @@
 "use strict";
 (() => {
   const { api, notice } = Console;
-  if (new URLSearchParams(location.search).has("expired"))
-    notice("Your session has ended; sign in again.", "error");
+  const query = new URLSearchParams(location.search);
+  if (query.has("expired")) notice("Your session has ended; sign in again.", "error");
+  else if (query.has("signedOut")) notice("You are signed out.", "ok");
   const form = document.getElementById("sign-in");
   form.addEventListener("submit", async (event) => {
     event.preventDefault();
