@@ -30,7 +30,16 @@ constexpr std::int64_t kMaxDiamondGrant = 100000;
 constexpr std::size_t kMaxReasonBytes = 200;
 constexpr std::size_t kMaxQueryBytes = 128;
 
-const char* const kPages[] = {"applications", "players", "activity", "audit"};
+struct PageName {
+    const char* name;
+    const char* title;
+};
+/// The pages behind the sign-in; each is page.html around its NAME.part.html.
+const PageName kPages[] = {{"applications", "Applications"},
+                           {"players", "Players"},
+                           {"activity", "Activity"},
+                           {"audit", "Audit log"}};
+const PageName kSignInPage{"login", "Sign in"};
 
 void Answer(httplib::Response& res, const Value& doc, int status = 200) {
     res.status = status;
@@ -56,6 +65,26 @@ const Asset* FindAsset(std::string_view name) {
     for (const Asset& a : WebAssets())
         if (a.name == name) return &a;
     return nullptr;
+}
+
+void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+}
+
+/// One page: the shell every page shares, its title, its script and its own part (inside the
+/// main column with the notice line, except for the sign-in page, which has its own box).
+std::string ComposePage(const PageName& page, bool inMain) {
+    const Asset* shell = FindAsset("page.html");
+    const Asset* part = FindAsset(std::string(page.name) + ".part.html");
+    if (!shell || !part) return {};
+    std::string html(shell->body);
+    const std::string body(part->body);
+    ReplaceAll(html, "@MAIN@",
+               inMain ? "<main>\n<div id=\"notice\"></div>\n" + body + "</main>" : body);
+    ReplaceAll(html, "@TITLE@", page.title);
+    ReplaceAll(html, "@PAGE@", page.name);
+    return html;
 }
 
 /// The value of one cookie of the request; empty when it was not sent.
@@ -400,13 +429,19 @@ struct Routes {
         res.set_content(std::string(a->body), ContentType(name));
     }
 
-    void Page(const httplib::Request& req, httplib::Response& res, const std::string& page) {
+    void Page(const httplib::Request& req, httplib::Response& res, const std::string& html) {
         if (!SignedIn(req)) {
             res.status = 303;
             res.set_header("Location", "/login");
             return;
         }
-        ServeAsset(res, page + ".html");
+        ServeHtml(res, html);
+    }
+
+    static void ServeHtml(httplib::Response& res, const std::string& html) {
+        if (html.empty()) return Refuse(res, 404, "no such page");
+        res.status = 200;
+        res.set_content(html, "text/html; charset=utf-8");
     }
 };
 
@@ -449,17 +484,19 @@ void Console::Install() {
         res.status = 303;
         res.set_header("Location", "/applications");
     });
-    get("/login", [](Routes& r, Req req, Res res) {
+    get("/login", [html = ComposePage(kSignInPage, false)](Routes& r, Req req, Res res) {
         if (r.SignedIn(req)) {
             res.status = 303;
             res.set_header("Location", "/applications");
             return;
         }
-        r.ServeAsset(res, "login.html");
+        Routes::ServeHtml(res, html);
     });
-    for (const char* page : kPages)
-        get(std::string("/") + page,
-            [page = std::string(page)](Routes& r, Req req, Res res) { r.Page(req, res, page); });
+    for (const PageName& page : kPages)
+        get(std::string("/") + page.name,
+            [html = ComposePage(page, true)](Routes& r, Req req, Res res) {
+                r.Page(req, res, html);
+            });
     for (const Asset& a : WebAssets()) {
         const std::string name(a.name);
         if (name.size() > 5 && name.substr(name.size() - 5) == ".html") continue;

@@ -85,6 +85,8 @@ const ctx = {};
 step("a player applies for two cash-outs through the real protocol", async () => {
   const player = new CashClient(server.game, keys, "console-test-device");
   await player.login();
+  const wechat = { open_id: "open-console-union", nickname: "蛋蛋玩家", headimgurl: "", sex: 1, province: "", city: "", country: "CN", unionid: "console-union" };
+  assert.equal((await player.post("/api/v1/user/wechat/bind", wechat)).code, 0);
   const snapshot = { userInfo: { level: 7, coin: 123456, diamond: 40, stationLv: [12, 9, 3, 0, 0, 0], maxEggLv: 12 } };
   assert.equal((await player.post("/api/v1/user/progress/save", { progress: JSON.stringify(snapshot) })).code, 0);
   assert.equal((await player.post("/api/v1/plovery/smash", { type: 1 })).code, 0);
@@ -194,12 +196,13 @@ step("rejecting gives the coupons back on the player's page", async () => {
   await confirm(page);
   assert.match(await noticeText(page), /application 2 rejected: 100000 coupons back/);
   await page.goto(`${server.console}/players`, { waitUntil: "networkidle0" });
-  await page.type("#query", "console-test-device");
+  await page.type("#query", "蛋蛋");  // by WeChat nickname
   await page.click("#search button[type=submit]");
   await page.waitForSelector("#player-detail");
   const detail = await text(page, "#player-detail");
   assert.match(detail, new RegExp(`Coupons${(ctx.couponsAfterApplying + 100000).toLocaleString("en-US")}`));
   assert.match(detail, /level 7/);
+  assert.match(detail, /蛋蛋玩家 \(open-c…\)/, "the open id is masked");
   assert.match(detail, /3 of 6: levels 12, 9, 3/);
   const apps = await page.$$eval(".panel tbody tr", (trs) => trs.map((tr) => tr.textContent));
   assert.ok(apps.some((a) => /rejected/.test(a)) && apps.some((a) => /paid/.test(a)));

@@ -326,6 +326,10 @@ TEST_F(ConsoleHttp, TheConsoleAndTheCommandLineShareOneRuleAndOneAuditLog) {
     ASSERT_EQ(listed.doc["items"].size(), 1u);
     EXPECT_EQ(listed.doc["items"][0]["payee"], "李* 139****9000");
     EXPECT_EQ(listed.doc["counts"], (Value{{"applied", 0}, {"paid", 1}, {"rejected", 1}}));
+    const std::string today = server::cash::LocalDay(s.nowSeconds());
+    const std::string yesterday = server::cash::LocalDay(s.nowSeconds() - 86400);
+    EXPECT_EQ(Get("/api/applications?status=all&day=" + today).doc["total"], 2);
+    EXPECT_EQ(Get("/api/applications?status=all&day=" + yesterday).doc["total"], 0);
     Reply log = Get("/api/audit");
     std::vector<std::string> lines;
     for (const auto& e : log.doc["items"])
