@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <regex>
 
 #include "ServerFixture.h"
@@ -338,6 +342,88 @@ TEST_F(ConsoleHttp, TheConsoleAndTheCommandLineShareOneRuleAndOneAuditLog) {
     EXPECT_EQ(lines, (std::vector<std::string>{"ops|127.0.0.1|pay|application 1",
                                                "alice|command line|reject|application 2",
                                                "ops|127.0.0.1|sign in|console"}));
+}
+
+/// A shell command line's exit status and output.
+struct Ran {
+    int status = -1;
+    std::string out;
+};
+Ran RunLine(const std::string& line) {
+    Ran r;
+    FILE* p = popen(line.c_str(), "r");
+    if (!p) return r;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) r.out += buf;
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128;
+    return r;
+}
+/// eggidle-server with these arguments, its standard input fed from `input`.
+Ran Shell(const std::string& input, const std::string& args) {
+    return RunLine("printf '%s' '" + input + "' | " + EGGIDLE_SERVER_BIN + " " + args + " 2>&1");
+}
+
+TEST_F(ConsoleHttp, TheCommandLineAddsListsAndRemovesOperatorsAndPrintsTheAuditLog) {
+    const std::string db = " --db '" + (dir.path() / "server.db").string() + "'";
+    Ran added = Shell("bobs password\n", "operator add bob" + db);
+    EXPECT_EQ(added.status, 0) << added.out;
+    EXPECT_EQ(SignIn("bob", "bobs password").status, 200);
+    struct Case {
+        const char* input;
+        const char* args;
+        int status;
+        const char* says;
+    };
+    const Case refused[] = {
+        {"bobs password\n", "operator add bob", 1, "exists already"},
+        {"short\n", "operator add carol", 1, "8 to 1024"},
+        {"", "operator add carol", 1, ""},
+        {"x\n", "operator add 'no spaces'", 2, "letters, digits"},
+        {"", "operator remove nobody", 1, "no operator nobody"},
+        {"", "operator rename bob", 2, "operator add NAME"},
+    };
+    for (const auto& c : refused) {
+        Ran r = Shell(c.input, std::string(c.args) + db);
+        EXPECT_EQ(r.status, c.status) << c.args << ": " << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
+    }
+    // On a terminal the password is asked twice, without echo; two different ones add nobody.
+    if (std::system("command -v script >/dev/null") == 0) {
+        const std::string bin = EGGIDLE_SERVER_BIN;
+        // script(1) gives the command a terminal and types the two lines into it.
+        auto onTerminal = [&](const std::string& first, const std::string& second,
+                              const std::string& name) {
+            return RunLine("(sleep 2; printf '" + first + "\\n'; sleep 1; printf '" + second +
+                           "\\n') | script -qec \"" + bin + " operator add " + name + db +
+                           "\" /dev/null 2>&1");
+        };
+        Ran same = onTerminal("carols password", "carols password", "carol");
+        EXPECT_NE(same.out.find("the same password again"), std::string::npos) << same.out;
+        EXPECT_NE(same.out.find("operator carol added"), std::string::npos) << same.out;
+        EXPECT_EQ(same.out.find("carols password"), std::string::npos) << "echoed: " << same.out;
+        Ran differ = onTerminal("dans password", "dans passw0rd", "dan");
+        EXPECT_NE(differ.out.find("the two passwords differ"), std::string::npos) << differ.out;
+    }
+    Ran list = Shell("", "operator list" + db);
+    EXPECT_EQ(list.status, 0);
+    EXPECT_NE(list.out.find("bob "), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("ops "), std::string::npos) << list.out;
+    EXPECT_EQ(list.out.find("dan"), std::string::npos) << list.out;
+    EXPECT_EQ(list.out.find("scrypt"), std::string::npos) << list.out;
+
+    EXPECT_EQ(Shell("", "pay 1" + db).status, 0);
+    Ran removed = Shell("", "operator remove bob" + db);
+    EXPECT_EQ(removed.status, 0) << removed.out;
+    EXPECT_EQ(Get("/api/applications").status, 401) << "bob's session ended with bob";
+
+    Ran audit = Shell("", "audit" + db);
+    EXPECT_EQ(audit.status, 0);
+    for (const char* line :
+         {"add operator     operator bob", "bob              127.0.0.1       sign in",
+          "command line    pay              application 1", "remove operator  operator bob"})
+        EXPECT_NE(audit.out.find(line), std::string::npos) << line << " in\n" << audit.out;
+    EXPECT_EQ(audit.out.find("scrypt"), std::string::npos);
 }
 
 TEST_F(ConsoleHttp, NoAnswerCarriesATokenACodeAKeyOrAPasswordHash) {
