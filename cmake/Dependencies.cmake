@@ -16,6 +16,8 @@ pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 # OGG Vorbis clips are decoded by libvorbisfile; SDL plays and converts the rest.
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# The server's store on PostgreSQL.
+pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
 if(EGGIDLE_TESTS)
     find_package(GTest REQUIRED)
 endif()

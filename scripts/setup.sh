@@ -14,6 +14,8 @@ PACKAGES=(
   libhowardhinnant-date-dev tzdata
   # local server and test servers
   libcpp-httplib-dev
+  # the server's store on PostgreSQL (client library; the server binaries for its tests)
+  libpq-dev postgresql
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool python3
   # browser tests of the operator's console (puppeteer-core drives Debian's chromium)

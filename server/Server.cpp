@@ -36,10 +36,14 @@ struct LocalServer::Impl {
 
 engine::Result<std::unique_ptr<LocalServer>> LocalServer::Start(ServerOptions options) {
     std::unique_ptr<Database> store;
+    const int threads = options.threads > 0 ? options.threads : 1;
+    StoreOptions storeOptions;
+    storeOptions.poolSize = options.storePool > 0 ? options.storePool : threads;
+    const bool shared = IsPostgresAddress(options.database.string());
     if (options.openStoreInBackground) {
-        store = Database::OpenInBackground(options.database);
+        store = Database::OpenInBackground(options.database, storeOptions);
     } else {
-        auto db = Database::Open(options.database);
+        auto db = Database::Open(options.database, storeOptions);
         if (!db) return engine::Error{db.error()};
         store = std::move(*db);
     }
@@ -48,17 +52,20 @@ engine::Result<std::unique_ptr<LocalServer>> LocalServer::Start(ServerOptions op
     Impl& impl = *server->impl_;
     impl.db = std::move(store);
     // Absolute, so that a store named without a directory ("eggidle-server.db") still has its
-    // text-message outbox beside it.
+    // text-message outbox beside it. A shared PostgreSQL store has no folder: each process keeps
+    // its outbox in its working directory.
     std::error_code ec;
     std::filesystem::path dataDir =
-        options.database.empty() ? std::filesystem::path()
-                                 : std::filesystem::absolute(options.database, ec).parent_path();
+        !options.dataDir.empty()   ? options.dataDir
+        : shared                   ? std::filesystem::current_path(ec)
+        : options.database.empty() ? std::filesystem::path()
+                                   : std::filesystem::absolute(options.database, ec).parent_path();
     impl.context =
         std::make_unique<ServerContext>(*impl.db, std::move(options.clock), SeedFrom(options.seed),
                                         options.settings, std::move(dataDir));
     impl.faults = options.faults;
     ServerContext& context = *impl.context;
-    impl.listener = std::make_unique<Listener>(context, options.threads, 1 << 20);
+    impl.listener = std::make_unique<Listener>(context, threads, 1 << 20);
     httplib::Server& http = impl.listener->http();
     impl.router = std::make_unique<Router>(http, impl.faults, context);
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
@@ -74,9 +81,6 @@ engine::Result<std::unique_ptr<LocalServer>> LocalServer::Start(ServerOptions op
         if (auto s = module.install(*impl.router, context); !s.ok())
             return engine::Error{std::string(module.name) + ": " + s.error()};
 
-    // The console's tables and indexes join the store's schema after the game's tables, so
-    // that a console started later (or the operator's command line) finds them.
-    console::EnsureConsoleTables(*impl.db);
     auto port = impl.listener->Start(options.host, options.port);
     if (!port) return engine::Error{port.error()};
     server->host_ = options.host;

@@ -24,8 +24,15 @@ struct ServerOptions {
     std::string host = "127.0.0.1";
     /// 0: a free port chosen by the system.
     int port = 0;
-    /// The SQLite file; empty: an in-memory store that dies with the server.
+    /// The store: a SQLite file (empty: an in-memory store that dies with the server) or a
+    /// PostgreSQL address ("postgresql://…" or "host=… dbname=…"; IsPostgresAddress), which any
+    /// number of server processes may share.
     std::filesystem::path database;
+    /// Where files beside the store go (the text-message outbox); empty: the SQLite file's
+    /// folder, or with PostgreSQL the working directory.
+    std::filesystem::path dataDir;
+    /// Connections to a PostgreSQL store; 0: one per request thread.
+    int storePool = 0;
     /// The settings document: "cash.key", "cash.iv", "cash.salt" and the rules under
     /// "localServer" (docs/server.md).
     engine::json::Value settings = engine::json::Value::object();

@@ -31,12 +31,18 @@ namespace {
 
 void Usage() {
     std::printf(
-        "usage: eggidle-server [--port N] [--db FILE] [--host ADDR] [--settings FILE]\n"
-        "                      [--faults FILE] [--seed N] [--reports]\n"
+        "usage: eggidle-server [--port N] [--db STORE] [--host ADDR] [--settings FILE]\n"
+        "                      [--faults FILE] [--seed N] [--threads N] [--pool N] [--reports]\n"
         "                      [--console PORT] [--console-bind ADDR]\n"
-        "       eggidle-server COMMAND [--db FILE]\n"
+        "       eggidle-server COMMAND [--db STORE]\n"
         "  --port N         port to listen on (default 8765; 0 picks a free one)\n"
-        "  --db FILE        the SQLite database (default eggidle-server.db)\n"
+        "  --db STORE       the store: a SQLite file (default eggidle-server.db), or a\n"
+        "                   PostgreSQL database that several server processes may share:\n"
+        "                   postgresql://user@host:port/dbname, a connection string\n"
+        "                   (\"host=... dbname=...\"), or postgresql:// alone for the\n"
+        "                   PGHOST, PGDATABASE, ... environment variables\n"
+        "  --threads N      request threads (default 8)\n"
+        "  --pool N         connections to a PostgreSQL store (default: one per thread)\n"
         "  --host ADDR      address to listen on (default 127.0.0.1: this machine only)\n"
         "  --settings FILE  the game's settings document with the cash keys and the server's\n"
         "                   rules (default: the settings the game ships)\n"
@@ -48,8 +54,10 @@ void Usage() {
         "  --reports        print the analytics reports stored in --db, oldest first, one\n"
         "                   line each (path, then the form as JSON), and exit\n"
         "\n"
-        "Operator commands, on the database of a server that may be running (the game's\n"
+        "Operator commands, on the store of a server that may be running (the game's\n"
         "embedded server keeps it in <data-dir>/server.db):\n"
+        "  migrate              bring the store's schema to this server's version and exit\n"
+        "                       (a server also does this when it starts)\n"
         "  applications         list the withdrawal applications, oldest first: id, user,\n"
         "                       rule, channel, coupons, yuan, status, applied and settled\n"
         "                       times (UTC), the payee (masked)\n"
@@ -88,8 +96,6 @@ int PrintReports(const std::filesystem::path& file) {
         std::fprintf(stderr, "eggidle-server: %s\n", db.error().c_str());
         return 1;
     }
-    // A database the server never ran analytics on has no table yet.
-    (void)(*db)->Exec(server::analytics::kReportsSchema);
     auto reports = server::analytics::ReadReports(**db);
     if (!reports) {
         std::fprintf(stderr, "eggidle-server: %s\n", reports.error().c_str());
@@ -193,7 +199,6 @@ int RunOperatorCommand(const std::vector<std::string>& args, const std::filesyst
     }
     auto db = server::Database::OpenExisting(file);
     if (!db) return Refused(db.error());
-    if (auto s = (*db)->Exec(console::kConsoleSchema); !s.ok()) return Refused(s.error());
     const console::Actor by = CommandLineActor();
     auto audit = [&](const std::string& action, const std::string& name) {
         (void)(*db)->Run([&](server::Transaction& tx) {
@@ -233,11 +238,12 @@ int RunCommand(const std::string& command, const std::vector<std::string>& args,
     namespace ops = server::cash::ops;
     long long id = 0, n = 0;
     if (command == "operator") return RunOperatorCommand(args, file);
-    const std::size_t wanted =
-        command == "pay" || command == "reject"                                 ? 1
-        : command == "grant-coupons"                                            ? 2
-        : command == "applications" || command == "codes" || command == "audit" ? 0
-                                                                                : 99;
+    const std::size_t wanted = command == "pay" || command == "reject" ? 1
+                               : command == "grant-coupons"            ? 2
+                               : command == "applications" || command == "codes" ||
+                                       command == "audit" || command == "migrate"
+                                   ? 0
+                                   : 99;
     if (wanted == 99) {
         std::fprintf(stderr, "eggidle-server: unknown command %s (see --help)\n", command.c_str());
         return 2;
@@ -257,6 +263,17 @@ int RunCommand(const std::string& command, const std::vector<std::string>& args,
                      args[1].c_str());
         return 2;
     }
+    if (command == "migrate") {
+        auto done = server::Database::Migrate(file);
+        if (!done) return Refused(done.error());
+        if (done->first == done->second)
+            std::printf("%s is at schema version %d already\n",
+                        server::DescribeStore(file.string()).c_str(), done->second);
+        else
+            std::printf("%s migrated from schema version %d to %d\n",
+                        server::DescribeStore(file.string()).c_str(), done->first, done->second);
+        return 0;
+    }
     auto db = server::Database::OpenExisting(file);
     if (!db) return Refused(db.error());
     if (command == "applications") {
@@ -268,7 +285,6 @@ int RunCommand(const std::string& command, const std::vector<std::string>& args,
         for (const auto& a : *rows) PrintApplication(a);
         return 0;
     }
-    if (auto s = (*db)->Exec(server::console::kConsoleSchema); !s.ok()) return Refused(s.error());
     const server::console::Actor by = CommandLineActor();
     if (command == "pay" || command == "reject") {
         auto outcome = command == "pay"
@@ -308,7 +324,11 @@ int RunCommand(const std::string& command, const std::vector<std::string>& args,
                         it->detail.c_str());
         return 0;
     }
-    const auto outbox = file.parent_path() / "server-sms.jsonl";
+    // The server keeps its outbox beside a SQLite file; beside a shared PostgreSQL store there is
+    // no folder, and each process keeps it in its working directory (run this command there).
+    const auto outbox = server::IsPostgresAddress(file.string())
+                            ? std::filesystem::path("server-sms.jsonl")
+                            : file.parent_path() / "server-sms.jsonl";
     auto codes = ops::PendingCodes(**db, outbox, NowSeconds());
     if (!codes) return Refused(codes.error());
     if (codes->empty()) std::printf("no verification code waiting\n");
@@ -367,6 +387,12 @@ int main(int argc, char** argv) {
             options.port = static_cast<int>(n);
         } else if (arg == "--db") {
             options.database = value();
+        } else if (arg == "--threads" || arg == "--pool") {
+            if (!ParseInt(value(), 1, 1024, n)) {
+                std::fprintf(stderr, "eggidle-server: %s takes 1..1024\n", arg.c_str());
+                return 2;
+            }
+            (arg == "--threads" ? options.threads : options.storePool) = static_cast<int>(n);
         } else if (arg == "--host") {
             options.host = value();
         } else if (arg == "--settings") {
@@ -449,8 +475,10 @@ int main(int argc, char** argv) {
                     srv.consolePort());
         auto operators = server::console::ListOperators(srv.context().db());
         if (operators && operators->empty())
+            // A PostgreSQL address may hold a password: it is not printed back.
             std::printf("  no console operator yet: eggidle-server operator add NAME --db %s\n",
-                        dbFile.string().c_str());
+                        server::IsPostgresAddress(dbFile.string()) ? "STORE"
+                                                                   : dbFile.string().c_str());
     }
     std::fflush(stdout);
     int sig = 0;

@@ -90,16 +90,7 @@ void Refuse(httplib::Response& res, const std::string& why) {
 
 }  // namespace
 
-const char* const kReportsSchema = R"sql(
-CREATE TABLE IF NOT EXISTS analytics_reports(
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    path TEXT NOT NULL,
-    fields TEXT NOT NULL,
-    at INTEGER NOT NULL);
-)sql";
-
 engine::Status InstallAnalytics(Router& router, ServerContext& context) {
-    EnsureTables(context.db(), kReportsSchema);
     for (const Endpoint& e : Endpoints()) {
         router.Post(e.path, [&context, &e](const httplib::Request& req, httplib::Response& res) {
             if (req.get_header_value("Content-Type")
@@ -136,6 +127,7 @@ engine::Status InstallAnalytics(Router& router, ServerContext& context) {
 engine::Result<std::vector<StoredReport>> ReadReports(Database& db) {
     std::vector<StoredReport> out;
     auto done = db.Run([&](Transaction& tx) {
+        out.clear();
         auto st = tx.Prepare("SELECT id, path, fields, at FROM analytics_reports ORDER BY id");
         while (st.Step()) out.push_back({st.Int(0), st.Text(1), st.Text(2), st.Int(3)});
     });

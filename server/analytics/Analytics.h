@@ -18,9 +18,6 @@ namespace server::analytics {
 /// with status 400 and {"code": 1, "msg": why}, and nothing is stored.
 engine::Status InstallAnalytics(Router& router, ServerContext& context);
 
-/// The table the reports are kept in (CREATE ... IF NOT EXISTS).
-extern const char* const kReportsSchema;
-
 /// One stored report.
 struct StoredReport {
     std::int64_t id = 0;

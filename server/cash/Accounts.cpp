@@ -55,17 +55,25 @@ CashAnswer Login(CashCall& call) {
     if (find.Step()) {
         userId = find.Int(0);
     } else {
+        // A first login of one device on two server processes at once: the unique device key
+        // lets one insert through, and the other reads the account it made.
         auto add = call.tx.Prepare(
             "INSERT INTO accounts(udid, coins, chips, created_at, last_login) "
-            "VALUES(?, ?, ?, ?, ?) RETURNING user_id");
+            "VALUES(?, ?, ?, ?, ?) ON CONFLICT(udid) DO NOTHING RETURNING user_id");
         auto start = [&](const char* name, std::int64_t fallback) {
             return std::clamp<std::int64_t>(settings.Int(name, fallback), 0, INT32_MAX);
         };
         add.Bind(1, *udid).Bind(2, start("localServer.startDiamonds", kDefaultStartDiamonds));
         add.Bind(3, start("localServer.startCoupons", 0)).Bind(4, call.now).Bind(5, call.now);
-        if (!add.Step()) return CashAnswer::Refuse(Code::ServerError, "cannot create account");
-        userId = add.Int(0);
-        add.Run();
+        if (add.Step()) {
+            userId = add.Int(0);
+            add.Run();
+        } else {
+            auto made = call.tx.Prepare("SELECT user_id FROM accounts WHERE udid = ?");
+            made.Bind(1, *udid);
+            if (!made.Step()) return CashAnswer::Refuse(Code::ServerError, "cannot create account");
+            userId = made.Int(0);
+        }
     }
     // A fresh token at every login; the previous one stops working.
     const std::string token = ServerContext::SecureHex(16);
@@ -109,7 +117,6 @@ CashAnswer SaveProgress(CashCall& call) {
 engine::Status InstallAccounts(Router& router, ServerContext& context) {
     if (auto keys = CashKeys::FromSettings(context.settings()); !keys)
         return engine::Error{keys.error()};
-    CreateAccountSchema(context.db());
     AddCashOperation(router, context, "/v1/user/login", Login, Access::Login);
     AddCashOperation(router, context, "/v1/user/progress/save", SaveProgress);
     return {};

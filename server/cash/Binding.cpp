@@ -118,25 +118,6 @@ CashAnswer BindWechat(CashCall& call) {
 }  // namespace
 
 engine::Status InstallBinding(Router& router, ServerContext& context) {
-    EnsureTables(context.db(), R"sql(
-CREATE TABLE IF NOT EXISTS verify_codes(
-    phone TEXT NOT NULL,
-    user_id INTEGER NOT NULL,
-    code_hash TEXT NOT NULL,
-    sent_at INTEGER NOT NULL,
-    PRIMARY KEY(phone, user_id));
-CREATE TABLE IF NOT EXISTS wechat(
-    unionid TEXT PRIMARY KEY,
-    user_id INTEGER NOT NULL UNIQUE,
-    open_id TEXT NOT NULL,
-    nickname TEXT NOT NULL,
-    headimgurl TEXT NOT NULL,
-    sex INTEGER NOT NULL,
-    province TEXT NOT NULL,
-    city TEXT NOT NULL,
-    country TEXT NOT NULL,
-    bound_at INTEGER NOT NULL);
-)sql");
     AddCashOperation(router, context, "/v1/verifycode/get", SendCode);
     AddCashOperation(router, context, "/v1/user/phone/bind", BindPhone);
     AddCashOperation(router, context, "/v1/user/wechat/bind", BindWechat);

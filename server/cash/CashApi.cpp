@@ -36,7 +36,10 @@ bool SameSignature(std::string sent, const std::string& expected) {
 
 std::optional<std::int64_t> UserOfToken(Transaction& tx, const std::string& token) {
     if (token.empty()) return std::nullopt;
-    auto st = tx.Prepare("SELECT user_id FROM accounts WHERE token_hash = ?");
+    // Locked for the rest of the request: one account's requests, from however many server
+    // processes, run one after another, so a check (a daily limit, a one-time rule) and the write
+    // that depends on it never interleave with another request of the same account.
+    auto st = tx.Prepare("SELECT user_id FROM accounts WHERE token_hash = ? FOR UPDATE");
     st.Bind(1, TokenHash(token));
     if (!st.Step()) return std::nullopt;
     return st.Int(0);
@@ -211,32 +214,6 @@ void AddCashOperation(Router& router, ServerContext& context, const std::string&
     });
 }
 
-void CreateAccountSchema(Database& db) {
-    EnsureTables(db, R"sql(
-CREATE TABLE IF NOT EXISTS accounts(
-    user_id INTEGER PRIMARY KEY AUTOINCREMENT,
-    udid TEXT NOT NULL UNIQUE,
-    token_hash TEXT,
-    coins INTEGER NOT NULL,
-    chips INTEGER NOT NULL DEFAULT 0,
-    created_at INTEGER NOT NULL,
-    last_login INTEGER NOT NULL,
-    bundle_version INTEGER NOT NULL DEFAULT 0,
-    max_egg_lv INTEGER NOT NULL DEFAULT 1,
-    progress TEXT NOT NULL DEFAULT '',
-    smash_count INTEGER NOT NULL DEFAULT 0,
-    new_user_used INTEGER NOT NULL DEFAULT 0,
-    phone TEXT UNIQUE);
-CREATE INDEX IF NOT EXISTS accounts_token ON accounts(token_hash);
-CREATE TABLE IF NOT EXISTS daily_counts(
-    user_id INTEGER NOT NULL,
-    kind TEXT NOT NULL,
-    day TEXT NOT NULL,
-    count INTEGER NOT NULL,
-    PRIMARY KEY(user_id, kind, day));
-)sql");
-}
-
 std::optional<Balance> ReadBalance(Transaction& tx, std::int64_t userId) {
     auto st = tx.Prepare("SELECT coins, chips FROM accounts WHERE user_id = ?");
     st.Bind(1, userId);
@@ -246,14 +223,17 @@ std::optional<Balance> ReadBalance(Transaction& tx, std::int64_t userId) {
 
 bool ChangeBalance(Transaction& tx, std::int64_t userId, std::int64_t coinsDelta,
                    std::int64_t chipsDelta) {
-    auto now = ReadBalance(tx, userId);
-    if (!now) return false;
+    // One conditional statement: the balance is checked and changed where it is kept, so two
+    // requests at once (in any two server processes) can never both spend the same diamonds.
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-    const std::int64_t coins = now->coins + coinsDelta, chips = now->chips + chipsDelta;
-    if (coins < 0 || chips < 0 || coins > kMax || chips > kMax) return false;
-    auto st = tx.Prepare("UPDATE accounts SET coins = ?, chips = ? WHERE user_id = ?");
-    st.Bind(1, coins).Bind(2, chips).Bind(3, userId);
-    return st.Run();
+    auto st = tx.Prepare(
+        "UPDATE accounts SET coins = coins + ?, chips = chips + ? WHERE user_id = ? "
+        "AND coins + ? BETWEEN 0 AND ? AND chips + ? BETWEEN 0 AND ? RETURNING user_id");
+    st.Bind(1, coinsDelta).Bind(2, chipsDelta).Bind(3, userId).Bind(4, coinsDelta).Bind(5, kMax);
+    st.Bind(6, chipsDelta).Bind(7, kMax);
+    const bool changed = st.Step();
+    st.Run();
+    return changed;
 }
 
 std::int64_t DailyCount(Transaction& tx, std::int64_t userId, const std::string& kind,
@@ -268,7 +248,8 @@ void AddDailyCount(Transaction& tx, std::int64_t userId, const std::string& kind
                    const std::string& day, std::int64_t n) {
     auto st = tx.Prepare(
         "INSERT INTO daily_counts(user_id, kind, day, count) VALUES(?, ?, ?, ?) "
-        "ON CONFLICT(user_id, kind, day) DO UPDATE SET count = count + excluded.count");
+        "ON CONFLICT(user_id, kind, day) DO UPDATE SET count = daily_counts.count + "
+        "excluded.count");
     st.Bind(1, userId).Bind(2, kind).Bind(3, day).Bind(4, n);
     st.Run();
 }

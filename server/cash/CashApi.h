@@ -120,9 +120,6 @@ std::string UtcText(std::int64_t unixSeconds);
 
 // ---- the account tables, shared by the operations ---------------------------------------
 
-/// Creates the account tables (the accounts module does this at start).
-void CreateAccountSchema(Database& db);
-
 std::optional<Balance> ReadBalance(Transaction& tx, std::int64_t userId);
 /// Adds (or with negative deltas takes) diamonds and coupons. Refuses (false, nothing changed)
 /// when a balance would drop below 0 or leave the 32-bit range the game reads.

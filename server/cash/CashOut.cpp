@@ -176,22 +176,6 @@ CashAnswer History(CashCall& call) {
 }  // namespace
 
 engine::Status InstallCashOut(Router& router, ServerContext& context) {
-    EnsureTables(context.db(), R"sql(
-CREATE TABLE IF NOT EXISTS applications(
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    user_id INTEGER NOT NULL,
-    rule_id INTEGER NOT NULL,
-    freeze_amount INTEGER NOT NULL,
-    out_amount TEXT NOT NULL,
-    out_type INTEGER NOT NULL,
-    name TEXT NOT NULL,
-    account TEXT NOT NULL,
-    holder TEXT NOT NULL,
-    status INTEGER NOT NULL,
-    created_at INTEGER NOT NULL,
-    updated_at INTEGER NOT NULL);
-CREATE INDEX IF NOT EXISTS applications_user ON applications(user_id, created_at);
-)sql");
     AddCashOperation(router, context, "/v1/cash/rulelist", RuleList);
     AddCashOperation(router, context, "/v1/cash/apply", Apply);
     AddCashOperation(router, context, "/v1/cash/history", History);

@@ -31,14 +31,6 @@ CashAnswer Record(CashCall& call) {
 }  // namespace
 
 engine::Status InstallIpRecord(Router& router, ServerContext& context) {
-    EnsureTables(context.db(), R"sql(
-CREATE TABLE IF NOT EXISTS ip_records(
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    user_id INTEGER NOT NULL,
-    url TEXT NOT NULL,
-    info TEXT NOT NULL,
-    at INTEGER NOT NULL);
-)sql");
     // The game consults the IP services beside its login, so a report may come before the login
     // has answered: it is kept under user id 0 then.
     AddCashOperation(router, context, "/v1/ip/record", Record, Access::AccountOrNone);

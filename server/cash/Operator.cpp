@@ -94,6 +94,7 @@ std::string MaskPayee(int outType, const std::string& account, const std::string
 engine::Result<std::vector<ApplicationRow>> ListApplications(Database& db) {
     std::vector<ApplicationRow> rows;
     auto status = db.Run([&](Transaction& tx) {
+        rows.clear();  // the work may run again
         auto st = tx.Prepare((std::string(kSelectApplication) + " ORDER BY id").c_str());
         while (st.Step()) rows.push_back(ReadApplication(st));
     });
@@ -103,18 +104,32 @@ engine::Result<std::vector<ApplicationRow>> ListApplications(Database& db) {
 
 engine::Result<ApplicationRow> Settle(Transaction& tx, std::int64_t id, std::int64_t now,
                                       int newStatus) {
-    auto st = tx.Prepare((std::string(kSelectApplication) + " WHERE id = ?").c_str());
+    // The account is locked before the application, the order every request of the player takes
+    // too (its token's account first), so the two never wait for each other in a circle.
+    auto owner = tx.Prepare("SELECT user_id FROM applications WHERE id = ?");
+    owner.Bind(1, id);
+    const std::int64_t userId = owner.Step() ? owner.Int(0) : 0;
+    owner.Run();
+    auto account = tx.Prepare("SELECT user_id FROM accounts WHERE user_id = ? FOR UPDATE");
+    account.Bind(1, userId);
+    account.Run();
+    auto st = tx.Prepare((std::string(kSelectApplication) + " WHERE id = ? FOR UPDATE").c_str());
     st.Bind(1, id);
     if (!st.Step()) return engine::Error{"no application " + std::to_string(id)};
     ApplicationRow row = ReadApplication(st);
+    st.Run();
     if (row.status != kApplicationInProgress)
         return engine::Error{"application " + std::to_string(id) + " is " + StatusName(row.status) +
                              " already; nothing changed"};
-    // The status condition makes the change happen once even if two operators race: the
-    // store's write lock orders them and the second finds it settled.
+    // Locked and still in progress: this transaction is the one that settles it, in any process.
+    // The status condition stays as a second guard.
     auto upd = tx.Prepare(
-        "UPDATE applications SET status = ?, updated_at = ? WHERE id = ? AND status = ?");
+        "UPDATE applications SET status = ?, updated_at = ? WHERE id = ? AND status = ? "
+        "RETURNING id");
     upd.Bind(1, newStatus).Bind(2, now).Bind(3, id).Bind(4, kApplicationInProgress);
+    if (!upd.Step())
+        return engine::Error{"application " + std::to_string(id) +
+                             " was settled already, at this moment"};
     upd.Run();
     if (newStatus == kApplicationRejected && !ChangeBalance(tx, row.userId, 0, row.coupons))
         return engine::Error{"cannot give the coupons of application " + std::to_string(id) +
@@ -155,6 +170,7 @@ engine::Result<std::vector<PendingCode>> PendingCodes(Database& db,
                                                       std::int64_t now) {
     std::vector<PendingCode> codes;
     auto status = db.Run([&](Transaction& tx) {
+        codes.clear();  // the work may run again
         auto st = tx.Prepare("SELECT phone, user_id, sent_at FROM verify_codes ORDER BY sent_at");
         while (st.Step())
             codes.push_back(

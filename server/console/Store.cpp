@@ -9,41 +9,6 @@
 
 namespace server::console {
 
-// Ids are assigned as MAX + 1 inside the writing transaction (writers are serialised), which
-// every SQL database reads the same way, unlike each one's own auto-increment syntax.
-const char* const kConsoleSchema = R"sql(
-CREATE TABLE IF NOT EXISTS console_operators(
-    name TEXT PRIMARY KEY,
-    password_hash TEXT NOT NULL,
-    created_at BIGINT NOT NULL,
-    last_sign_in BIGINT NOT NULL DEFAULT 0,
-    failures INTEGER NOT NULL DEFAULT 0,
-    locked_until BIGINT NOT NULL DEFAULT 0);
-CREATE TABLE IF NOT EXISTS console_audit(
-    id BIGINT PRIMARY KEY,
-    at BIGINT NOT NULL,
-    who TEXT NOT NULL,
-    address TEXT NOT NULL,
-    action TEXT NOT NULL,
-    target TEXT NOT NULL,
-    detail TEXT NOT NULL);
-)sql";
-
-// The lookups of the console's pages on the game's tables (run by the server, which made them).
-const char* const kConsoleIndexes = R"sql(
-CREATE INDEX IF NOT EXISTS console_applications_status ON applications(status, created_at);
-CREATE INDEX IF NOT EXISTS console_applications_created ON applications(created_at);
-CREATE INDEX IF NOT EXISTS console_applications_settled ON applications(status, updated_at);
-CREATE INDEX IF NOT EXISTS console_analytics_at ON analytics_reports(at);
-CREATE INDEX IF NOT EXISTS console_daily_counts_kind ON daily_counts(kind, day, count);
-CREATE INDEX IF NOT EXISTS console_accounts_created ON accounts(created_at);
-)sql";
-
-void EnsureConsoleTables(Database& db) {
-    EnsureTables(db, kConsoleSchema);
-    EnsureTables(db, kConsoleIndexes);
-}
-
 bool IsOperatorName(const std::string& name) {
     return !name.empty() && name.size() <= 32 && std::all_of(name.begin(), name.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';

@@ -11,13 +11,7 @@
 /// operator did. Standard SQL only (the store may be another database than SQLite).
 namespace server::console {
 
-/// CREATE ... IF NOT EXISTS text for the console's tables.
-extern const char* const kConsoleSchema;
-/// The indexes the console's pages need on the game's tables (after those exist).
-extern const char* const kConsoleIndexes;
-
-/// Queues both for the store's start (after the game's own tables).
-void EnsureConsoleTables(Database& db);
+/// Its tables are made by the store's migrations (server/core/Migrations.cpp).
 
 /// Five wrong passwords in a row lock a name for a quarter of an hour.
 inline constexpr int kWrongPasswordsBeforeLock = 5;

@@ -1,150 +1,216 @@
 #include "server/core/Database.h"
 
+#include <chrono>
 #include <ctime>
+#include <random>
 
 #include "engine/services/common/ServiceLog.h"
+#include "server/core/Migrations.h"
+#include "server/core/StoreBackend.h"
 
 namespace server {
 
 namespace {
-/// How long a statement waits for a write lock another connection holds.
-constexpr int kServerBusyMs = 5000;
-constexpr int kOperatorBusyMs = 10000;
+
+/// Runs of a transaction that met another one in its way (deadlock, serialization, a unique key
+/// taken at the same moment) before the request is answered with a server error.
+constexpr int kMaxAttempts = 6;
+
+constexpr const char* kVersionTable = R"sql(
+CREATE TABLE IF NOT EXISTS schema_version(
+    version INTEGER PRIMARY KEY,
+    name TEXT NOT NULL,
+    applied_at INTEGER NOT NULL);
+)sql";
+
+std::string NameOf(const std::filesystem::path& where) {
+    return where.empty() ? std::string(":memory:") : where.string();
+}
+
+/// A short random pause before a transaction runs again, longer after each try, so that two
+/// that deadlocked do not meet again in step.
+void Backoff(int attempt) {
+    thread_local std::minstd_rand rng(std::random_device{}());
+    const int ms = 1 + static_cast<int>(rng() % static_cast<unsigned>(4 << attempt));
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 }  // namespace
 
+// ---- Statement, Transaction -----------------------------------------------------------------
+
 Statement& Statement::Bind(int index, std::int64_t value) {
-    if (stmt_) sqlite3_bind_int64(stmt_, index, value);
+    if (cursor_) cursor_->Bind(index, value);
     return *this;
 }
 
 Statement& Statement::Bind(int index, std::string_view value) {
-    if (stmt_)
-        sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()),
-                          SQLITE_TRANSIENT);
+    if (cursor_) cursor_->Bind(index, value);
     return *this;
 }
 
 Statement& Statement::BindNull(int index) {
-    if (stmt_) sqlite3_bind_null(stmt_, index);
+    if (cursor_) cursor_->BindNull(index);
     return *this;
 }
 
-bool Statement::Check(int rc) {
-    if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
-    tx_.Fail(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
-    return false;
-}
-
 bool Statement::Step() {
-    if (!stmt_) return false;
-    const int rc = sqlite3_step(stmt_);
-    return Check(rc) && rc == SQLITE_ROW;
+    // After a failure nothing more runs: PostgreSQL refuses every statement of a failed
+    // transaction, and the transaction rolls back either way.
+    if (!cursor_ || tx_.failed()) return false;
+    store::Failure failure;
+    const int rc = cursor_->Step(failure);
+    if (rc < 0) {
+        tx_.Fail(failure.message, failure.retry);
+        if (failure.lost) tx_.Fail("connection lost");
+    }
+    return rc > 0;
 }
 
 bool Statement::Run() {
-    if (!stmt_) return false;
-    int rc;
-    while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+    if (!cursor_ || tx_.failed()) return false;
+    while (Step()) {
     }
-    return Check(rc);
+    return !tx_.failed();
 }
 
 std::int64_t Statement::Int(int column) const {
-    return sqlite3_column_int64(stmt_, column);
+    return cursor_ ? cursor_->Int(column) : 0;
 }
 
 std::string Statement::Text(int column) const {
-    const auto* p = sqlite3_column_text(stmt_, column);
-    if (!p) return {};
-    return std::string(reinterpret_cast<const char*>(p),
-                       static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+    return cursor_ ? cursor_->Text(column) : std::string();
 }
 
 bool Statement::IsNull(int column) const {
-    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+    return !cursor_ || cursor_->IsNull(column);
 }
 
 Statement Transaction::Prepare(const char* sql) {
-    sqlite3_stmt* stmt = db_.Cached(sql);
-    if (!stmt) Fail("cannot prepare: " + db_.LastError());
-    return Statement(stmt, *this);
+    store::Failure failure;
+    store::Cursor* cursor = failed_ ? nullptr : connection_.Prepare(sql, failure);
+    if (!cursor && !failed_) Fail(failure.message, failure.retry);
+    return Statement(cursor, *this);
 }
 
-void Transaction::Fail(std::string reason) {
+bool Transaction::Exec(const char* sql) {
+    if (failed_) return false;
+    store::Failure failure;
+    if (connection_.Exec(db_.backend_->Dialect(sql), failure)) return true;
+    Fail(failure.message, failure.retry);
+    return false;
+}
+
+void Transaction::Fail(std::string reason, bool retry) {
     if (failed_) return;
     failed_ = true;
+    retry_ = retry;
     reason_ = std::move(reason);
 }
 
-engine::Status Database::OpenHandle(const std::string& name, bool existingOnly) {
-    for (int attempt = 0;; ++attempt) {
-        const int flags =
-            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (existingOnly ? 0 : SQLITE_OPEN_CREATE);
-        const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
-        if (rc != SQLITE_OK) {
-            std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
-            sqlite3_close(db_);
-            db_ = nullptr;
-            return engine::Error{"cannot open the server database " + name + ": " + why};
-        }
-        // Another process (the operator's command line) may hold the write lock for a moment.
-        sqlite3_busy_timeout(db_, existingOnly ? kOperatorBusyMs : kServerBusyMs);
-        char* err = nullptr;
-        // Flushes stay off while the store is made and its schema written (a fresh file costs
-        // some 30 ms of flushes otherwise); the first request turns them on (Run). A store
-        // broken by a crash in that moment is kept aside and made again, below.
-        const int prc = sqlite3_exec(db_, "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL;",
-                                     nullptr, nullptr, &err);
-        if (prc == SQLITE_OK) return {};
-        std::string why = err ? err : LastError();
-        sqlite3_free(err);
-        sqlite3_close(db_);
-        db_ = nullptr;
-        const bool broken = prc == SQLITE_NOTADB || prc == SQLITE_CORRUPT;
-        if (!broken || attempt > 0 || name == ":memory:" || existingOnly)
-            return engine::Error{"cannot use the server database " + name + ": " + why};
-        // A file that is not a database: keep it beside, under another name, for whoever wants
-        // to look, and start a fresh store (the game's login makes its account again).
-        const std::string aside = name + ".broken-" + std::to_string(std::time(nullptr));
-        std::error_code ec;
-        std::filesystem::rename(name, aside, ec);
-        for (const char* suffix : {"-wal", "-shm"})
-            std::filesystem::rename(name + suffix, aside + suffix, ec);
-        if (std::filesystem::exists(name))
-            return engine::Error{"cannot use the server database " + name + ": " + why};
-        engine::ServiceLog(engine::LogType::Warning, "[LocalServer] " + name + " was not a " +
-                                                         "database (" + why + "); kept as " +
-                                                         aside + ", starting a new one");
-    }
+StoreKind Transaction::kind() const {
+    return db_.kind();
 }
 
-namespace {
-std::string NameOf(const std::filesystem::path& file) {
-    return file.empty() ? std::string(":memory:") : file.string();
+// ---- opening --------------------------------------------------------------------------------
+
+engine::Status Database::OpenBackend(const std::string& where, const StoreOptions& options) {
+    description_ = DescribeStore(where);
+    int size = 1;
+    if (IsPostgresAddress(where)) {
+        kind_ = StoreKind::Postgres;
+        backend_ = store::PostgresBackend(where);
+        size = options.poolSize > 0 ? options.poolSize : 1;
+    } else {
+        kind_ = StoreKind::Sqlite;
+        backend_ = store::SqliteBackend(where, options.existingOnly);
+    }
+    // The first connection opens now, so that a store that cannot be reached fails the start;
+    // the others open as requests need them.
+    auto first = backend_->Connect();
+    if (!first) return engine::Error{first.error()};
+    capacity_ = size;
+    connections_.push_back(std::move(*first));
+    idle_.push_back(connections_.back().get());
+    if (auto s = RunMigrations(); !s.ok()) return s;
+    connections_.front()->SchemaReady();
+    return {};
 }
-}  // namespace
+
+engine::Status Database::RunMigrations() {
+    int from = 0, to = 0;
+    std::string refusal;
+    auto status = Run([&](Transaction& tx) {
+        refusal.clear();
+        if (*backend_->MigrationLock()) tx.Prepare(backend_->MigrationLock()).Run();
+        tx.Exec(kVersionTable);
+        auto current = tx.Prepare("SELECT COALESCE(MAX(version), 0) FROM schema_version");
+        from = to = current.Step() ? static_cast<int>(current.Int(0)) : 0;
+        current.Run();
+        if (from > NewestSchemaVersion()) {
+            refusal = "the store is at schema version " + std::to_string(from) +
+                      ", newer than this server's " + std::to_string(NewestSchemaVersion()) +
+                      " (a newer server migrated it); nothing changed";
+            tx.Discard();
+            return;
+        }
+        for (const Migration& m : Migrations()) {
+            if (m.version <= from) continue;
+            if (!tx.Exec(m.sql)) return;
+            auto mark =
+                tx.Prepare("INSERT INTO schema_version(version, name, applied_at) VALUES(?, ?, ?)");
+            mark.Bind(1, m.version).Bind(2, std::string_view(m.name));
+            mark.Bind(3, static_cast<std::int64_t>(std::time(nullptr)));
+            mark.Run();
+            to = m.version;
+        }
+    });
+    if (!status.ok())
+        return engine::Error{"cannot migrate " + description_ + ": " + status.error()};
+    if (!refusal.empty()) return engine::Error{description_ + ": " + refusal};
+    if (from != 0 && to != from)  // a fresh store is no news; an older one moving on is
+        engine::ServiceLog(engine::LogType::Log, "[LocalServer] " + description_ +
+                                                     ": schema version " + std::to_string(from) +
+                                                     " -> " + std::to_string(to));
+    schemaVersion_ = to;
+    migratedFrom_ = from;
+    return {};
+}
+
+engine::Result<std::unique_ptr<Database>> Database::Open(const std::filesystem::path& where,
+                                                         StoreOptions options) {
+    std::unique_ptr<Database> db(new Database());
+    db->ready_ = true;
+    if (auto s = db->OpenBackend(NameOf(where), options); !s.ok()) return engine::Error{s.error()};
+    return db;
+}
 
 engine::Result<std::unique_ptr<Database>> Database::OpenExisting(
-    const std::filesystem::path& file) {
-    std::unique_ptr<Database> db(new Database());
-    if (file.empty() || !std::filesystem::is_regular_file(file))
-        return engine::Error{"no database " + file.string()};
-    if (auto s = db->OpenHandle(file.string(), true); !s.ok()) return engine::Error{s.error()};
-    db->ready_ = true;
-    return db;
+    const std::filesystem::path& where) {
+    const std::string name = where.string();
+    if (!IsPostgresAddress(name) && (where.empty() || !std::filesystem::is_regular_file(where)))
+        return engine::Error{"no database " + name};
+    StoreOptions options;
+    options.existingOnly = true;
+    options.poolSize = 1;
+    return Open(where, options);
 }
 
-engine::Result<std::unique_ptr<Database>> Database::Open(const std::filesystem::path& file) {
-    std::unique_ptr<Database> db(new Database());
-    if (auto s = db->OpenHandle(NameOf(file)); !s.ok()) return engine::Error{s.error()};
-    db->ready_ = true;
-    return db;
+engine::Result<std::pair<int, int>> Database::Migrate(const std::filesystem::path& where) {
+    StoreOptions options;
+    options.poolSize = 1;
+    auto db = Open(where, options);
+    if (!db) return engine::Error{db.error()};
+    return std::pair<int, int>{(*db)->migratedFrom_, (*db)->schemaVersion_};
 }
 
-std::unique_ptr<Database> Database::OpenInBackground(const std::filesystem::path& file) {
+std::unique_ptr<Database> Database::OpenInBackground(const std::filesystem::path& where,
+                                                     StoreOptions options) {
     std::unique_ptr<Database> db(new Database());
-    db->opener_ = std::thread([raw = db.get(), name = NameOf(file)] {
-        auto opened = raw->OpenHandle(name);
+    db->opener_ = std::thread([raw = db.get(), name = NameOf(where), options] {
+        // Runs before ready_: Run lets the migrations through while the rest wait.
+        raw->openingThread_ = std::this_thread::get_id();
+        auto opened = raw->OpenBackend(name, options);
         if (!opened.ok())
             engine::ServiceLog(engine::LogType::Error, "[LocalServer] " + opened.error());
         for (;;) {
@@ -168,11 +234,12 @@ std::unique_ptr<Database> Database::OpenInBackground(const std::filesystem::path
 }
 
 engine::Status Database::WaitReady() {
-    if (!ready_) {
+    if (!ready_ && std::this_thread::get_id() != openingThread_) {
         std::unique_lock lock(readyMutex_);
         readyCv_.wait(lock, [this] { return ready_.load(); });
     }
-    if (!db_) return engine::Error{openError_.empty() ? "server database not open" : openError_};
+    if (!backend_ || !openError_.empty())
+        return engine::Error{openError_.empty() ? "server database not open" : openError_};
     return {};
 }
 
@@ -184,82 +251,115 @@ void Database::Schema(const char* sql) {
             return;
         }
     }
-    if (!db_) return;  // the opening failed; that is logged already
+    if (!backend_ || !openError_.empty()) return;  // the opening failed; that is logged already
     if (auto s = Exec(sql); !s.ok())
         engine::ServiceLog(engine::LogType::Error, "[LocalServer] " + s.error());
 }
 
 Database::~Database() {
     if (opener_.joinable()) opener_.join();
-    for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
-    if (db_) sqlite3_close(db_);
+    idle_.clear();
+    connections_.clear();
 }
 
-sqlite3_stmt* Database::Cached(const char* sql) {
-    auto it = cache_.find(std::string_view(sql));
-    sqlite3_stmt* stmt = nullptr;
-    if (it != cache_.end()) {
-        stmt = it->second;
-    } else {
-        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
-            SQLITE_OK)
-            return nullptr;
-        cache_.emplace(sql, stmt);
+// ---- the pool and the transactions ----------------------------------------------------------
+
+store::Connection* Database::Acquire(std::string& error) {
+    std::unique_lock lock(poolMutex_);
+    for (;;) {
+        if (!idle_.empty()) {
+            store::Connection* c = idle_.back();
+            idle_.pop_back();
+            lock.unlock();
+            // A connection lost since its last use (the database restarted, the network broke)
+            // connects again here; if it cannot, this request fails and the next one tries.
+            if (!c->Healthy() && !c->Reconnect(error)) {
+                error = "the database is unreachable: " + error;
+                Release(c);
+                return nullptr;
+            }
+            return c;
+        }
+        // The pool grows to its size as requests need more connections at once.
+        if (static_cast<int>(connections_.size()) + opening_ < capacity_) {
+            ++opening_;
+            lock.unlock();
+            auto made = backend_->Connect();
+            lock.lock();
+            --opening_;
+            if (!made) {
+                error = made.error();
+                poolCv_.notify_one();
+                return nullptr;
+            }
+            (*made)->SchemaReady();
+            connections_.push_back(std::move(*made));
+            return connections_.back().get();
+        }
+        poolCv_.wait(lock);
     }
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    used_.push_back(stmt);
-    return stmt;
 }
 
-std::string Database::LastError() const {
-    return sqlite3_errmsg(db_);
+void Database::Release(store::Connection* connection) {
+    {
+        std::lock_guard lock(poolMutex_);
+        idle_.push_back(connection);
+    }
+    poolCv_.notify_one();
 }
 
 engine::Status Database::Exec(const char* sql) {
-    // The opener thread runs the queued schema before it declares the store ready.
-    if (!db_) return engine::Error{"server database not open"};
-    std::lock_guard lock(mutex_);
-    char* err = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::string why = err ? err : LastError();
-        sqlite3_free(err);
-        return engine::Error{"server database: " + why};
-    }
-    return {};
+    return Run([sql](Transaction& tx) { tx.Exec(sql); });
 }
 
 engine::Status Database::Run(const std::function<void(Transaction&)>& work) {
     if (auto s = WaitReady(); !s.ok()) return s;
-    std::lock_guard lock(mutex_);
-    if (!durable_) {
-        sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-        durable_ = true;
+    std::string lastError;
+    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        if (attempt > 0) Backoff(attempt);
+        std::string error;
+        store::Connection* connection = Acquire(error);
+        if (!connection) return engine::Error{"server database: " + error};
+        store::Failure failure;
+        bool begun = connection->Begin(failure);
+        if (!begun && failure.lost) {
+            // Lost while idle: nothing of this transaction was sent yet, so it may start again
+            // on a new connection at once.
+            std::string why;
+            failure = {};
+            begun = connection->Reconnect(why) && connection->Begin(failure);
+            if (!why.empty()) failure.message = why;
+        }
+        if (!begun) {
+            Release(connection);
+            return engine::Error{"server database: cannot begin: " + failure.message};
+        }
+        Transaction tx(*this, *connection);
+        work(tx);
+        connection->EndStatements();
+        if (tx.failed()) {
+            connection->Rollback();
+            Release(connection);
+            if (tx.retry_) {
+                lastError = tx.reason_;
+                continue;
+            }
+            return engine::Error{"server database: " + tx.reason_};
+        }
+        if (tx.discard_) {
+            connection->Rollback();
+            Release(connection);
+            return {};
+        }
+        failure = {};
+        const bool committed = connection->Commit(failure);
+        Release(connection);
+        if (committed) return {};
+        if (!failure.retry) return engine::Error{"server database: " + failure.message};
+        lastError = failure.message;
     }
-    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return engine::Error{"server database: cannot begin: " + LastError()};
-    Transaction tx(*this);
-    work(tx);
-    // A statement left on a row keeps its read snapshot open past the commit; the next BEGIN
-    // IMMEDIATE on that old snapshot then fails at once (not after the busy wait) as soon as
-    // another connection (the operator's) has written. So every statement ends with its
-    // transaction.
-    for (sqlite3_stmt* used : used_) sqlite3_reset(used);
-    used_.clear();
-    if (tx.failed()) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return engine::Error{"server database: " + tx.reason_};
-    }
-    if (tx.discard_) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return {};
-    }
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        std::string why = LastError();
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return engine::Error{"server database: cannot commit: " + why};
-    }
-    return {};
+    return engine::Error{"server database: gave up after " + std::to_string(kMaxAttempts) +
+                         " tries, each in the way of another transaction: " + lastError};
 }
 
 }  // namespace server

@@ -1,16 +1,12 @@
 #pragma once
 
-#include <sqlite3.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -20,12 +16,33 @@
 
 namespace server {
 
+namespace store {
+class Cursor;
+class Connection;
+class Backend;
+}  // namespace store
+
 class Transaction;
 
-/// One prepared statement of the connection, reset and cleared before every use.
+/// Which engine keeps the store.
+enum class StoreKind { Sqlite, Postgres };
+
+/// Whether a `--db` value names a PostgreSQL database: a libpq URI ("postgresql://…",
+/// "postgres://…") or a key=value connection string ("host=… dbname=…"). Anything else is the
+/// path of a SQLite file.
+bool IsPostgresAddress(std::string_view where);
+
+/// A store's address fit for a log line: a PostgreSQL address without its password (whatever
+/// form it was given in), a SQLite path as it is.
+std::string DescribeStore(std::string_view where);
+
+/// One statement of the transaction's connection, reset and cleared before every use. SQL is
+/// written once for both backends: `?` placeholders, the portable subset of SQL both engines
+/// share, and `FOR UPDATE` on a SELECT whose rows the transaction goes on to change (SQLite,
+/// whose transaction holds the whole store's write lock from its start, drops the clause).
 class Statement {
   public:
-    Statement(sqlite3_stmt* stmt, class Transaction& tx) : stmt_(stmt), tx_(tx) {}
+    Statement(store::Cursor* cursor, class Transaction& tx) : cursor_(cursor), tx_(tx) {}
     Statement& Bind(int index, std::int64_t value);
     Statement& Bind(int index, std::string_view value);
     Statement& BindNull(int index);
@@ -39,8 +56,7 @@ class Statement {
     bool IsNull(int column) const;
 
   private:
-    bool Check(int rc);
-    sqlite3_stmt* stmt_;
+    store::Cursor* cursor_;
     class Transaction& tx_;
 };
 
@@ -48,44 +64,74 @@ class Statement {
 class Transaction {
   public:
     Statement Prepare(const char* sql);
-    /// Marks the transaction as failed: it rolls back instead of committing.
-    void Fail(std::string reason);
+    /// Runs schema text (several statements; CREATE TABLE with INTEGER columns, which both
+    /// backends keep as 64-bit) inside the transaction.
+    bool Exec(const char* sql);
+    /// Marks the transaction as failed: it rolls back instead of committing. `retry`: the
+    /// failure came from another transaction at the same moment (a deadlock, a serialization
+    /// failure, a unique key another transaction took first), and the work may run again.
+    void Fail(std::string reason, bool retry = false);
     bool failed() const { return failed_; }
     /// Undoes the transaction's writes without calling it a failure (a refused request).
     void Discard() { discard_ = true; }
+    StoreKind kind() const;
 
   private:
     friend class Database;
-    explicit Transaction(class Database& db) : db_(db) {}
+    Transaction(class Database& db, store::Connection& connection)
+        : db_(db), connection_(connection) {}
     class Database& db_;
+    store::Connection& connection_;
     bool failed_ = false;
+    bool retry_ = false;
     bool discard_ = false;
     std::string reason_;
 };
 
-/// The server's SQLite store: one connection, one writer at a time (every request runs its
-/// transaction under the connection's lock, so a check and the write that depends on it can never
-/// interleave with another request's). WAL with synchronous=NORMAL: a crash may lose the last
-/// transactions, never corrupt the file.
+struct StoreOptions {
+    /// Open connections kept (PostgreSQL; SQLite always has one, and one writer at a time).
+    int poolSize = 8;
+    /// Nothing is created: a SQLite file must exist and be a database (the operator's
+    /// commands); a damaged file is refused, not moved aside.
+    bool existingOnly = false;
+};
+
+/// The server's store, on SQLite (a file; one connection, one writer at a time: every request
+/// runs its transaction under the connection's lock) or on PostgreSQL (a pool of connections,
+/// shared by any number of server processes). Opening brings the schema to the newest version
+/// (server/core/Migrations.cpp).
+///
+/// What stays true on both: every Run is one transaction; a balance is changed by one
+/// conditional UPDATE, never read and written back; rows a transaction reads and then changes are
+/// locked by `SELECT … FOR UPDATE`; uniqueness (one account per device, per union id, per phone)
+/// is a unique key of the store, not a check in code alone.
 class Database {
   public:
-    /// Opens (creating) the file; ":memory:" or an empty path gives a private in-memory store.
-    static engine::Result<std::unique_ptr<Database>> Open(const std::filesystem::path& file);
-    /// Opens a store that must exist already (the operator's commands): nothing is created, and a
-    /// file that is not a database is refused, not moved aside.
+    /// Opens (creating) the store at `where`: a SQLite file (":memory:" or an empty path gives
+    /// a private in-memory store) or a PostgreSQL address (IsPostgresAddress).
+    static engine::Result<std::unique_ptr<Database>> Open(const std::filesystem::path& where,
+                                                          StoreOptions options = {});
+    /// Opens a store that must exist already (the operator's commands).
     static engine::Result<std::unique_ptr<Database>> OpenExisting(
-        const std::filesystem::path& file);
-    /// Opens the file on a thread of its own and returns at once: creating a fresh file costs
+        const std::filesystem::path& where);
+    /// Opens the store on a thread of its own and returns at once: creating a fresh file costs
     /// tens of milliseconds of disk flushes that a starting game should not wait for. Requests
     /// wait until the store is open; if it cannot be opened they fail with the reason (logged).
-    static std::unique_ptr<Database> OpenInBackground(const std::filesystem::path& file);
+    static std::unique_ptr<Database> OpenInBackground(const std::filesystem::path& where,
+                                                      StoreOptions options = {});
+    /// Opens and migrates, nothing else (`eggidle-server migrate`): the versions before and
+    /// after.
+    static engine::Result<std::pair<int, int>> Migrate(const std::filesystem::path& where);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    /// Runs `work` in a transaction; commits unless it called Fail or a statement failed.
+    /// Runs `work` in a transaction; commits unless it called Fail or a statement failed. A
+    /// failure from a concurrent transaction (deadlock, serialization, a unique key taken at the
+    /// same moment) runs `work` again, a few times at most; so `work` sets its results afresh
+    /// each time it runs. A lost connection fails the request; the next one reconnects.
     engine::Status Run(const std::function<void(Transaction&)>& work);
-    /// Runs schema text (several statements) outside any request.
+    /// Runs schema text (several statements) in a transaction of its own.
     engine::Status Exec(const char* sql);
     /// Schema text to run once the store is open: at once when it is, queued (in order) while it
     /// is still opening. Failures are logged.
@@ -93,18 +139,31 @@ class Database {
     /// Waits until the store is open; the reason when it could not be.
     engine::Status WaitReady();
 
+    StoreKind kind() const { return kind_; }
+    /// The schema version the store is at (after the migrations at open).
+    int schemaVersion() const { return schemaVersion_; }
+    /// The address without secrets, for log lines.
+    const std::string& description() const { return description_; }
+
   private:
     friend class Transaction;
     Database() = default;
-    engine::Status OpenHandle(const std::string& name, bool existingOnly = false);
-    sqlite3_stmt* Cached(const char* sql);
-    std::string LastError() const;
+    engine::Status OpenBackend(const std::string& where, const StoreOptions& options);
+    engine::Status RunMigrations();
+    store::Connection* Acquire(std::string& error);
+    void Release(store::Connection* connection);
 
-    sqlite3* db_ = nullptr;
-    std::mutex mutex_;
-    std::map<std::string, sqlite3_stmt*, std::less<>> cache_;
-    std::vector<sqlite3_stmt*> used_;  // prepared in the transaction under way
-    bool durable_ = false;             // synchronous=NORMAL is on (from the first request)
+    StoreKind kind_ = StoreKind::Sqlite;
+    std::string description_;
+    int schemaVersion_ = 0;
+    int migratedFrom_ = 0;
+    int capacity_ = 1;  // connections the pool may hold
+    int opening_ = 0;   // connections being made outside the lock
+    std::unique_ptr<store::Backend> backend_;
+    std::mutex poolMutex_;
+    std::condition_variable poolCv_;
+    std::vector<std::unique_ptr<store::Connection>> connections_;
+    std::vector<store::Connection*> idle_;
 
     std::atomic<bool> ready_{false};
     std::mutex readyMutex_;
@@ -112,11 +171,13 @@ class Database {
     std::string openError_;
     std::vector<std::string> pendingSchema_;
     std::thread opener_;
+    std::atomic<std::thread::id> openingThread_{};
 };
 
 /// Creates an endpoint group's tables (CREATE ... IF NOT EXISTS text) at start, before the first
 /// request uses them; a failure is logged, and the group's requests then answer with a server
-/// error.
+/// error. The server's own tables are made by its migrations (server/core/Migrations.cpp): a new
+/// table belongs there, as a new version.
 inline void EnsureTables(Database& db, const char* sql) {
     db.Schema(sql);
 }

@@ -59,7 +59,7 @@ struct Grant {
 
 std::optional<Grant> FindToken(Transaction& tx, const std::string& kind, const std::string& token) {
     auto st =
-        tx.Prepare("SELECT appid, user, expires_at FROM wx_tokens WHERE hash = ? AND kind = ?");
+        tx.Prepare("SELECT appid, \"user\", expires_at FROM wx_tokens WHERE hash = ? AND kind = ?");
     st.Bind(1, cash::TokenHash(token)).Bind(2, kind);
     if (!st.Step()) return std::nullopt;
     return Grant{st.Text(0), st.Text(1), st.Int(2)};
@@ -68,7 +68,7 @@ std::optional<Grant> FindToken(Transaction& tx, const std::string& kind, const s
 std::string IssueToken(Transaction& tx, const std::string& kind, const Grant& grant) {
     const std::string token = ServerContext::SecureHex(24);
     auto st = tx.Prepare(
-        "INSERT INTO wx_tokens(hash, kind, appid, user, expires_at) VALUES(?, ?, ?, ?, ?)");
+        "INSERT INTO wx_tokens(hash, kind, appid, \"user\", expires_at) VALUES(?, ?, ?, ?, ?)");
     st.Bind(1, cash::TokenHash(token)).Bind(2, kind).Bind(3, grant.appId).Bind(4, grant.user);
     st.Bind(5, grant.expiresAt);
     st.Run();
@@ -103,7 +103,8 @@ Value Authorize(ServerContext& context, const httplib::Request& req, Transaction
     const std::string user = req.has_param("user") ? req.get_param_value("user") : "player";
     if (!IsUserKey(user)) return Error(kBadOpenId, "invalid user");
     const std::string code = ServerContext::SecureHex(16);
-    auto st = tx.Prepare("INSERT INTO wx_codes(hash, appid, user, issued_at) VALUES(?, ?, ?, ?)");
+    auto st =
+        tx.Prepare("INSERT INTO wx_codes(hash, appid, \"user\", issued_at) VALUES(?, ?, ?, ?)");
     st.Bind(1, cash::TokenHash(code)).Bind(2, keys.appId).Bind(3, user);
     st.Bind(4, context.NowSeconds());
     st.Run();
@@ -119,8 +120,9 @@ Value AccessToken(ServerContext& context, const httplib::Request& req, Transacti
         return Error(kBadSecret, "invalid appsecret");
     if (req.get_param_value("grant_type") != "authorization_code")
         return Error(kBadGrantType, "invalid grant_type");
-    auto find =
-        tx.Prepare("SELECT user, issued_at, used FROM wx_codes WHERE hash = ? AND appid = ?");
+    auto find = tx.Prepare(
+        "SELECT \"user\", issued_at, used FROM wx_codes WHERE hash = ? AND appid = ? "
+        "FOR UPDATE");
     find.Bind(1, cash::TokenHash(req.get_param_value("code"))).Bind(2, keys.appId);
     if (!find.Step()) return Error(kBadCode, "invalid code");
     const std::string user = find.Text(0);
@@ -276,20 +278,6 @@ std::string HeadPicturePng(int size, std::uint32_t rgb) {
 }
 
 engine::Status InstallOAuth(Router& router, ServerContext& context) {
-    EnsureTables(context.db(), R"sql(
-CREATE TABLE IF NOT EXISTS wx_codes(
-    hash TEXT PRIMARY KEY,
-    appid TEXT NOT NULL,
-    user TEXT NOT NULL,
-    issued_at INTEGER NOT NULL,
-    used INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE IF NOT EXISTS wx_tokens(
-    hash TEXT PRIMARY KEY,
-    kind TEXT NOT NULL,
-    appid TEXT NOT NULL,
-    user TEXT NOT NULL,
-    expires_at INTEGER NOT NULL);
-)sql");
     auto serve = [&context](Value (*work)(ServerContext&, const httplib::Request&, Transaction&)) {
         return [&context, work](const httplib::Request& req, httplib::Response& res) {
             Answer(context, res, [&](Transaction& tx) { return work(context, req, tx); });

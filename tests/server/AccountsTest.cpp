@@ -10,9 +10,10 @@
 namespace servertest {
 namespace {
 
-TEST(Login, AReturningDeviceGetsItsAccountBackWithAFreshToken) {
-    testkit::TempDir dir;
-    const auto db = dir.path() / "server.db";
+class Login : public OnEachStore {};
+
+TEST_P(Login, AReturningDeviceGetsItsAccountBackWithAFreshToken) {
+    const auto db = Store();
     std::int64_t firstId = 0;
     std::string firstToken;
     {
@@ -50,8 +51,8 @@ TEST(Login, AReturningDeviceGetsItsAccountBackWithAFreshToken) {
     EXPECT_EQ(phone.Post("/api/v1/cash/rulelist", Value::object()).code(), 0);
 }
 
-TEST(Login, IsSignedWithUserIdZeroTheTokensIdOrTheDevicesId) {
-    TestServer s;
+TEST_P(Login, IsSignedWithUserIdZeroTheTokensIdOrTheDevicesId) {
+    TestServer s(Store());
     CashClient a(s, "udid-a"), b(s, "udid-b");
     ASSERT_EQ(a.Login().code(), 0);
     ASSERT_EQ(b.Login().code(), 0);
@@ -71,12 +72,12 @@ TEST(Login, IsSignedWithUserIdZeroTheTokensIdOrTheDevicesId) {
     EXPECT_EQ(a.Post("/api/v1/user/login", noDevice, T{.signAs = 0}).code(), 30101);
 }
 
-TEST(Login, AnnouncesUpdatesAndRefusesBlockedDevices) {
+TEST_P(Login, AnnouncesUpdatesAndRefusesBlockedDevices) {
     Value settings = TestSettings();
     settings["localServer"]["minAppVersion"] = 5;
     settings["localServer"]["latestAppVersion"] = 7;
     settings["localServer"]["blockedDevices"] = Value::array({"udid-blocked"});
-    TestServer s({}, settings);
+    TestServer s(Store(), settings);
     struct Case {
         int version, type;
     } cases[] = {{4, 2}, {5, 1}, {6, 1}, {7, 0}, {8, 0}};
@@ -93,6 +94,8 @@ TEST(Login, AnnouncesUpdatesAndRefusesBlockedDevices) {
     CashClient blocked(s, "udid-blocked");
     EXPECT_EQ(blocked.Login().code(), 30201);
 }
+
+EGGIDLE_ON_EACH_STORE(Login);
 
 }  // namespace
 }  // namespace servertest

@@ -19,8 +19,10 @@ Form With(Form f, std::initializer_list<std::pair<std::string, std::string>> mor
 
 }  // namespace
 
-TEST(AnalyticsServer, StoresWellFormedFormsInOrderAndRefusesTheRest) {
-    servertest::TestServer s;
+class AnalyticsServer : public servertest::OnEachStore {};
+
+TEST_P(AnalyticsServer, StoresWellFormedFormsInOrderAndRefusesTheRest) {
+    servertest::TestServer s(Store());
     ASSERT_TRUE(s.server) << s.error;
     httplib::Client http("127.0.0.1", s.server->port());
 
@@ -83,3 +85,5 @@ TEST(AnalyticsServer, StoresWellFormedFormsInOrderAndRefusesTheRest) {
     EXPECT_EQ((*stored)[4].path, "/api/ab_test_tag");
     EXPECT_EQ((*stored)[0].at, s.nowSeconds());
 }
+
+EGGIDLE_ON_EACH_STORE(AnalyticsServer);

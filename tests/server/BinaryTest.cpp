@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "ServerFixture.h"
 #include "support/TestKit.h"
 
 namespace {
@@ -48,9 +49,11 @@ int Wait(Child& c) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-TEST(ServerBinary, ServesOnTheGivenDatabaseAndStopsOnSigterm) {
-    testkit::TempDir dir("eggidle-server-bin");
-    Child c = Spawn({"--port", "0", "--db", (dir.path() / "s.db").string(), "--seed", "3"});
+class ServerBinaryStore : public servertest::OnEachStore {};
+
+TEST_P(ServerBinaryStore, ServesOnTheGivenStoreAndStopsOnSigterm) {
+    const std::string store = Store().string();
+    Child c = Spawn({"--port", "0", "--db", store, "--seed", "3", "--pool", "2"});
     ASSERT_GT(c.pid, 0);
     char line[256] = {};
     ASSERT_TRUE(fgets(line, sizeof line, c.out));
@@ -65,8 +68,17 @@ TEST(ServerBinary, ServesOnTheGivenDatabaseAndStopsOnSigterm) {
     EXPECT_NE(r->body.find("127.0.0.1:" + std::to_string(port)), std::string::npos);
     kill(c.pid, SIGTERM);
     EXPECT_EQ(Wait(c), 0);
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / "s.db"));
+    if (!postgres()) {
+        EXPECT_TRUE(std::filesystem::exists(store));
+    }
+    // Its schema is in place: `migrate` finds nothing to do.
+    Child migrate = Spawn({"migrate", "--db", store});
+    ASSERT_TRUE(fgets(line, sizeof line, migrate.out));
+    EXPECT_NE(std::string(line).find("at schema version"), std::string::npos) << line;
+    EXPECT_EQ(Wait(migrate), 0);
 }
+
+EGGIDLE_ON_EACH_STORE(ServerBinaryStore);
 
 TEST(ServerBinary, RefusesBadOptionsAndBadFaultPlans) {
     testkit::TempDir dir("eggidle-server-bin");

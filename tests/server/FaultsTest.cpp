@@ -40,8 +40,10 @@ TEST(FaultPlan, FirstMatchingRuleDecidesAndTimesRunOut) {
     EXPECT_EQ(plan.Decide("/s3/config.jsonx").kind, K::None);
 }
 
-TEST(Faults, EachKindReachesTheClientAsIntended) {
-    TestServer s;
+class Faults : public OnEachStore {};
+
+TEST_P(Faults, EachKindReachesTheClientAsIntended) {
+    TestServer s(Store());
     CashClient c(s, "udid");
     ASSERT_EQ(c.Login().code(), 0);
     struct Case {
@@ -71,8 +73,8 @@ TEST(Faults, EachKindReachesTheClientAsIntended) {
     EXPECT_EQ(c.Login().data()["balance"]["coins"], 499);
 }
 
-TEST(Faults, StopCutsAnInjectedDelayShort) {
-    TestServer s({}, TestSettings(),
+TEST_P(Faults, StopCutsAnInjectedDelayShort) {
+    TestServer s(Store(), TestSettings(),
                  *server::FaultPlan::FromText(R"({"rules":[{"path":"/","delayMs":60000}]})"));
     std::thread client([&] {
         httplib::Client http("127.0.0.1", s.server->port());
@@ -87,8 +89,8 @@ TEST(Faults, StopCutsAnInjectedDelayShort) {
 
 // A few hundred requests, seeded, over every operation and every kind of fault: each one ends in
 // exactly one outcome the client can tell apart, and the server still serves honestly after.
-TEST(Faults, ASeededStormOverEveryOperationLeavesTheServerServing) {
-    TestServer s({}, TestSettings(), *server::FaultPlan::FromText(R"({"seed": 11, "rules": [
+TEST_P(Faults, ASeededStormOverEveryOperationLeavesTheServerServing) {
+    TestServer s(Store(), TestSettings(), *server::FaultPlan::FromText(R"({"seed": 11, "rules": [
         {"fault": "drop", "probability": 0.12},
         {"fault": "http500", "probability": 0.12},
         {"fault": "empty", "probability": 0.12},
@@ -148,6 +150,8 @@ TEST(Faults, ASeededStormOverEveryOperationLeavesTheServerServing) {
     ASSERT_EQ(c.Login().code(), 0);
     EXPECT_EQ(c.Post("/api/v1/cash/rulelist", Value::object()).code(), 0);
 }
+
+EGGIDLE_ON_EACH_STORE(Faults);
 
 }  // namespace
 }  // namespace servertest

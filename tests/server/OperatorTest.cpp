@@ -29,16 +29,16 @@ Value Settings(std::int64_t coupons) {
 
 /// A server on a file store in a directory of its own, a signed-in player with WeChat bound,
 /// and the operator's own connection to the same store.
-class Operated : public ::testing::Test {
+class Operated : public OnEachStore {
   protected:
     explicit Operated(std::int64_t coupons = 250000)
-        : s(dir.path() / "server.db", Settings(coupons)), player(s, "udid-player") {}
+        : s(Store(), Settings(coupons)), player(s, "udid-player") {}
 
     void SetUp() override {
         ASSERT_TRUE(s.server) << s.error;
         ASSERT_EQ(player.Login().code(), 0);
         ASSERT_EQ(BindWechat(player, "union-player").code(), 0);
-        auto db = server::Database::OpenExisting(dir.path() / "server.db");
+        auto db = server::Database::OpenExisting(Store());
         ASSERT_TRUE(db) << db.error();
         store = std::move(*db);
     }
@@ -57,7 +57,6 @@ class Operated : public ::testing::Test {
         return h.data()["items"];
     }
 
-    testkit::TempDir dir{"eggidle-operator"};
     TestServer s;
     CashClient player;
     std::unique_ptr<server::Database> store;
@@ -68,7 +67,7 @@ class Exact : public Operated {
     Exact() : Operated(10000) {}
 };
 
-TEST_F(Exact, AnApplicationIsCheckedAgainstRuleBalanceAccountAndLimits) {
+TEST_P(Exact, AnApplicationIsCheckedAgainstRuleBalanceAccountAndLimits) {
     const Value wx{{"wx_open_id", "open-union-player"}};
     auto with = [](Value base, Value more) {
         for (auto& [k, v] : more.items()) base[k] = v;
@@ -103,7 +102,7 @@ TEST_F(Exact, AnApplicationIsCheckedAgainstRuleBalanceAccountAndLimits) {
     EXPECT_EQ(ApplyWechat(2).code(), 50102);
 }
 
-TEST_F(Operated, TheNewUserRuleIsOnceAndTheDailyLimitSaysWhy) {
+TEST_P(Operated, TheNewUserRuleIsOnceAndTheDailyLimitSaysWhy) {
     ASSERT_EQ(ApplyWechat(1).code(), 0);
     // Rejected or not, the new-user rule stays used.
     ASSERT_TRUE(ops::Reject(*store, 1, s.nowSeconds()));
@@ -118,7 +117,7 @@ TEST_F(Operated, TheNewUserRuleIsOnceAndTheDailyLimitSaysWhy) {
     EXPECT_EQ(ApplyWechat(2).code(), 0) << "a new day, a new limit";
 }
 
-TEST_F(Operated, PayingAndRejectingHappenOnceAndRejectedCouponsComeBack) {
+TEST_P(Operated, PayingAndRejectingHappenOnceAndRejectedCouponsComeBack) {
     ASSERT_EQ(ApplyWechat(2).code(), 0);  // id 1
     s.AdvanceSeconds(60);
     ASSERT_EQ(player
@@ -161,7 +160,7 @@ TEST_F(Operated, PayingAndRejectingHappenOnceAndRejectedCouponsComeBack) {
     EXPECT_EQ(items[1]["updated_at"], "2026-12-17 12:01:30");
 }
 
-TEST_F(Operated, OneBalanceIsNeverSpentTwiceByRequestsAtOnce) {
+TEST_P(Operated, OneBalanceIsNeverSpentTwiceByRequestsAtOnce) {
     ASSERT_TRUE(ops::GrantCoupons(*store, player.userId, -250000 + 10000));
     std::vector<int> codes(8);
     std::vector<std::thread> threads;
@@ -180,7 +179,7 @@ TEST_F(Operated, OneBalanceIsNeverSpentTwiceByRequestsAtOnce) {
     EXPECT_EQ(Coupons(), 0);
 }
 
-TEST_F(Operated, GrantedCouponsShowInTheNextBalance) {
+TEST_P(Operated, GrantedCouponsShowInTheNextBalance) {
     auto now = ops::GrantCoupons(*store, player.userId, 5000);
     ASSERT_TRUE(now) << now.error();
     EXPECT_EQ(*now, 255000);
@@ -190,10 +189,11 @@ TEST_F(Operated, GrantedCouponsShowInTheNextBalance) {
     EXPECT_EQ(Coupons(), 255000);
 }
 
-TEST_F(Operated, AVerificationCodeIsUsedOnceAndOnlyTheOutboxAndTheOperatorSeeIt) {
+TEST_P(Operated, AVerificationCodeIsUsedOnceAndOnlyTheOutboxAndTheOperatorSeeIt) {
     const std::string number = "8613800138000";
     ASSERT_EQ(player.Post("/api/v1/verifycode/get", {{"phone", number}, {"type", 1}}).code(), 0);
-    auto pending = ops::PendingCodes(*store, dir.path() / "server-sms.jsonl", s.nowSeconds());
+    auto pending = ops::PendingCodes(*store, s.server->context().dataDir() / "server-sms.jsonl",
+                                     s.nowSeconds());
     ASSERT_TRUE(pending) << pending.error();
     ASSERT_EQ(pending->size(), 1u);
     EXPECT_EQ((*pending)[0].phone, number);
@@ -207,7 +207,8 @@ TEST_F(Operated, AVerificationCodeIsUsedOnceAndOnlyTheOutboxAndTheOperatorSeeIt)
     EXPECT_EQ(player.Post("/api/v1/user/phone/bind", {{"phone", number}, {"code", code}}).code(),
               30402)
         << "a code works once";
-    pending = ops::PendingCodes(*store, dir.path() / "server-sms.jsonl", s.nowSeconds());
+    pending = ops::PendingCodes(*store, s.server->context().dataDir() / "server-sms.jsonl",
+                                s.nowSeconds());
     EXPECT_TRUE(pending && pending->empty());
 
     // Five wrong tries spend a code: the right one is refused after them.
@@ -238,7 +239,7 @@ TEST_F(Operated, AVerificationCodeIsUsedOnceAndOnlyTheOutboxAndTheOperatorSeeIt)
         << "the fifth wrong try spent it";
 }
 
-TEST_F(Operated, AUnionIdBoundElsewhereIsRefusedAndItsOwnAccountMayBindItAgain) {
+TEST_P(Operated, AUnionIdBoundElsewhereIsRefusedAndItsOwnAccountMayBindItAgain) {
     CashClient other(s, "udid-other");
     ASSERT_EQ(other.Login().code(), 0);
     EXPECT_EQ(BindWechat(other, "union-player").code(), 30406);
@@ -258,8 +259,11 @@ struct Ran {
     std::string out;
 };
 
-Ran Command(const std::vector<std::string>& args) {
-    std::string line = EGGIDLE_SERVER_BIN;
+/// Runs the server's command line in folder `cwd` (where a PostgreSQL store's server keeps its
+/// outbox).
+Ran Command(const std::vector<std::string>& args, const std::filesystem::path& cwd = {}) {
+    std::string line = cwd.empty() ? "" : "cd '" + cwd.string() + "' && ";
+    line += EGGIDLE_SERVER_BIN;
     for (const auto& a : args) line += " '" + a + "'";
     line += " 2>&1";
     Ran r;
@@ -272,8 +276,8 @@ Ran Command(const std::vector<std::string>& args) {
     return r;
 }
 
-TEST_F(Operated, TheCommandLineWorksOnTheStoreOfARunningServer) {
-    const std::string db = (dir.path() / "server.db").string();
+TEST_P(Operated, TheCommandLineWorksOnTheStoreOfARunningServer) {
+    const std::string db = Store().string();
     ASSERT_EQ(ApplyWechat(2).code(), 0);
 
     Ran list = Command({"applications", "--db", db});
@@ -294,7 +298,7 @@ TEST_F(Operated, TheCommandLineWorksOnTheStoreOfARunningServer) {
 
     ASSERT_EQ(
         player.Post("/api/v1/verifycode/get", {{"phone", "8613900139000"}, {"type", 1}}).code(), 0);
-    Ran codes = Command({"codes", "--db", db});
+    Ran codes = Command({"codes", "--db", db}, s.server->context().dataDir());
     EXPECT_EQ(codes.status, 0) << codes.out;
     EXPECT_NE(codes.out.find("8613900139000"), std::string::npos) << codes.out;
     EXPECT_NE(codes.out.find("验证码"), std::string::npos) << codes.out;
@@ -302,10 +306,16 @@ TEST_F(Operated, TheCommandLineWorksOnTheStoreOfARunningServer) {
     for (const auto& bad : std::vector<std::vector<std::string>>{
              {"pay", "--db", db}, {"pay", "x", "--db", db}, {"frobnicate", "--db", db}})
         EXPECT_EQ(Command(bad).status, 2) << bad[0];
-    Ran missing = Command({"applications", "--db", (dir.path() / "none.db").string()});
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "none.db")) << "nothing is created";
+    const auto none = Store().parent_path() / "none.db";
+    Ran missing =
+        Command({"applications", "--db",
+                 postgres() ? testkit::PgCluster::Shared().Address("no_such_db") : none.string()});
+    EXPECT_EQ(missing.status, 1) << missing.out;
+    EXPECT_FALSE(std::filesystem::exists(none)) << "nothing is created";
 }
+
+EGGIDLE_ON_EACH_STORE(Operated);
+EGGIDLE_ON_EACH_STORE(Exact);
 
 }  // namespace
 }  // namespace servertest

@@ -9,8 +9,11 @@ namespace {
 
 // Made with the openssl command line and Python's hashlib, not with the code under test, so a
 // fault shared by the server's two directions (sealing and opening) cannot hide.
-TEST(CashWire, MatchesIndependentlyComputedRequests) {
-    TestServer s;
+class CashWire : public OnEachStore {};
+class CashRequestChecks : public OnEachStore {};
+
+TEST_P(CashWire, MatchesIndependentlyComputedRequests) {
+    TestServer s(Store());
     struct Case {
         const char* json;
         std::int64_t userId;
@@ -35,8 +38,8 @@ TEST(CashWire, MatchesIndependentlyComputedRequests) {
     EXPECT_FALSE(s.cipher->Open("AAAAAAAAAAAAAAAAAAAAAA=="));  // one block, wrong padding
 }
 
-TEST(CashRequestChecks, RefuseWhatIsNotTheSignedInAccountsOwnRequest) {
-    TestServer s;
+TEST_P(CashRequestChecks, RefuseWhatIsNotTheSignedInAccountsOwnRequest) {
+    TestServer s(Store());
     ASSERT_TRUE(s.server) << s.error;
     CashClient alice(s, "device-alice"), bob(s, "device-bob");
     ASSERT_EQ(alice.Login().code(), 0);
@@ -74,8 +77,8 @@ TEST(CashRequestChecks, RefuseWhatIsNotTheSignedInAccountsOwnRequest) {
     EXPECT_EQ(check.data()["balance"]["coins"], 500 - 30);
 }
 
-TEST(CashRequestChecks, AnIncompleteFormIsRefusedAndEveryAnswerIsDated) {
-    TestServer s;
+TEST_P(CashRequestChecks, AnIncompleteFormIsRefusedAndEveryAnswerIsDated) {
+    TestServer s(Store());
     httplib::Client http("127.0.0.1", s.server->port());
     auto r = http.Post("/api/v1/cash/rulelist", httplib::Params{{"data", "x"}, {"timestamp", "1"}});
     ASSERT_TRUE(r);
@@ -92,6 +95,9 @@ TEST(CashRequestChecks, AnIncompleteFormIsRefusedAndEveryAnswerIsDated) {
     EXPECT_EQ(missing->status, 404);
     EXPECT_EQ(CashClient::Read(missing).code(), 20101);
 }
+
+EGGIDLE_ON_EACH_STORE(CashWire);
+EGGIDLE_ON_EACH_STORE(CashRequestChecks);
 
 }  // namespace
 }  // namespace servertest

@@ -8,10 +8,10 @@
 namespace servertest {
 namespace {
 
-class Rules : public ::testing::Test {
+class Rules : public OnEachStore {
   protected:
     explicit Rules(Value settings = TestSettings())
-        : s({}, std::move(settings)), phone(s, "udid") {}
+        : s(Store(), std::move(settings)), phone(s, "udid") {}
     void SetUp() override {
         ASSERT_TRUE(s.server) << s.error;
         ASSERT_EQ(phone.Login().code(), 0);
@@ -24,7 +24,7 @@ class Rules : public ::testing::Test {
     CashClient phone;
 };
 
-TEST_F(Rules, SpendingChecksTypeAmountAndBalanceAndARefusalChangesNothing) {
+TEST_P(Rules, SpendingChecksTypeAmountAndBalanceAndARefusalChangesNothing) {
     struct Case {
         int type, amount, code;
     } cases[] = {
@@ -42,7 +42,7 @@ TEST_F(Rules, SpendingChecksTypeAmountAndBalanceAndARefusalChangesNothing) {
     EXPECT_EQ(phone.Post("/api/v1/coin/consume", {{"type", 2}}).code(), 40502);
 }
 
-TEST_F(Rules, PrizesAreBoundedByTheirMultiplier) {
+TEST_P(Rules, PrizesAreBoundedByTheirMultiplier) {
     struct Case {
         const char* path;
         Value body;
@@ -67,7 +67,7 @@ TEST_F(Rules, PrizesAreBoundedByTheirMultiplier) {
     EXPECT_EQ(Balance()["coins"], 500 + 15 + 30 + 75 + 20 + 60);
 }
 
-TEST_F(Rules, ADailyTaskPaysOnceADayAndAgainTheNextDay) {
+TEST_P(Rules, ADailyTaskPaysOnceADayAndAgainTheNextDay) {
     const Value claim{{"amount", 30}, {"task_type", 6}, {"from_ad", 1}};
     ASSERT_EQ(phone.Post("/api/v1/dailytask/coin", claim).code(), 0);
     Answer again = phone.Post("/api/v1/dailytask/coin", claim);
@@ -83,7 +83,7 @@ TEST_F(Rules, ADailyTaskPaysOnceADayAndAgainTheNextDay) {
     EXPECT_EQ(phone.Post("/api/v1/dailytask/coin", claim).code(), 0);
 }
 
-TEST_F(Rules, SmashDrawsCouponsBoundedByTheLastSnapshotsLevel) {
+TEST_P(Rules, SmashDrawsCouponsBoundedByTheLastSnapshotsLevel) {
     // The first try always draws coupons, within level 1's bound.
     Answer first = phone.Post("/api/v1/plovery/smash", {{"type", 1}});
     ASSERT_EQ(first.code(), 0) << first.body;
@@ -119,7 +119,7 @@ TEST_F(Rules, SmashDrawsCouponsBoundedByTheLastSnapshotsLevel) {
     EXPECT_GT(coins, 0);
 }
 
-TEST_F(Rules, BoughtSmashesCostDiamondsTenADay) {
+TEST_P(Rules, BoughtSmashesCostDiamondsTenADay) {
     for (int i = 0; i < 2; ++i)
         ASSERT_EQ(phone.Post("/api/v1/plovery/smash", {{"type", 2}}).code(), 0);
     // 100 diamonds left: refused, and the refusal took nothing.
@@ -144,7 +144,7 @@ class CashOut : public Rules {
     }
 };
 
-TEST_F(CashOut, ApplicationsFollowTheRules) {
+TEST_P(CashOut, ApplicationsFollowTheRules) {
     Answer rules = phone.Post("/api/v1/cash/rulelist", Value::object());
     ASSERT_EQ(rules.code(), 0);
     ASSERT_FALSE(rules.data()["items"].empty());
@@ -188,7 +188,7 @@ class AutoSettle : public CashOut {
     AutoSettle() : CashOut(Settling()) {}
 };
 
-TEST_F(AutoSettle, HistoryListsNewestFirstAndSettlesLater) {
+TEST_P(AutoSettle, HistoryListsNewestFirstAndSettlesLater) {
     ASSERT_EQ(BindWechat(phone, "u1")["code"], 0);
     ASSERT_EQ(Apply({{"cash_config_id", 1}, {"wx_open_id", "open-u1"}}), 0);
     s.AdvanceSeconds(60);
@@ -213,7 +213,7 @@ TEST_F(AutoSettle, HistoryListsNewestFirstAndSettlesLater) {
               50201);
 }
 
-TEST_F(CashOut, AWechatAccountBindsToOneAccountOnly) {
+TEST_P(CashOut, AWechatAccountBindsToOneAccountOnly) {
     CashClient other(s, "udid-other");
     ASSERT_EQ(other.Login().code(), 0);
     EXPECT_EQ(BindWechat(phone, "u1")["code"], 0);
@@ -223,7 +223,7 @@ TEST_F(CashOut, AWechatAccountBindsToOneAccountOnly) {
     EXPECT_EQ(other.Post("/api/v1/user/wechat/bind", {{"unionid", ""}}).code(), 10204);
 }
 
-TEST_F(Rules, APhoneBindsWithTheCodeTextedToIt) {
+TEST_P(Rules, APhoneBindsWithTheCodeTextedToIt) {
     auto& outbox = s.server->context().Shared<server::cash::Outbox>();
     auto code = [&] {
         const std::string text = outbox.Recent().back().text;
@@ -253,6 +253,10 @@ TEST_F(Rules, APhoneBindsWithTheCodeTextedToIt) {
     EXPECT_EQ(other.Post("/api/v1/user/phone/bind", {{"phone", number}, {"code", code()}}).code(),
               30405);
 }
+
+EGGIDLE_ON_EACH_STORE(Rules);
+EGGIDLE_ON_EACH_STORE(CashOut);
+EGGIDLE_ON_EACH_STORE(AutoSettle);
 
 }  // namespace
 }  // namespace servertest

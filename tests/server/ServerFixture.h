@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <atomic>
@@ -12,6 +13,9 @@
 #include "engine/services/json/Json.h"
 #include "server/Server.h"
 #include "server/cash/Wire.h"
+#include "server/core/Database.h"
+#include "support/PgCluster.h"
+#include "support/TestKit.h"
 
 namespace servertest {
 
@@ -37,6 +41,52 @@ inline Value WechatBindBody(const std::string& unionId) {
                  {"unionid", unionId}};
 }
 
+}  // namespace servertest
+
+namespace server {
+/// Test names say which store they ran on.
+inline void PrintTo(StoreKind kind, std::ostream* out) {
+    *out << (kind == StoreKind::Sqlite ? "SQLite" : "PostgreSQL");
+}
+}  // namespace server
+
+namespace servertest {
+
+/// Tests of a suite derived from this run once on each backend of the store: a SQLite file and
+/// a PostgreSQL database of their own (EGGIDLE_ON_EACH_STORE after the suite).
+class OnEachStore : public ::testing::TestWithParam<server::StoreKind> {
+  protected:
+    ~OnEachStore() override {
+        if (!pg_.empty()) testkit::PgCluster::Shared().DropDatabase(pg_);
+    }
+
+    bool postgres() const { return GetParam() == server::StoreKind::Postgres; }
+
+    /// The test's store, empty when first asked for, the same one after.
+    std::filesystem::path Store() {
+        if (!postgres()) return storeDir_.path() / "server.db";
+        if (pg_.empty()) {
+            auto& cluster = testkit::PgCluster::Shared();
+            if (!cluster.ok())
+                ADD_FAILURE() << "no PostgreSQL for the test: " << cluster.error();
+            else
+                pg_ = cluster.NewDatabase();
+        }
+        return pg_;
+    }
+
+  private:
+    testkit::TempDir storeDir_{"eggidle-store"};
+    std::string pg_;
+};
+
+#define EGGIDLE_ON_EACH_STORE(Suite)                                                             \
+    INSTANTIATE_TEST_SUITE_P(                                                                    \
+        On, Suite, ::testing::Values(server::StoreKind::Sqlite, server::StoreKind::Postgres),    \
+        [](const ::testing::TestParamInfo<server::StoreKind>& info) {                            \
+            return std::string(info.param == server::StoreKind::Sqlite ? "Sqlite" : "Postgres"); \
+        })
+
 /// A local server on a free loopback port with a clock the test moves.
 class TestServer {
   public:
@@ -45,6 +95,8 @@ class TestServer {
                         std::optional<server::console::ConsoleOptions> console = std::nullopt) {
         server::ServerOptions o;
         o.console = std::move(console);
+        // A PostgreSQL store has no folder of its own for the outbox: the test's files go here.
+        if (server::IsPostgresAddress(db.string())) o.dataDir = files.path();
         o.database = std::move(db);
         o.settings = settings;
         o.faults = std::move(faults);
@@ -69,6 +121,7 @@ class TestServer {
     std::int64_t nowSeconds() const { return clockMs.load() / 1000; }
     void AdvanceSeconds(std::int64_t s) { clockMs += s * 1000; }
 
+    testkit::TempDir files{"eggidle-server-files"};
     /// 2026-12-17 12:00:00 UTC.
     std::atomic<std::int64_t> clockMs{1797508800000};
     std::unique_ptr<server::LocalServer> server;

@@ -38,8 +38,10 @@ TEST(IpInfo, ReportsTheConfiguredCountry) {
     }
 }
 
-TEST(IpRecord, IsTakenBeforeTheLoginAnsweredButNotWithABadTokenOrSignature) {
-    TestServer s;
+class IpRecord : public OnEachStore {};
+
+TEST_P(IpRecord, IsTakenBeforeTheLoginAnsweredButNotWithABadTokenOrSignature) {
+    TestServer s(Store());
     CashClient early(s, "udid");
     const Value report{{"url", "http://127.0.0.1/ipinfo"}, {"country_code", "CN"}};
     using T = CashClient::Tamper;
@@ -54,6 +56,8 @@ TEST(IpRecord, IsTakenBeforeTheLoginAnsweredButNotWithABadTokenOrSignature) {
         early.Post("/api/v1/cash/rulelist", Value::object(), T{.signAs = 0, .token = ""}).code(),
         10201);
 }
+
+EGGIDLE_ON_EACH_STORE(IpRecord);
 
 TEST(LocalServer, RefusesToStartWithoutUsableKeys) {
     Value settings = TestSettings();

@@ -61,8 +61,10 @@ int ErrCode(const Answer& a) {
     return a.doc.is_object() && a.doc.contains("errcode") ? a.doc["errcode"].get<int>() : 0;
 }
 
-TEST(WechatOAuth, CodeTokenUserAndPicture) {
-    TestServer s({}, WechatSettings());
+class WechatOAuth : public OnEachStore {};
+
+TEST_P(WechatOAuth, CodeTokenUserAndPicture) {
+    TestServer s(Store(), WechatSettings());
     ASSERT_TRUE(s.server) << s.error;
     WechatClient wx(s);
     Answer code = wx.Authorize();
@@ -103,8 +105,8 @@ TEST(WechatOAuth, CodeTokenUserAndPicture) {
     EXPECT_NE(other.doc["unionid"], token.doc["unionid"]);
 }
 
-TEST(WechatOAuth, CodesAreSingleUseExpireAndNeedTheAppsKeys) {
-    TestServer s({}, WechatSettings());
+TEST_P(WechatOAuth, CodesAreSingleUseExpireAndNeedTheAppsKeys) {
+    TestServer s(Store(), WechatSettings());
     WechatClient wx(s);
     EXPECT_EQ(ErrCode(wx.Authorize("wx_other_app_0000")), server::wechat::kBadAppId);
 
@@ -121,8 +123,8 @@ TEST(WechatOAuth, CodesAreSingleUseExpireAndNeedTheAppsKeys) {
     EXPECT_EQ(ErrCode(wx.Exchange(late)), server::wechat::kCodeExpired);
 }
 
-TEST(WechatOAuth, AccessTokensExpireAndRefresh) {
-    TestServer s({}, WechatSettings());
+TEST_P(WechatOAuth, AccessTokensExpireAndRefresh) {
+    TestServer s(Store(), WechatSettings());
     WechatClient wx(s);
     Value token = wx.Exchange(wx.Authorize().doc["code"].get<std::string>()).doc;
 
@@ -150,13 +152,15 @@ TEST(WechatOAuth, AccessTokensExpireAndRefresh) {
               server::wechat::kRefreshExpired);
 }
 
-TEST(WechatOAuth, WithoutConfiguredKeysNothingIsIssued) {
-    TestServer s;  // no wechat.* settings
+TEST_P(WechatOAuth, WithoutConfiguredKeysNothingIsIssued) {
+    TestServer s(Store());  // no wechat.* settings
     ASSERT_TRUE(s.server) << s.error;
     WechatClient wx(s);
     EXPECT_EQ(ErrCode(wx.Authorize("")), server::wechat::kBadAppId);
     EXPECT_EQ(ErrCode(wx.Exchange("x", "", "")), server::wechat::kBadAppId);
 }
+
+EGGIDLE_ON_EACH_STORE(WechatOAuth);
 
 }  // namespace
 }  // namespace servertest

@@ -1,0 +1,202 @@
+// The store in a SQLite file: one connection, one writer at a time. WAL with synchronous=NORMAL: a
+// crash may lose the last transactions, never corrupt the file.
+
+#include <sqlite3.h>
+
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "engine/services/common/ServiceLog.h"
+#include "server/core/StoreBackend.h"
+
+namespace server::store {
+
+namespace {
+
+/// How long a statement waits for a write lock another connection holds.
+constexpr int kServerBusyMs = 5000;
+constexpr int kOperatorBusyMs = 10000;
+
+/// SQLite's transaction holds the store's write lock from BEGIN IMMEDIATE: the row locks that
+/// `FOR UPDATE` asks for are implied, and SQLite does not know the clause.
+std::string WithoutRowLocks(std::string sql) {
+    for (auto at = sql.find(" FOR UPDATE"); at != std::string::npos; at = sql.find(" FOR UPDATE"))
+        sql.erase(at, 11);
+    return sql;
+}
+
+class SqliteCursor final : public Cursor {
+  public:
+    explicit SqliteCursor(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    ~SqliteCursor() override { sqlite3_finalize(stmt_); }
+    void Reset() override {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    void Bind(int index, std::int64_t value) override { sqlite3_bind_int64(stmt_, index, value); }
+    void Bind(int index, std::string_view value) override {
+        sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT);
+    }
+    void BindNull(int index) override { sqlite3_bind_null(stmt_, index); }
+    int Step(Failure& failure) override {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return 1;
+        if (rc == SQLITE_DONE) return 0;
+        failure.message = sqlite3_errmsg(sqlite3_db_handle(stmt_));
+        return -1;
+    }
+    std::int64_t Int(int column) const override { return sqlite3_column_int64(stmt_, column); }
+    std::string Text(int column) const override {
+        const auto* p = sqlite3_column_text(stmt_, column);
+        if (!p) return {};
+        return std::string(reinterpret_cast<const char*>(p),
+                           static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+    }
+    bool IsNull(int column) const override {
+        return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+    }
+    void End() { sqlite3_reset(stmt_); }
+
+  private:
+    sqlite3_stmt* stmt_;
+};
+
+class SqliteConnection final : public Connection {
+  public:
+    explicit SqliteConnection(sqlite3* db) : db_(db) {}
+    ~SqliteConnection() override {
+        cache_.clear();
+        sqlite3_close(db_);
+    }
+
+    Cursor* Prepare(const char* sql, Failure& failure) override {
+        auto it = cache_.find(std::string_view(sql));
+        SqliteCursor* cursor = nullptr;
+        if (it != cache_.end()) {
+            cursor = it->second.get();
+        } else {
+            sqlite3_stmt* stmt = nullptr;
+            const std::string text = WithoutRowLocks(sql);
+            if (sqlite3_prepare_v3(db_, text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt,
+                                   nullptr) != SQLITE_OK) {
+                failure.message = std::string("cannot prepare: ") + sqlite3_errmsg(db_);
+                return nullptr;
+            }
+            cursor = cache_.emplace(sql, std::make_unique<SqliteCursor>(stmt)).first->second.get();
+        }
+        cursor->Reset();
+        used_.push_back(cursor);
+        return cursor;
+    }
+
+    bool Exec(const std::string& sql, Failure& failure) override {
+        char* err = nullptr;
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) == SQLITE_OK) return true;
+        failure.message = err ? err : sqlite3_errmsg(db_);
+        sqlite3_free(err);
+        return false;
+    }
+
+    bool Begin(Failure& failure) override {
+        if (!durable_ && schemaReady_) {
+            sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+            durable_ = true;
+        }
+        if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK)
+            return true;
+        failure.message = std::string("cannot begin: ") + sqlite3_errmsg(db_);
+        return false;
+    }
+
+    bool Commit(Failure& failure) override {
+        if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+        failure.message = std::string("cannot commit: ") + sqlite3_errmsg(db_);
+        Rollback();
+        return false;
+    }
+
+    void Rollback() override { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
+
+    void EndStatements() override {
+        // A statement left on a row keeps its read snapshot open past the commit; the next BEGIN
+        // IMMEDIATE on that old snapshot then fails at once (not after the busy wait) as soon as
+        // another connection (the operator's) has written.
+        for (SqliteCursor* used : used_) used->End();
+        used_.clear();
+    }
+
+    // Flushes stay off while the store is made and its schema written (a fresh file costs some
+    // 30 ms of flushes otherwise); the first request after turns them on.
+    void SchemaReady() override { schemaReady_ = true; }
+    bool Healthy() const override { return true; }
+    bool Reconnect(std::string&) override { return true; }
+
+  private:
+    sqlite3* db_;
+    std::map<std::string, std::unique_ptr<SqliteCursor>, std::less<>> cache_;
+    std::vector<SqliteCursor*> used_;
+    bool schemaReady_ = false;
+    bool durable_ = false;
+};
+
+class SqliteFile final : public Backend {
+  public:
+    SqliteFile(std::string name, bool existingOnly)
+        : name_(std::move(name)), existingOnly_(existingOnly) {}
+
+    engine::Result<std::unique_ptr<Connection>> Connect() override {
+        for (int attempt = 0;; ++attempt) {
+            sqlite3* db = nullptr;
+            const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
+                              (existingOnly_ ? 0 : SQLITE_OPEN_CREATE);
+            const int rc = sqlite3_open_v2(name_.c_str(), &db, flags, nullptr);
+            if (rc != SQLITE_OK) {
+                std::string why = db ? sqlite3_errmsg(db) : "out of memory";
+                sqlite3_close(db);
+                return engine::Error{"cannot open the server database " + name_ + ": " + why};
+            }
+            // Another process (the operator's command line) may hold the write lock a moment.
+            sqlite3_busy_timeout(db, existingOnly_ ? kOperatorBusyMs : kServerBusyMs);
+            char* err = nullptr;
+            const int prc = sqlite3_exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL;",
+                                         nullptr, nullptr, &err);
+            if (prc == SQLITE_OK) return std::unique_ptr<Connection>(new SqliteConnection(db));
+            std::string why = err ? err : sqlite3_errmsg(db);
+            sqlite3_free(err);
+            sqlite3_close(db);
+            const bool broken = prc == SQLITE_NOTADB || prc == SQLITE_CORRUPT;
+            if (!broken || attempt > 0 || name_ == ":memory:" || existingOnly_)
+                return engine::Error{"cannot use the server database " + name_ + ": " + why};
+            // A file that is not a database: keep it beside, under another name, for whoever
+            // wants to look, and start a fresh store (the game's login makes its account again).
+            const std::string aside = name_ + ".broken-" + std::to_string(std::time(nullptr));
+            std::error_code ec;
+            std::filesystem::rename(name_, aside, ec);
+            for (const char* suffix : {"-wal", "-shm"})
+                std::filesystem::rename(name_ + suffix, aside + suffix, ec);
+            if (std::filesystem::exists(name_))
+                return engine::Error{"cannot use the server database " + name_ + ": " + why};
+            engine::ServiceLog(engine::LogType::Warning, "[LocalServer] " + name_ + " was not a " +
+                                                             "database (" + why + "); kept as " +
+                                                             aside + ", starting a new one");
+        }
+    }
+
+    std::string Dialect(std::string_view sql) const override { return std::string(sql); }
+    const char* MigrationLock() const override { return ""; }  // BEGIN IMMEDIATE is the lock
+
+  private:
+    std::string name_;
+    bool existingOnly_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> SqliteBackend(std::string file, bool existingOnly) {
+    return std::make_unique<SqliteFile>(std::move(file), existingOnly);
+}
+
+}  // namespace server::store
