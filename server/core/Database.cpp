@@ -60,10 +60,7 @@ bool Statement::Step() {
     if (!cursor_ || tx_.failed()) return false;
     store::Failure failure;
     const int rc = cursor_->Step(failure);
-    if (rc < 0) {
-        tx_.Fail(failure.message, failure.retry);
-        if (failure.lost) tx_.Fail("connection lost");
-    }
+    if (rc < 0) tx_.Fail(failure.message, failure.retry);
     return rc > 0;
 }
 

@@ -9,12 +9,14 @@ import sqlite3
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import zlib
 
 SOURCE_DIR = os.environ.get(
     "EGGIDLE_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
 ASSETS = os.path.join(SOURCE_DIR, "assets")
+PG_CLUSTER = os.path.join(SOURCE_DIR, "tests", "support", "pg_cluster.py")
 
 
 def game_binary():
@@ -205,3 +207,43 @@ def xdo(env, *args):
 def to_window(x, y):
     """Design units to pixels of the default window."""
     return int(x * WINDOW_SCALE), int((1280 - y) * WINDOW_SCALE)
+
+
+def psql(conninfo, sql):
+    """One statement through psql; what it printed (unaligned, tuples only)."""
+    run = subprocess.run(["psql", "-X", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-d", conninfo,
+                          "-c", sql], capture_output=True, text=True, timeout=60)
+    assert run.returncode == 0, run.stderr
+    return run.stdout.strip()
+
+
+class PgCluster:
+    """A throw-away PostgreSQL cluster: the run's if ctest started one (pg.start), else one of
+    this script's own, stopped by close()."""
+
+    def __init__(self):
+        build = os.path.dirname(os.path.dirname(os.path.abspath(game_binary())))
+        self.state, self.own = os.path.join(build, "pg-cluster"), False
+        if not self.up():
+            self.state, self.own = tempfile.mkdtemp(prefix="eggidle-pgstate-"), True
+            subprocess.run([sys.executable, PG_CLUSTER, "start", self.state], check=True,
+                           stdout=subprocess.DEVNULL)
+        self.admin = open(os.path.join(self.state, "conninfo")).read().strip()
+
+    def up(self):
+        try:
+            conninfo = open(os.path.join(self.state, "conninfo")).read().strip()
+        except OSError:
+            return False
+        return subprocess.run(["psql", "-X", "-d", conninfo, "-c", "SELECT 1"],
+                              capture_output=True).returncode == 0
+
+    def database(self, name):
+        """A new, empty database: its connection string."""
+        psql(self.admin, "DROP DATABASE IF EXISTS %s WITH (FORCE)" % name)
+        psql(self.admin, "CREATE DATABASE %s" % name)
+        return self.admin.replace("dbname=postgres", "dbname=" + name)
+
+    def close(self):
+        if self.own:
+            subprocess.run([sys.executable, PG_CLUSTER, "stop", self.state])

@@ -6,8 +6,7 @@ WeChat (the code issued by one process, the binding made on the other); the oper
 coupons from the command line on the same database, the restarted game shows them, applies for
 1 yuan, and the operator's payment shows in its history.
 
-The database is a fresh one in the run's throw-away cluster (ctest's pg.start), or in a cluster
-this script starts itself when run by hand."""
+The database is a fresh one in the run's throw-away cluster (eggidle_e2e.PgCluster)."""
 import json
 import os
 import socket
@@ -17,55 +16,15 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from eggidle_e2e import ASSETS, SOURCE_DIR, Game, game_binary, limit_run, wait_for  # noqa: E402
+from eggidle_e2e import ASSETS, Game, PgCluster, game_binary, limit_run, psql, wait_for  # noqa: E402
 from test_cashout import (NICKNAME, bind_wechat, find, history_rows, open_account_page,  # noqa: E402
                           open_finished_history, open_withdrawal, rule_items, text_of)
 from test_rewards import play_guide  # noqa: E402
-
-CLUSTER = os.path.join(SOURCE_DIR, "tests", "support", "pg_cluster.py")
-
 
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
-
-
-def psql(conninfo, sql):
-    run = subprocess.run(["psql", "-X", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-d", conninfo,
-                          "-c", sql], capture_output=True, text=True, timeout=60)
-    assert run.returncode == 0, run.stderr
-    return run.stdout.strip()
-
-
-class Cluster:
-    """The run's cluster if ctest started one, else one of this script's own."""
-
-    def __init__(self):
-        build = os.path.dirname(os.path.dirname(os.path.abspath(game_binary())))
-        self.state, self.own = os.path.join(build, "pg-cluster"), False
-        if not self.up():
-            self.state, self.own = tempfile.mkdtemp(prefix="eggidle-pgstate-"), True
-            subprocess.run([sys.executable, CLUSTER, "start", self.state], check=True,
-                           stdout=subprocess.DEVNULL)
-        self.admin = open(os.path.join(self.state, "conninfo")).read().strip()
-
-    def up(self):
-        try:
-            conninfo = open(os.path.join(self.state, "conninfo")).read().strip()
-        except OSError:
-            return False
-        return subprocess.run(["psql", "-X", "-d", conninfo, "-c", "SELECT 1"],
-                              capture_output=True).returncode == 0
-
-    def database(self, name):
-        psql(self.admin, "DROP DATABASE IF EXISTS %s WITH (FORCE)" % name)
-        psql(self.admin, "CREATE DATABASE %s" % name)
-        return self.admin.replace("dbname=postgres", "dbname=" + name)
-
-    def close(self):
-        if self.own:
-            subprocess.run([sys.executable, CLUSTER, "stop", self.state])
 
 
 def start_server(server_bin, port, store, settings, data):
@@ -85,7 +44,7 @@ def start_server(server_bin, port, store, settings, data):
 
 def main():
     limit_run(300, "the run against PostgreSQL")
-    cluster = Cluster()
+    cluster = PgCluster()
     servers = []
     try:
         store = cluster.database("e2e_%d" % os.getpid())

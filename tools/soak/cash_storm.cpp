@@ -1,31 +1,43 @@
-// eggidle-cash-storm: many players cashing out at once against one local server, with operators
+// eggidle-cash-storm: many players cashing out at once against the cash server, with operators
 // paying and rejecting beside them, then a check of the store.
 //
-// Starts a server in this process on a file store (real HTTP on loopback, the game's sealed and
-// signed forms). Players come in pairs that share one account and token (two devices' worth of
-// requests on one balance): each binds WeChat with a union id drawn from a small shared pool (so
-// accounts race for the same union id), applies for WeChat and Alipay rules, reads its history.
-// Operator threads, each on a connection of its own as `eggidle-server pay/reject` would be,
-// pay and reject the applications they list (a pass every 20 ms), several of them racing for the
-// same one. Then:
-//   - every account's coupons = its start + coupons given back by rejections − every accepted
-//     application's coupons, and the accepted applications are exactly the answers with code 0;
-//   - no application was settled (paid or rejected) by more than one operator call, and every
-//     settled one by exactly one;
-//   - no union id is bound to two accounts, and no account to two union ids.
-// Exit status 0 when every request got an answer (no transport failure, no 500) and every check
-// holds.
+// By default one server runs in this process on a SQLite file. With --servers N, N eggidle-server
+// processes run on one store (--db: a SQLite file or a PostgreSQL address), as behind a load
+// balancer, and every player spreads its requests over them; the operators then pay and reject
+// from the command line (`eggidle-server pay/reject ID --db …`), one process per call.
+// --kill-after N kills the first server process with SIGKILL once the servers have been sent N
+// requests: its requests without an answer are counted as lost and sent again to another process.
 //
-//     eggidle-cash-storm [--clients N] [--rounds N] [--operators N] [--server-threads N] [--seed N]
+// Players come in pairs that share one account and token (two devices' worth of requests on one
+// balance): each binds WeChat with a union id drawn from a small shared pool (so accounts race
+// for the same union id), applies for WeChat and Alipay rules, buys eggs with diamonds, claims
+// daily tasks, reads its history. Operator threads pay and reject what they list (a pass every
+// 20 ms), several racing for the same application. Then, for this run's accounts:
+//   - coupons = start + coupons given back by rejections − every stored application's coupons;
+//   - stored applications ≥ the answers with code 0, and ≤ those plus the ones lost unanswered;
+//   - diamonds = start + answered claims − answered purchases, give or take only what was lost
+//     unanswered;
+//   - no application settled (paid or rejected) by more than one operator call, and every
+//     settled one by exactly one;
+//   - no union id bound to two accounts, and no account to two union ids.
+// Exit status 0 when every request to a live server got an answer (no transport failure, no
+// 500) and every check holds.
+//
+//     eggidle-cash-storm [--clients N] [--rounds N] [--operators N] [--server-threads N]
+//                        [--seed N] [--servers N] [--db STORE] [--kill-after N]
+//                        [--server-bin PATH]
 
 #include <httplib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -33,6 +45,7 @@
 #include <thread>
 #include <vector>
 
+#include "ServerProcess.h"
 #include "engine/services/json/Json.h"
 #include "server/Server.h"
 #include "server/cash/CashApi.h"
@@ -46,6 +59,7 @@ namespace ops = server::cash::ops;
 
 const server::cash::CashKeys kKeys{"0123456789abcdef", "fedcba9876543210", "saltsaltsalt"};
 constexpr std::int64_t kStartCoupons = 120000;
+constexpr std::int64_t kStartDiamonds = 500;
 constexpr int kUnionPool = 12;
 
 std::int64_t NowSeconds() {
@@ -60,6 +74,12 @@ long long Arg(int argc, char** argv, const char* name, long long fallback) {
     return fallback;
 }
 
+std::string TextArg(int argc, char** argv, const char* name, std::string fallback) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == name) return argv[i + 1];
+    return fallback;
+}
+
 /// One account as both of its players see it.
 struct Account {
     std::mutex mutex;
@@ -67,21 +87,58 @@ struct Account {
     std::string token;
     std::string openId;  // of the union id last bound with code 0 (either twin)
     std::atomic<long long> accepted{0};
+    std::atomic<long long> lostApplications{0};          // applications sent and never answered
+    std::atomic<long long> diamonds{kStartDiamonds};     // from the answers with code 0
+    std::atomic<long long> lostGains{0}, lostSpends{0};  // diamonds of requests never answered
     std::atomic<bool> ready{false};
+};
+
+/// A server process (or the one in this process): where to send requests, and whether it was
+/// killed.
+struct Endpoint {
+    int port = 0;
+    soak::ServerProcess process;
+    std::atomic<bool> dead{false};
+    std::atomic<long long> served{0};
 };
 
 class Player {
   public:
-    Player(int port, const server::cash::BodyCipher& cipher)
-        : http_("127.0.0.1", port), cipher_(cipher) {
-        http_.set_tcp_nodelay(true);
-        http_.set_read_timeout(30, 0);
-        http_.set_connection_timeout(10, 0);
+    Player(const std::vector<std::unique_ptr<Endpoint>>& servers,
+           const server::cash::BodyCipher& cipher)
+        : servers_(servers), cipher_(cipher) {
+        for (const auto& s : servers) {
+            clients_.push_back(std::make_unique<httplib::Client>("127.0.0.1", s->port));
+            clients_.back()->set_tcp_nodelay(true);
+            clients_.back()->set_read_timeout(30, 0);
+            clients_.back()->set_connection_timeout(10, 0);
+        }
     }
 
-    /// The answer's code; -1 for no answer, -500 for an HTTP error or an unreadable body (500 in
-    /// the envelope is the server's own database failure).
-    int Post(const std::string& path, const Value& body, Account& account, Value* data = nullptr) {
+    /// The answer's code; -1 for no answer from a live server, -2 for an answer lost with a
+    /// killed server (on every server tried), -500 for an HTTP error or an unreadable body (500
+    /// in the envelope is the server's own database failure). A request lost with a killed
+    /// server is sent again to the next live one.
+    int Post(std::size_t preferred, const std::string& path, const Value& body, Account& account,
+             Value* data = nullptr) {
+        int code = -2;
+        for (std::size_t t = 0; t < servers_.size(); ++t) {
+            const std::size_t i = (preferred + t) % servers_.size();
+            if (servers_[i]->dead) continue;
+            code = PostTo(i, path, body, account, data);
+            if (code != -1 || !servers_[i]->dead) return code;
+            ++lost;  // the server was killed under it: sent again to the next one
+            code = -2;
+        }
+        return code;
+    }
+
+    long long requests = 0, lost = 0;
+    std::string lastError;  // of the last request without an answer
+
+  private:
+    int PostTo(std::size_t i, const std::string& path, const Value& body, Account& account,
+               Value* data) {
         std::int64_t userId;
         std::string token;
         {
@@ -91,11 +148,12 @@ class Player {
         }
         auto sealed = server::cash::SealRequest(cipher_, kKeys.salt, engine::json::Dump(body),
                                                 userId, NowSeconds());
-        auto r = http_.Post(path, httplib::Headers{{"Authorization", token}},
-                            httplib::Params{{"data", sealed.data},
-                                            {"signature", sealed.signature},
-                                            {"timestamp", sealed.timestamp}});
+        auto r = clients_[i]->Post(path, httplib::Headers{{"Authorization", token}},
+                                   httplib::Params{{"data", sealed.data},
+                                                   {"signature", sealed.signature},
+                                                   {"timestamp", sealed.timestamp}});
         ++requests;
+        ++servers_[i]->served;
         if (!r) {
             lastError = httplib::to_string(r.error());
             return -1;
@@ -107,11 +165,8 @@ class Player {
         return (*doc)["code"].get<int>();
     }
 
-    long long requests = 0;
-    std::string lastError;  // of the last request without an answer
-
-  private:
-    httplib::Client http_;
+    const std::vector<std::unique_ptr<Endpoint>>& servers_;
+    std::vector<std::unique_ptr<httplib::Client>> clients_;
     const server::cash::BodyCipher& cipher_;
 };
 
@@ -123,39 +178,72 @@ int main(int argc, char** argv) {
     const long long operators = Arg(argc, argv, "--operators", 4);
     const long long serverThreads = Arg(argc, argv, "--server-threads", 8);
     const long long seed = Arg(argc, argv, "--seed", 1);
+    const long long processes = Arg(argc, argv, "--servers", 0);
+    const long long killAfter = Arg(argc, argv, "--kill-after", 0);
+    const std::string serverBin =
+        TextArg(argc, argv, "--server-bin", soak::OwnFolder() + "/eggidle-server");
     if (clients < 2 || clients > 200 || clients % 2 != 0 || rounds < 1 || operators < 0 ||
-        operators > 32 || serverThreads < 1 || serverThreads > 256 || seed < 1) {
+        operators > 32 || serverThreads < 1 || serverThreads > 256 || seed < 1 || processes < 0 ||
+        processes > 16 || killAfter < 0 || (killAfter > 0 && processes < 2)) {
         std::fprintf(stderr,
                      "usage: eggidle-cash-storm [--clients 2..200, even] [--rounds N] "
-                     "[--operators 0..32] [--server-threads 1..256] [--seed N]\n");
+                     "[--operators 0..32] [--server-threads 1..256] [--seed N] "
+                     "[--servers 0..16] [--db STORE] [--kill-after N (with 2+ servers)] "
+                     "[--server-bin PATH]\n");
         return 2;
     }
     char pattern[] = "/tmp/eggidle-cash-storm-XXXXXX";
     if (!mkdtemp(pattern)) return 1;
     const std::filesystem::path dir = pattern;
-    const auto dbFile = dir / "server.db";
+    const std::string store = TextArg(argc, argv, "--db", (dir / "server.db").string());
+    // This run's names: a shared PostgreSQL database may hold the accounts of earlier runs.
+    const std::string run = std::to_string(NowSeconds()) + "-" + std::to_string(getpid());
 
-    server::ServerOptions options;
-    options.database = dbFile;
-    options.settings = Value{{"cash", {{"key", kKeys.key}, {"iv", kKeys.iv}, {"salt", kKeys.salt}}},
-                             {"localServer",
-                              {{"startDiamonds", 500},
-                               {"startCoupons", kStartCoupons},
-                               {"cashApplicationsPerDay", 1000000}}}};
-    options.seed = static_cast<std::uint64_t>(seed);
-    options.threads = static_cast<int>(serverThreads);
-    auto started = server::LocalServer::Start(std::move(options));
-    if (!started) {
-        std::fprintf(stderr, "eggidle-cash-storm: %s\n", started.error().c_str());
-        return 1;
+    const Value settings{{"cash", {{"key", kKeys.key}, {"iv", kKeys.iv}, {"salt", kKeys.salt}}},
+                         {"localServer",
+                          {{"startDiamonds", kStartDiamonds},
+                           {"startCoupons", kStartCoupons},
+                           {"cashApplicationsPerDay", 1000000}}}};
+    std::vector<std::unique_ptr<Endpoint>> servers;
+    std::unique_ptr<server::LocalServer> inProcess;
+    if (processes == 0) {
+        server::ServerOptions options;
+        options.database = store;
+        options.settings = settings;
+        options.seed = static_cast<std::uint64_t>(seed);
+        options.threads = static_cast<int>(serverThreads);
+        auto started = server::LocalServer::Start(std::move(options));
+        if (!started) {
+            std::fprintf(stderr, "eggidle-cash-storm: %s\n", started.error().c_str());
+            return 1;
+        }
+        inProcess = std::move(*started);
+        servers.push_back(std::make_unique<Endpoint>());
+        servers.back()->port = inProcess->port();
+    } else {
+        const auto settingsFile = (dir / "settings.json").string();
+        std::ofstream(settingsFile) << engine::json::Dump(settings);
+        // The first migrates an empty store; the others start on it at once after.
+        for (long long i = 0; i < processes; ++i) {
+            servers.push_back(std::make_unique<Endpoint>());
+            Endpoint& e = *servers.back();
+            if (!e.process.Start(serverBin, {"--port", "0", "--db", store, "--settings",
+                                             settingsFile, "--seed", std::to_string(seed + i),
+                                             "--threads", std::to_string(serverThreads)})) {
+                std::fprintf(stderr, "eggidle-cash-storm: %s did not start on %s\n",
+                             serverBin.c_str(), server::DescribeStore(store).c_str());
+                for (auto& s : servers) s->process.Kill();
+                return 1;
+            }
+            e.port = e.process.port;
+        }
     }
-    auto& srv = **started;
     auto cipher = *server::cash::BodyCipher::Create(kKeys);
 
     std::vector<Account> accounts(static_cast<std::size_t>(clients / 2));
     std::mutex tallyMutex;
     std::map<std::string, long long> tally;
-    std::atomic<long long> failures{0}, requests{0};
+    std::atomic<long long> failures{0}, requests{0}, lost{0};
     std::atomic<bool> playing{true};
 
     // Every successful settle call per application id, from all operators.
@@ -164,11 +252,27 @@ int main(int argc, char** argv) {
     std::atomic<long long> operatorCalls{0}, operatorRefusals{0}, operatorErrors{0};
 
     const auto t0 = std::chrono::steady_clock::now();
+    std::thread killer;
+    if (killAfter > 0)
+        killer = std::thread([&] {
+            // By the count of requests, not by time: the kill lands mid-storm however fast the
+            // machine is.
+            for (;;) {
+                long long sent = 0;
+                for (const auto& s : servers) sent += s->served;
+                if (sent >= killAfter) break;
+                if (!playing) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            servers[0]->dead = true;
+            servers[0]->process.Kill();
+        });
+
     std::vector<std::thread> threads;
     for (long long k = 0; k < clients; ++k) {
         threads.emplace_back([&, k] {
             Account& account = accounts[static_cast<std::size_t>(k / 2)];
-            Player player(srv.port(), *cipher);
+            Player player(servers, *cipher);
             std::mt19937 rng(static_cast<unsigned>(seed * 7919 + k));
             std::map<std::string, long long> mine;
             auto count = [&](const char* what, int code) {
@@ -176,13 +280,15 @@ int main(int argc, char** argv) {
                        (code == -1 ? " (" + player.lastError + ")" : "")];
                 if (code == -1 || code == -500 || code == 500) ++failures;
             };
+            std::size_t next = static_cast<std::size_t>(k);
             if (k % 2 == 0) {
                 Value data;
-                const int code = player.Post("/api/v1/user/login",
-                                             Value{{"type", 1},
-                                                   {"bundle_version", 1},
-                                                   {"d_udid", "storm-" + std::to_string(k / 2)}},
-                                             account, &data);
+                const int code =
+                    player.Post(next++, "/api/v1/user/login",
+                                Value{{"type", 1},
+                                      {"bundle_version", 1},
+                                      {"d_udid", "storm-" + run + "-" + std::to_string(k / 2)}},
+                                account, &data);
                 count("login", code);
                 if (code == 0) {
                     std::lock_guard lock(account.mutex);
@@ -194,10 +300,11 @@ int main(int argc, char** argv) {
                 while (!account.ready) std::this_thread::yield();
             }
             for (long long round = 0; round < rounds; ++round) {
-                switch (rng() % 4) {
+                switch (rng() % 6) {
                     case 0: {  // bind a union id from the shared pool
-                        const std::string unionId = "union-" + std::to_string(rng() % kUnionPool);
-                        const int code = player.Post("/api/v1/user/wechat/bind",
+                        const std::string unionId =
+                            "union-" + run + "-" + std::to_string(rng() % kUnionPool);
+                        const int code = player.Post(next++, "/api/v1/user/wechat/bind",
                                                      Value{{"open_id", "open-" + unionId},
                                                            {"nickname", "玩家"},
                                                            {"headimgurl", ""},
@@ -214,39 +321,57 @@ int main(int argc, char** argv) {
                         }
                         break;
                     }
-                    case 1: {  // a WeChat rule with the open id this account bound last
+                    case 1:
+                    case 2: {  // a WeChat rule with the open id this account bound last, or Alipay
                         std::string openId;
                         {
                             std::lock_guard lock(account.mutex);
                             openId = account.openId;
                         }
-                        const int code =
-                            player.Post("/api/v1/cash/apply",
-                                        Value{{"cash_config_id", 2 + static_cast<int>(rng() % 2)},
-                                              {"wx_open_id", openId}},
-                                        account);
-                        count("apply wechat", code);
+                        const bool wechat = rng() % 2 == 0;
+                        const Value body =
+                            wechat ? Value{{"cash_config_id", 2 + static_cast<int>(rng() % 2)},
+                                           {"wx_open_id", openId}}
+                                   : Value{{"cash_config_id", 4},
+                                           {"email", "storm@example.cn"},
+                                           {"name", "张三"},
+                                           {"wx_open_id", ""}};
+                        const int code = player.Post(next++, "/api/v1/cash/apply", body, account);
+                        count(wechat ? "apply wechat" : "apply alipay", code);
                         if (code == 0) ++account.accepted;
+                        if (code == -2) ++account.lostApplications;
                         break;
                     }
-                    case 2: {
-                        const int code = player.Post("/api/v1/cash/apply",
-                                                     Value{{"cash_config_id", 4},
-                                                           {"email", "storm@example.cn"},
-                                                           {"name", "张三"},
-                                                           {"wx_open_id", ""}},
-                                                     account);
-                        count("apply alipay", code);
-                        if (code == 0) ++account.accepted;
+                    case 3: {  // a shop egg for diamonds
+                        const long long price = 50 + static_cast<long long>(rng() % 101);
+                        const int code =
+                            player.Post(next++, "/api/v1/coin/consume",
+                                        Value{{"type", 2}, {"amount", price}}, account);
+                        count("coin/consume", code);
+                        if (code == 0) account.diamonds -= price;
+                        if (code == -2) account.lostSpends += price;
+                        break;
+                    }
+                    case 4: {  // a daily task's diamonds: once a day per task type
+                        const long long amount = 100;
+                        const int code =
+                            player.Post(next++, "/api/v1/dailytask/coin",
+                                        Value{{"task_type", 1 + static_cast<int>(rng() % 6)},
+                                              {"amount", amount}},
+                                        account);
+                        count("dailytask/coin", code);
+                        if (code == 0) account.diamonds += amount;
+                        if (code == -2) account.lostGains += amount;
                         break;
                     }
                     default:
                         count("history",
-                              player.Post("/api/v1/cash/history",
+                              player.Post(next++, "/api/v1/cash/history",
                                           Value{{"page_index", 0}, {"page_size", 500}}, account));
                 }
             }
             requests += player.requests;
+            lost += player.lost;
             std::lock_guard lock(tallyMutex);
             for (const auto& [o, n] : mine) tally[o] += n;
         });
@@ -254,9 +379,10 @@ int main(int argc, char** argv) {
     std::vector<std::thread> operatorThreads;
     for (long long k = 0; k < operators; ++k) {
         operatorThreads.emplace_back([&, k] {
-            auto db = server::Database::OpenExisting(dbFile);
+            auto db = server::Database::OpenExisting(store);
             if (!db) {
                 ++operatorErrors;
+                std::fprintf(stderr, "operator: %s\n", db.error().c_str());
                 return;
             }
             std::mt19937 rng(static_cast<unsigned>(seed * 104729 + k));
@@ -275,17 +401,31 @@ int main(int argc, char** argv) {
                     if (a.status != server::cash::kApplicationInProgress) continue;
                     // Operators walk the same list: several try the same application at once.
                     const bool pay = (a.id + k) % 3 != 0 || rng() % 2 == 0;
-                    auto done = pay ? ops::Pay(**db, a.id, NowSeconds())
-                                    : ops::Reject(**db, a.id, NowSeconds());
+                    bool settled = false;
+                    std::string why;
+                    if (processes > 0) {
+                        // As an operator does: the server's command line, a process per call.
+                        const int status = soak::RunCommand({serverBin, pay ? "pay" : "reject",
+                                                             std::to_string(a.id), "--db", store},
+                                                            why);
+                        settled = status == 0;
+                        if (status != 0 && status != 1)
+                            why = "exit " + std::to_string(status) + ": " + why;
+                    } else {
+                        auto done = pay ? ops::Pay(**db, a.id, NowSeconds())
+                                        : ops::Reject(**db, a.id, NowSeconds());
+                        settled = done.ok();
+                        if (!done) why = done.error();
+                    }
                     ++operatorCalls;
-                    if (done) {
+                    if (settled) {
                         std::lock_guard lock(settledMutex);
                         ++settleCalls[a.id];
-                    } else if (done.error().find("already") != std::string::npos) {
+                    } else if (why.find("already") != std::string::npos) {
                         ++operatorRefusals;
                     } else {
                         ++operatorErrors;
-                        std::fprintf(stderr, "operator: %s\n", done.error().c_str());
+                        std::fprintf(stderr, "operator: %s\n", why.c_str());
                     }
                 }
             }
@@ -296,20 +436,25 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     playing = false;
     for (auto& t : operatorThreads) t.join();
+    if (killer.joinable()) killer.join();
 
     // ---- the checks, on a connection of their own --------------------------------------
-    auto db = server::Database::OpenExisting(dbFile);
+    auto db = server::Database::OpenExisting(store);
     if (!db) {
         std::fprintf(stderr, "eggidle-cash-storm: %s\n", db.error().c_str());
         return 1;
     }
-    long long balanceWrong = 0, acceptedWrong = 0, settledTwice = 0, settledUncounted = 0,
-              unionTwice = 0, accountTwice = 0, applications = 0, paid = 0, rejected = 0;
+    long long balanceWrong = 0, acceptedWrong = 0, diamondsWrong = 0, settledTwice = 0,
+              settledUncounted = 0, unionTwice = 0, accountTwice = 0, applications = 0, paid = 0,
+              rejected = 0;
+    std::set<std::int64_t> ours;
+    for (const auto& account : accounts) ours.insert(account.userId);
     auto list = ops::ListApplications(**db);
     std::map<std::int64_t, std::int64_t> frozen, rows;
     if (list) {
-        applications = static_cast<long long>(list->size());
         for (const auto& a : *list) {
+            if (!ours.count(a.userId)) continue;  // an earlier run's
+            ++applications;
             ++rows[a.userId];
             if (a.status != server::cash::kApplicationRejected) frozen[a.userId] += a.coupons;
             paid += a.status == server::cash::kApplicationPaid;
@@ -320,51 +465,73 @@ int main(int argc, char** argv) {
         }
     }
     auto status = (*db)->Run([&](server::Transaction& tx) {
+        balanceWrong = acceptedWrong = diamondsWrong = 0;
         for (auto& account : accounts) {
-            auto st = tx.Prepare("SELECT chips FROM accounts WHERE user_id = ?");
+            auto st = tx.Prepare("SELECT chips, coins FROM accounts WHERE user_id = ?");
             st.Bind(1, account.userId);
-            const std::int64_t chips = st.Step() ? st.Int(0) : -1;
+            const bool found = st.Step();
+            const std::int64_t chips = found ? st.Int(0) : -1, coins = found ? st.Int(1) : -1;
             if (chips != kStartCoupons - frozen[account.userId]) ++balanceWrong;
-            if (rows[account.userId] != account.accepted) ++acceptedWrong;
+            const long long stored = rows[account.userId];
+            if (stored < account.accepted || stored > account.accepted + account.lostApplications)
+                ++acceptedWrong;
+            const long long off = coins - account.diamonds;
+            if (off < -account.lostSpends || off > account.lostGains) ++diamondsWrong;
         }
+        const std::string unions = "union-" + run + "-%";
         auto u = tx.Prepare(
-            "SELECT COUNT(*) FROM (SELECT unionid FROM wechat GROUP BY unionid "
-            "HAVING COUNT(DISTINCT user_id) > 1)");
+            "SELECT COUNT(*) FROM (SELECT unionid FROM wechat WHERE unionid LIKE ? GROUP BY "
+            "unionid HAVING COUNT(DISTINCT user_id) > 1) AS twice");
+        u.Bind(1, unions);
         if (u.Step()) unionTwice = u.Int(0);
         auto a = tx.Prepare(
-            "SELECT COUNT(*) FROM (SELECT user_id FROM wechat GROUP BY user_id HAVING COUNT(*) > "
-            "1)");
+            "SELECT COUNT(*) FROM (SELECT user_id FROM wechat WHERE unionid LIKE ? GROUP BY "
+            "user_id HAVING COUNT(*) > 1) AS twice");
+        a.Bind(1, unions);
         if (a.Step()) accountTwice = a.Int(0);
     });
     const bool checked = list && status.ok();
 
     std::printf(
         "eggidle-cash-storm: %lld players (%zu accounts, 2 players each), %lld rounds, "
-        "%lld operators, %lld server threads\n",
-        clients, accounts.size(), rounds, operators, serverThreads);
+        "%lld operators, %lld server threads, on %s\n",
+        clients, accounts.size(), rounds, operators, serverThreads,
+        server::DescribeStore(store).c_str());
+    if (processes > 0) {
+        std::printf("  %lld server processes:", processes);
+        for (const auto& s : servers)
+            std::printf(" %lld requests%s;", s->served.load(), s->dead ? " (killed)" : "");
+        std::printf("\n");
+    }
     std::printf(
-        "  %lld requests in %.2f s (%.0f/s), %lld failed (no answer, HTTP error, code 500)\n",
-        requests.load(), seconds, static_cast<double>(requests) / seconds, failures.load());
+        "  %lld requests in %.2f s (%.0f/s), %lld failed (no answer, HTTP error, code 500), "
+        "%lld lost with a killed server and sent again\n",
+        requests.load(), seconds, static_cast<double>(requests) / seconds, failures.load(),
+        lost.load());
     for (const auto& [o, n] : tally) std::printf("    %-28s %7lld\n", o.c_str(), n);
     std::printf(
-        "  operators: %lld pay/reject calls, %lld refused as settled already, %lld errors\n",
-        operatorCalls.load(), operatorRefusals.load(), operatorErrors.load());
+        "  operators: %lld pay/reject calls%s, %lld refused as settled already, %lld errors\n",
+        operatorCalls.load(), processes > 0 ? " (command line)" : "", operatorRefusals.load(),
+        operatorErrors.load());
     std::printf("  store: %lld applications (%lld paid, %lld rejected, %lld in progress)\n",
                 applications, paid, rejected, applications - paid - rejected);
     auto check = [](const char* what, long long wrong) {
-        std::printf("  check %-58s %s\n", what,
+        std::printf("  check %-62s %s\n", what,
                     wrong == 0 ? "ok" : ("FAILED: " + std::to_string(wrong)).c_str());
         return wrong == 0;
     };
     bool ok = checked;
-    ok &= check("coupons = start + rejected back - accepted (per account)", balanceWrong);
-    ok &= check("applications stored = answers with code 0 (per account)", acceptedWrong);
+    ok &= check("coupons = start + rejected back - applied (per account)", balanceWrong);
+    ok &= check("applications stored = answers with code 0 (+ lost ones at most)", acceptedWrong);
+    ok &= check("diamonds = start + claims - purchases answered (+- lost ones)", diamondsWrong);
     ok &= check("no application settled by two operator calls", settledTwice);
     ok &= check("every settled application by exactly one call", settledUncounted);
     ok &= check("no union id bound to two accounts", unionTwice);
     ok &= check("no account bound to two union ids", accountTwice);
     if (!checked) std::printf("  the store could not be read: %s\n", status.error().c_str());
-    srv.Stop();
+    db->reset();
+    if (inProcess) inProcess->Stop();
+    for (auto& s : servers) s->process.Stop();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return ok && failures == 0 && operatorErrors == 0 ? 0 : 1;
