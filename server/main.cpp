@@ -476,9 +476,9 @@ int main(int argc, char** argv) {
         auto operators = server::console::ListOperators(srv.context().db());
         if (operators && operators->empty())
             // A PostgreSQL address may hold a password: it is not printed back.
-            std::printf("  no console operator yet: eggidle-server operator add NAME --db %s\n",
-                        server::IsPostgresAddress(dbFile.string()) ? "STORE"
-                                                                   : dbFile.string().c_str());
+            std::printf(
+                "  no console operator yet: eggidle-server operator add NAME --db %s\n",
+                server::IsPostgresAddress(dbFile.string()) ? "STORE" : dbFile.string().c_str());
     }
     std::fflush(stdout);
     int sig = 0;

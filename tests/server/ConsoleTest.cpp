@@ -33,10 +33,10 @@ Value Settings() {
 }
 
 /// A server with its console, one operator ("ops"), and a player with two applications waiting.
-class ConsoleHttp : public ::testing::Test {
+class ConsoleHttp : public OnEachStore {
   protected:
     ConsoleHttp()
-        : s(dir.path() / "server.db", Settings(), {}, console::ConsoleOptions{}),
+        : s(Store(), Settings(), {}, console::ConsoleOptions{}),
           player(s, "udid-console"),
           http("127.0.0.1", s.server ? s.server->consolePort() : 1) {
         http.set_read_timeout(20, 0);
@@ -122,7 +122,6 @@ class ConsoleHttp : public ::testing::Test {
         return "missing";
     }
 
-    testkit::TempDir dir{"eggidle-console"};
     TestServer s;
     CashClient player;
     httplib::Client http;
@@ -130,7 +129,7 @@ class ConsoleHttp : public ::testing::Test {
     std::vector<std::string> answers;  // every body and header the console sent
 };
 
-TEST_F(ConsoleHttp, ASessionIsAnHttpOnlyStrictCookieThatEndsWhenIdleOrSignedOut) {
+TEST_P(ConsoleHttp, ASessionIsAnHttpOnlyStrictCookieThatEndsWhenIdleOrSignedOut) {
     EXPECT_EQ(Get("/api/applications", false).status, 401);
     Reply page = Get("/applications", false);
     EXPECT_EQ(page.status, 303);
@@ -173,7 +172,7 @@ TEST_F(ConsoleHttp, ASessionIsAnHttpOnlyStrictCookieThatEndsWhenIdleOrSignedOut)
     EXPECT_EQ(Get("/api/applications").status, 401);
 }
 
-TEST_F(ConsoleHttp, FiveWrongPasswordsLockTheNameForAWhile) {
+TEST_P(ConsoleHttp, FiveWrongPasswordsLockTheNameForAWhile) {
     ASSERT_TRUE(console::AddOperator(db(), "other", kPassword, s.nowSeconds()).ok());
     for (int i = 1; i < console::kWrongPasswordsBeforeLock; ++i) {
         Reply r = SignIn("ops", "wrong password " + std::to_string(i));
@@ -199,7 +198,7 @@ TEST_F(ConsoleHttp, FiveWrongPasswordsLockTheNameForAWhile) {
     EXPECT_EQ(SignIn("ops", "wrong").status, 401);
 }
 
-TEST_F(ConsoleHttp, EveryChangeWithoutItsCsrfTokenIsRefusedAndChangesNothing) {
+TEST_P(ConsoleHttp, EveryChangeWithoutItsCsrfTokenIsRefusedAndChangesNothing) {
     ASSERT_EQ(SignIn("ops", kPassword).status, 200);
     const std::int64_t coupons = Coupons(), audit = AuditCount();
     const httplib::Headers cookieOnly{{"Cookie", "eggidle_console=" + sessionId}};
@@ -231,7 +230,7 @@ TEST_F(ConsoleHttp, EveryChangeWithoutItsCsrfTokenIsRefusedAndChangesNothing) {
     EXPECT_EQ(Get("/api/session").status, 200) << "the session was not ended";
 }
 
-TEST_F(ConsoleHttp, BadInputGetsAClearRefusalAndChangesNothing) {
+TEST_P(ConsoleHttp, BadInputGetsAClearRefusalAndChangesNothing) {
     ASSERT_EQ(SignIn("ops", kPassword).status, 200);
     ASSERT_EQ(Post("/api/applications/pay", {{"id", 1}}).status, 200);
     const std::int64_t coupons = Coupons(), audit = AuditCount();
@@ -313,7 +312,7 @@ TEST_F(ConsoleHttp, BadInputGetsAClearRefusalAndChangesNothing) {
     EXPECT_EQ(AuditCount(), audit);
 }
 
-TEST_F(ConsoleHttp, TheConsoleAndTheCommandLineShareOneRuleAndOneAuditLog) {
+TEST_P(ConsoleHttp, TheConsoleAndTheCommandLineShareOneRuleAndOneAuditLog) {
     ASSERT_EQ(SignIn("ops", kPassword).status, 200);
     const std::int64_t before = Coupons();
     // The command line rejects; the console then finds it decided, and the other way round.
@@ -364,8 +363,8 @@ Ran Shell(const std::string& input, const std::string& args) {
     return RunLine("printf '%s' '" + input + "' | " + EGGIDLE_SERVER_BIN + " " + args + " 2>&1");
 }
 
-TEST_F(ConsoleHttp, TheCommandLineAddsListsAndRemovesOperatorsAndPrintsTheAuditLog) {
-    const std::string db = " --db '" + (dir.path() / "server.db").string() + "'";
+TEST_P(ConsoleHttp, TheCommandLineAddsListsAndRemovesOperatorsAndPrintsTheAuditLog) {
+    const std::string db = " --db '" + Store().string() + "'";
     Ran added = Shell("bobs password\n", "operator add bob" + db);
     EXPECT_EQ(added.status, 0) << added.out;
     EXPECT_EQ(SignIn("bob", "bobs password").status, 200);
@@ -426,7 +425,7 @@ TEST_F(ConsoleHttp, TheCommandLineAddsListsAndRemovesOperatorsAndPrintsTheAuditL
     EXPECT_EQ(audit.out.find("scrypt"), std::string::npos);
 }
 
-TEST_F(ConsoleHttp, NoAnswerCarriesATokenACodeAKeyOrAPasswordHash) {
+TEST_P(ConsoleHttp, NoAnswerCarriesATokenACodeAKeyOrAPasswordHash) {
     // Everything a player can leave in the store: a token, a WeChat binding, a texted code.
     ASSERT_EQ(player.Post("/api/v1/user/wechat/bind", WechatBindBody("union-secret-1")).code(), 0);
     const std::string phone = "8613700137000";
@@ -485,6 +484,8 @@ TEST_F(ConsoleHttp, NoAnswerCarriesATokenACodeAKeyOrAPasswordHash) {
         EXPECT_FALSE(std::regex_search(answer, codeAlone)) << "the code in " << answer;
     }
 }
+
+EGGIDLE_ON_EACH_STORE(ConsoleHttp);
 
 }  // namespace
 }  // namespace servertest

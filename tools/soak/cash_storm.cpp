@@ -45,7 +45,7 @@
 #include <thread>
 #include <vector>
 
-#include "ServerProcess.h"
+#include "SoakKit.h"
 #include "engine/services/json/Json.h"
 #include "server/Server.h"
 #include "server/cash/CashApi.h"
@@ -57,28 +57,14 @@ namespace {
 using engine::json::Value;
 namespace ops = server::cash::ops;
 
-const server::cash::CashKeys kKeys{"0123456789abcdef", "fedcba9876543210", "saltsaltsalt"};
+using soak::Arg;
+using soak::kKeys;
+using soak::NowSeconds;
+using soak::TextArg;
+
 constexpr std::int64_t kStartCoupons = 120000;
 constexpr std::int64_t kStartDiamonds = 500;
 constexpr int kUnionPool = 12;
-
-std::int64_t NowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-long long Arg(int argc, char** argv, const char* name, long long fallback) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == name) return std::strtoll(argv[i + 1], nullptr, 10);
-    return fallback;
-}
-
-std::string TextArg(int argc, char** argv, const char* name, std::string fallback) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == name) return argv[i + 1];
-    return fallback;
-}
 
 /// One account as both of its players see it.
 struct Account {
@@ -97,7 +83,6 @@ struct Account {
 /// killed.
 struct Endpoint {
     int port = 0;
-    soak::ServerProcess process;
     std::atomic<bool> dead{false};
     std::atomic<long long> served{0};
 };
@@ -199,12 +184,11 @@ int main(int argc, char** argv) {
     // This run's names: a shared PostgreSQL database may hold the accounts of earlier runs.
     const std::string run = std::to_string(NowSeconds()) + "-" + std::to_string(getpid());
 
-    const Value settings{{"cash", {{"key", kKeys.key}, {"iv", kKeys.iv}, {"salt", kKeys.salt}}},
-                         {"localServer",
-                          {{"startDiamonds", kStartDiamonds},
-                           {"startCoupons", kStartCoupons},
-                           {"cashApplicationsPerDay", 1000000}}}};
+    const Value settings = soak::Settings({{"startDiamonds", kStartDiamonds},
+                                           {"startCoupons", kStartCoupons},
+                                           {"cashApplicationsPerDay", 1000000}});
     std::vector<std::unique_ptr<Endpoint>> servers;
+    std::vector<soak::ServerProcess> serverProcesses(static_cast<std::size_t>(processes));
     std::unique_ptr<server::LocalServer> inProcess;
     if (processes == 0) {
         server::ServerOptions options;
@@ -221,21 +205,12 @@ int main(int argc, char** argv) {
         servers.push_back(std::make_unique<Endpoint>());
         servers.back()->port = inProcess->port();
     } else {
-        const auto settingsFile = (dir / "settings.json").string();
-        std::ofstream(settingsFile) << engine::json::Dump(settings);
-        // The first migrates an empty store; the others start on it at once after.
-        for (long long i = 0; i < processes; ++i) {
+        if (!soak::StartServers(serverProcesses, serverBin, store, settings, dir, serverThreads,
+                                seed))
+            return 1;
+        for (const auto& p : serverProcesses) {
             servers.push_back(std::make_unique<Endpoint>());
-            Endpoint& e = *servers.back();
-            if (!e.process.Start(serverBin, {"--port", "0", "--db", store, "--settings",
-                                             settingsFile, "--seed", std::to_string(seed + i),
-                                             "--threads", std::to_string(serverThreads)})) {
-                std::fprintf(stderr, "eggidle-cash-storm: %s did not start on %s\n",
-                             serverBin.c_str(), server::DescribeStore(store).c_str());
-                for (auto& s : servers) s->process.Kill();
-                return 1;
-            }
-            e.port = e.process.port;
+            servers.back()->port = p.port;
         }
     }
     auto cipher = *server::cash::BodyCipher::Create(kKeys);
@@ -265,7 +240,7 @@ int main(int argc, char** argv) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             servers[0]->dead = true;
-            servers[0]->process.Kill();
+            serverProcesses[0].Kill();
         });
 
     std::vector<std::thread> threads;
@@ -531,7 +506,7 @@ int main(int argc, char** argv) {
     if (!checked) std::printf("  the store could not be read: %s\n", status.error().c_str());
     db->reset();
     if (inProcess) inProcess->Stop();
-    for (auto& s : servers) s->process.Stop();
+    for (auto& p : serverProcesses) p.Stop();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return ok && failures == 0 && operatorErrors == 0 ? 0 : 1;

@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "ServerProcess.h"
+#include "SoakKit.h"
 #include "engine/services/json/Json.h"
 #include "server/Server.h"
 #include "server/cash/Wire.h"
@@ -39,25 +39,10 @@ namespace {
 using engine::json::Value;
 using Clock = std::chrono::steady_clock;
 
-const server::cash::CashKeys kKeys{"0123456789abcdef", "fedcba9876543210", "saltsaltsalt"};
-
-long long Arg(int argc, char** argv, const char* name, long long fallback) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == name) return std::strtoll(argv[i + 1], nullptr, 10);
-    return fallback;
-}
-
-std::string TextArg(int argc, char** argv, const char* name, std::string fallback) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == name) return argv[i + 1];
-    return fallback;
-}
-
-std::int64_t NowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
+using soak::Arg;
+using soak::kKeys;
+using soak::NowSeconds;
+using soak::TextArg;
 
 /// Adds `n` accounts in batches, each one statement (a counting query feeding the insert).
 engine::Status Fill(const std::string& store, long long n, const std::string& run) {
@@ -132,8 +117,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir = pattern;
     const std::string store = TextArg(argc, argv, "--db", (dir / "server.db").string());
     const std::string run = std::to_string(NowSeconds()) + "-" + std::to_string(getpid());
-    const Value settings{{"cash", {{"key", kKeys.key}, {"iv", kKeys.iv}, {"salt", kKeys.salt}}},
-                         {"localServer", {{"startDiamonds", 2000000000}}}};
+    const Value settings = soak::Settings({{"startDiamonds", 2000000000}});
 
     auto cleanup = [&] {
         std::error_code ec;
@@ -167,19 +151,11 @@ int main(int argc, char** argv) {
         inProcess = std::move(*s);
         ports.push_back(inProcess->port());
     } else {
-        const auto settingsFile = (dir / "settings.json").string();
-        std::ofstream(settingsFile) << engine::json::Dump(settings);
-        for (auto& p : servers) {
-            if (!p.Start(bin, {"--port", "0", "--db", store, "--settings", settingsFile,
-                               "--threads", std::to_string(threads)})) {
-                std::fprintf(stderr, "eggidle-store-load: %s did not start on %s\n", bin.c_str(),
-                             server::DescribeStore(store).c_str());
-                for (auto& q : servers) q.Kill();
-                cleanup();
-                return 1;
-            }
-            ports.push_back(p.port);
+        if (!soak::StartServers(servers, bin, store, settings, dir, threads)) {
+            cleanup();
+            return 1;
         }
+        for (const auto& p : servers) ports.push_back(p.port);
     }
     auto cipher = *server::cash::BodyCipher::Create(kKeys);
 

@@ -1,19 +1,55 @@
 #pragma once
 
-// The soak tools' server processes: `eggidle-server` started on a free port of its own, the
-// operator's command line run as a process, as an operator would.
+// What the soak tools share: their options, the cash keys of their servers, `eggidle-server`
+// processes started on a free port of their own, the operator's command line run as a process
+// (as an operator would).
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "engine/services/json/Json.h"
+#include "server/cash/Wire.h"
+
 namespace soak {
+
+/// The keys of the tools' servers (any 16/16/12 characters will do).
+inline const server::cash::CashKeys kKeys{"0123456789abcdef", "fedcba9876543210", "saltsaltsalt"};
+
+/// A settings document with those keys and `localServer` rules.
+inline engine::json::Value Settings(engine::json::Value localServer) {
+    return engine::json::Value{
+        {"cash", {{"key", kKeys.key}, {"iv", kKeys.iv}, {"salt", kKeys.salt}}},
+        {"localServer", std::move(localServer)}};
+}
+
+/// `--name N`; `fallback` when it is not given.
+inline long long Arg(int argc, char** argv, const char* name, long long fallback) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == name) return std::strtoll(argv[i + 1], nullptr, 10);
+    return fallback;
+}
+
+inline std::string TextArg(int argc, char** argv, const char* name, std::string fallback) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == name) return argv[i + 1];
+    return fallback;
+}
+
+inline std::int64_t NowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 /// The folder of the running program (where the other binaries of the build are).
 inline std::string OwnFolder() {
@@ -99,5 +135,28 @@ struct ServerProcess {
         pid = -1;
     }
 };
+
+/// Starts `processes.size()` servers on `store` with `settings` (written into `dir`) and
+/// `threads` request threads each; false (all stopped, the reason on standard error) when one did
+/// not start.
+inline bool StartServers(std::vector<ServerProcess>& processes, const std::string& bin,
+                         const std::string& store, const engine::json::Value& settings,
+                         const std::filesystem::path& dir, long long threads, long long seed = 0) {
+    const auto settingsFile = (dir / "settings.json").string();
+    std::ofstream(settingsFile) << engine::json::Dump(settings);
+    for (std::size_t i = 0; i < processes.size(); ++i) {
+        std::vector<std::string> args{
+            "--port",     "0",          "--db",      store,
+            "--settings", settingsFile, "--threads", std::to_string(threads)};
+        if (seed > 0)
+            args.insert(args.end(), {"--seed", std::to_string(seed + static_cast<long long>(i))});
+        if (!processes[i].Start(bin, args)) {
+            std::fprintf(stderr, "%s did not start on the store\n", bin.c_str());
+            for (auto& p : processes) p.Kill();
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace soak
