@@ -282,6 +282,65 @@ TEST_P(SharedStore, AnApplicationIsSettledOnceWhenOperatorsRace) {
 
 EGGIDLE_ON_EACH_STORE(SharedStore);
 
+// ---- transactions in each other's way -----------------------------------------------------
+
+class Transactions : public OnEachStore {};
+
+TEST_P(Transactions, WorkInAnotherTransactionsWayRunsAgainAFewTimesThenFails) {
+    server::StoreOptions two;
+    two.poolSize = 2;
+    auto db = server::Database::Open(Store(), two);
+    ASSERT_TRUE(db) << db.error();
+    int runs = 0;
+    auto gaveUp = (*db)->Run([&](server::Transaction& tx) {
+        ++runs;
+        tx.Fail("in the way", true);
+    });
+    ASSERT_FALSE(gaveUp);
+    EXPECT_NE(gaveUp.error().find("gave up after"), std::string::npos) << gaveUp.error();
+    EXPECT_EQ(runs, 6);
+    runs = 0;
+    EXPECT_FALSE((*db)->Run([&](server::Transaction& tx) {
+        ++runs;
+        tx.Fail("broken");
+    }));
+    EXPECT_EQ(runs, 1) << "other failures are not tried again";
+
+    if (!postgres()) return;  // SQLite runs one transaction at a time: no deadlock to meet
+    // Two transactions that lock two rows in opposite orders: PostgreSQL ends one of them as a
+    // deadlock, and it runs again once the other is done. Both changes count once.
+    ASSERT_TRUE(
+        (*db)->Exec("CREATE TABLE pair(id INTEGER PRIMARY KEY, v INTEGER NOT NULL);"
+                    "INSERT INTO pair VALUES(1, 0), (2, 0);"));
+    std::atomic<int> first{0}, attempts{0};
+    auto bump = [&](int a, int b) {
+        return (*db)->Run([&, a, b](server::Transaction& tx) {
+            const bool again = attempts++ >= 2;
+            tx.Prepare("UPDATE pair SET v = v + 1 WHERE id = ?").Bind(1, a).Run();
+            // The first time through, each waits until the other holds its first row.
+            ++first;
+            for (int i = 0; !again && first < 2 && i < 2000; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            tx.Prepare("UPDATE pair SET v = v + 1 WHERE id = ?").Bind(1, b).Run();
+        });
+    };
+    engine::Status one, other;
+    std::thread t([&] { one = bump(1, 2); });
+    other = bump(2, 1);
+    t.join();
+    EXPECT_TRUE(one) << one.error();
+    EXPECT_TRUE(other) << other.error();
+    EXPECT_GE(attempts, 3) << "one of them met the other and ran again";
+    std::int64_t sum = 0;
+    ASSERT_TRUE((*db)->Run([&](server::Transaction& tx) {
+        auto st = tx.Prepare("SELECT SUM(v) FROM pair");
+        sum = st.Step() ? st.Int(0) : -1;
+    }));
+    EXPECT_EQ(sum, 4);
+}
+
+EGGIDLE_ON_EACH_STORE(Transactions);
+
 // ---- a database connection that goes away -------------------------------------------------
 
 TEST(PostgresConnection, ALostConnectionFailsRequestsUntilTheDatabaseIsBack) {
