@@ -6,8 +6,13 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count of bytes in use (GCC ships no header declaring it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -82,6 +87,16 @@ inline std::string ReadFile(const std::filesystem::path& p) {
 }
 
 /// Runs a shell command line (fixed by the test, never from input); returns its exit status.
+/// Bytes the process holds on the heap now (in use, not merely mapped), for tests that show a
+/// bound on memory: under AddressSanitizer its allocator's count, else glibc's.
+inline std::size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
 inline int Shell(const std::string& command) {
     return std::system(command.c_str());
 }

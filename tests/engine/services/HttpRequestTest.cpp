@@ -17,6 +17,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/services/settings/Settings.h"
+#include "support/DroppingPeer.h"
 #include "support/LoopbackSocket.h"
 #include "support/TestKit.h"
 
@@ -405,6 +406,97 @@ TEST(HttpShutdown, AppEndingWithRequestsInFlightIsCleanAndReleasesThemOnTheMainT
     // The callback (and what it holds) went with the last reference to the request, which the
     // transfer thread must not be the one to drop.
     EXPECT_EQ(releasedOn, std::this_thread::get_id());
+}
+
+}  // namespace
+
+namespace {
+
+// libcurl sends a request again on a fresh connection when a kept-alive connection it reused
+// closes before any answer. For a POST that can apply an operation twice, so nothing is sent
+// twice: the request ends as a connection error, in one completion.
+TEST(HttpOnce, ARequestOnAReusedConnectionThatClosesUnansweredIsSentOnceAndFails) {
+    testkit::DroppingPeer peer({2, 4});
+    App app{AppConfig{.echoConsole = false}};
+    auto run = [&](std::shared_ptr<HttpRequest> r) {
+        int completions = 0;
+        r->OnCompleted([&] { ++completions; });
+        r->Send();
+        EXPECT_TRUE(testkit::StepUntil(app, [&] { return r->isDone(); }));
+        // A resend would go out at once; give it time to arrive before counting.
+        for (int i = 0; i < 20; ++i) {
+            app.Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(completions, 1);
+        return r;
+    };
+    const HttpRequest::Fields form{{"data", "x"}, {"signature", "s"}, {"timestamp", "1"}};
+    auto first = run(HttpRequest::PostForm(peer.Url("/v1/coin/consume"), form));
+    EXPECT_EQ(first->result(), HttpResult::Success) << first->error();
+    auto dropped = run(HttpRequest::PostForm(peer.Url("/v1/coin/consume"), form));
+    EXPECT_EQ(peer.requests().size(), 2u);
+    EXPECT_EQ(dropped->result(), HttpResult::ConnectionError);
+    EXPECT_EQ(dropped->responseCode(), 0);
+    EXPECT_FALSE(dropped->error().empty());
+
+    // The same for a GET, and a connection that stays open keeps serving.
+    auto third = run(HttpRequest::Get(peer.Url("/a")));
+    EXPECT_EQ(third->result(), HttpResult::Success) << third->error();
+    auto droppedGet = run(HttpRequest::Get(peer.Url("/b")));
+    EXPECT_EQ(droppedGet->result(), HttpResult::ConnectionError);
+    auto fifth = run(HttpRequest::Get(peer.Url("/c")));
+    EXPECT_EQ(fifth->result(), HttpResult::Success) << fifth->error();
+    EXPECT_EQ(peer.requests().size(), 5u);
+    EXPECT_NE(droppedGet->error().find("not sent again"), std::string::npos) << droppedGet->error();
+}
+
+// An answer that never ends, in chunks without a length: the transfer stops at the bound, in one
+// failure, and what the client holds meanwhile stays near the bound.
+TEST(HttpBound, AnEndlessChunkedAnswerIsCutAtTheBoundWithBoundedMemory) {
+    httplib::Server server;
+    std::atomic<std::size_t> written{0};
+    server.Get("/endless", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [&](size_t, httplib::DataSink& sink) {
+                                             static const std::string block(64 << 10, 'e');
+                                             if (!sink.write(block.data(), block.size()))
+                                                 return false;
+                                             written += block.size();
+                                             return true;
+                                         });
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread listener([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        App app{AppConfig{.echoConsole = false}};
+        constexpr std::size_t kBound = 64 << 20;  // the default
+        const std::size_t before = testkit::HeapInUse();
+        std::size_t most = before;
+        int completions = 0;
+        auto r = HttpRequest::Get("http://127.0.0.1:" + std::to_string(port) + "/endless");
+        r->OnCompleted([&] { ++completions; });
+        r->SetTimeout(120).Send();
+        EXPECT_TRUE(testkit::StepUntil(
+            app,
+            [&] {
+                most = std::max(most, testkit::HeapInUse());
+                return r->isDone();
+            },
+            120, std::chrono::milliseconds(1)));
+        EXPECT_EQ(completions, 1);
+        EXPECT_EQ(r->result(), HttpResult::ConnectionError);
+        EXPECT_NE(r->error().find("went over " + std::to_string(kBound) + " bytes"),
+                  std::string::npos)
+            << r->error();
+        EXPECT_TRUE(r->text().empty());
+        EXPECT_GE(written.load(), kBound);
+        // The bound, plus the half-size buffer it grew from while it was copied, and slack.
+        EXPECT_LT(most - before, kBound + kBound / 2 + (8 << 20)) << most - before;
+    }
+    server.stop();
+    listener.join();
 }
 
 }  // namespace

@@ -256,6 +256,9 @@ struct HttpClient::Job {
     double timeout = 0;
     std::size_t maxBody = 0;
     std::size_t headerBytes = 0;
+    std::size_t bodySent = 0;
+    int requestsSent = 0, answersSeen = 0;
+    bool resendRefused = false;      // libcurl wanted to send the request a second time
     const char* tooLarge = nullptr;  // "answer" or "headers": what went over its bound
 
     CURL* easy = nullptr;
@@ -271,12 +274,27 @@ struct HttpClient::Job {
 
     static size_t OnBody(char* p, size_t size, size_t n, void* self) {
         auto* job = static_cast<Job*>(self);
-        // Counted as it arrives, after inflating: a small compressed body cannot grow past it.
-        if (size * n > job->maxBody - job->out.body.size()) {
+        // Counted as it arrives (chunked and inflated answers included): a small compressed
+        // or endless chunked body cannot grow past it.
+        std::string& body = job->out.body;
+        if (size * n > job->maxBody - body.size()) {
             job->tooLarge = "answer";
-            return 0;  // libcurl stops the transfer
+            std::string().swap(body);  // what arrived is of no use; give it back now
+            return 0;                  // libcurl stops the transfer
         }
-        job->out.body.append(p, size * n);
+        // The buffer grows by doubling, and past half the bound straight to the bound: it never
+        // holds more than the bound, and while it moves at most one and a half times it (the
+        // string's own growth, reserve() included, would double to close to twice the bound,
+        // three times it while moving). A fresh string's reserve is exact.
+        if (body.size() + size * n > body.capacity()) {
+            std::size_t want = std::max(body.capacity() * 2, body.size() + size * n);
+            if (want > job->maxBody / 2) want = job->maxBody;
+            std::string bigger;
+            bigger.reserve(want);
+            bigger.append(body);
+            body.swap(bigger);
+        }
+        body.append(p, size * n);
         return size * n;
     }
     static size_t OnHeader(char* p, size_t size, size_t n, void* self) {
@@ -290,6 +308,7 @@ struct HttpClient::Job {
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
         if (line.starts_with("HTTP/")) {
             // A new response (after a redirect or a 100 Continue): its headers replace the last.
+            ++job->answersSeen;
             job->out.headers.clear();
             auto sp1 = line.find(' ');
             auto sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
@@ -303,6 +322,30 @@ struct HttpClient::Job {
             job->out.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
         }
         return size * n;
+    }
+    // The body goes out through this callback and never again: libcurl cannot rewind it.
+    static size_t OnRead(char* to, size_t size, size_t n, void* self) {
+        auto* job = static_cast<Job*>(self);
+        const size_t take = std::min(size * n, job->body.size() - job->bodySent);
+        std::memcpy(to, job->body.data() + job->bodySent, take);
+        job->bodySent += take;
+        return take;
+    }
+    static int OnSeek(void* self, curl_off_t, int) {
+        static_cast<Job*>(self)->resendRefused = true;
+        return CURL_SEEKFUNC_FAIL;
+    }
+    // Called before each request goes out on a connection. A request is sent again only to
+    // follow an answer (a redirect); a second send with no answer in between is libcurl's own
+    // resend after a reused connection closed unanswered, and is refused.
+    static int OnPrerequest(void* self, char*, char*, int, int) {
+        auto* job = static_cast<Job*>(self);
+        if (job->requestsSent > job->answersSeen) {
+            job->resendRefused = true;
+            return CURL_PREREQFUNC_ABORT;
+        }
+        ++job->requestsSent;
+        return CURL_PREREQFUNC_OK;
     }
     static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         return static_cast<Job*>(self)->abort->load() ? 1 : 0;
@@ -325,6 +368,8 @@ struct HttpClient::Job {
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Job::OnHeader);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Job::OnPrerequest);
+        curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Job::OnProgress);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
@@ -335,7 +380,10 @@ struct HttpClient::Job {
             curl_easy_setopt(easy, CURLOPT_POST, 1L);
             curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
                              static_cast<curl_off_t>(body.size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+            curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Job::OnRead);
+            curl_easy_setopt(easy, CURLOPT_READDATA, this);
+            curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &Job::OnSeek);
+            curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
         }
         // "Name;" is libcurl's way to send a header with an empty value; "Name:" would drop it.
         // Expect: 100-continue only slows small posts down.
@@ -360,6 +408,9 @@ struct HttpClient::Job {
                         " went over " + std::to_string(headers ? kMaxHeaderBytes : maxBody) +
                         " bytes";
             out.body.clear();
+        } else if (code != CURLE_OK && resendRefused) {
+            out.result = HttpResult::ConnectionError;
+            out.error = "the connection closed before an answer; the request was not sent again";
         } else if (code != CURLE_OK) {
             out.result = HttpResult::ConnectionError;
             if (code == CURLE_ABORTED_BY_CALLBACK) {

@@ -45,7 +45,13 @@ enum class HttpResult {
 ///   time-out, which is the setting `http.timeoutSeconds` (default 120 s) when none is set.
 /// - Answers are bounded: a body (after inflating) over the setting `http.maxAnswerBytes`
 ///   (default 64 MiB) or headers over 1 MiB stop the transfer, which completes as a
-///   ConnectionError naming the bound, with no body. At most 5 redirects are followed.
+///   ConnectionError naming the bound, with no body. The bytes are counted as they arrive
+///   (chunked answers too), and the body's buffer never holds more than the bound. At most 5
+///   redirects are followed.
+/// - A request is sent once. Kept-alive connections are reused, but when one closes after the
+///   request went out and before any answer, the request is not sent again on a fresh
+///   connection (libcurl's own habit): it completes as a ConnectionError, since the server may
+///   have acted on it. A POST's body is not sent again to follow a 307 or 308 redirect either.
 /// - error() is empty on success and names the reason otherwise: libcurl's text for a failed
 ///   connection, "HTTP/1.1 500 Internal Server Error" for an error status.
 /// - Response header lookup ignores case; repeated headers are joined with ", ".
