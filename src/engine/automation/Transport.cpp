@@ -194,7 +194,11 @@ class TcpTransport final : public Transport {
         std::string buffer;
         double since;
     };
+    // Connections still to show the token: a few at a time, each for a short while. A full
+    // set makes room by dropping its oldest, so connections that never speak cannot keep the
+    // token holder out.
     static constexpr size_t kMaxPending = 8;
+    static constexpr double kTokenSeconds = 2;
 
     void Wake() {
         if (wake_[1] >= 0) (void)!::write(wake_[1], "w", 1);
@@ -292,7 +296,7 @@ class TcpTransport final : public Transport {
             for (size_t i = 0; i < pending_.size(); ++i) {
                 Pending& p = pending_[i];
                 if (!(fds[3 + i].revents & (POLLIN | POLLHUP | POLLERR))) {
-                    if (now - p.since > kStallSeconds) Refuse(p);
+                    if (now - p.since > kTokenSeconds) Refuse(p);
                     continue;
                 }
                 ssize_t n = ::recv(p.fd, chunk, sizeof chunk, MSG_DONTWAIT);
@@ -333,12 +337,15 @@ class TcpTransport final : public Transport {
             std::erase_if(pending_, [](const Pending& p) { return p.fd < 0; });
 
             if (fds[1].revents & POLLIN) {
-                int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-                if (fd >= 0) {
-                    if (pending_.size() >= kMaxPending)
-                        ::close(fd);
-                    else
-                        pending_.push_back({fd, {}, now});
+                // Every connection waiting in the backlog, so none waits a round for the next.
+                for (;;) {
+                    int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                    if (fd < 0) break;
+                    if (pending_.size() >= kMaxPending) {
+                        Refuse(pending_.front());
+                        pending_.erase(pending_.begin());
+                    }
+                    pending_.push_back({fd, {}, now});
                 }
             }
         }
@@ -369,7 +376,7 @@ std::unique_ptr<Transport> Transport::Open(const std::string& spec, std::string&
         error = "--automation takes stdio or a port number, not '" + spec + "'";
         return nullptr;
     }
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         error = std::string("automation socket: ") + std::strerror(errno);
         return nullptr;

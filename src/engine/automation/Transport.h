@@ -21,7 +21,8 @@ namespace engine::automation {
 /// - The TCP port takes commands only from a client that first sends {"token": T}, T being
 ///   token(): any other first line is answered with an error and the connection closed. An
 ///   authenticated client replaces the one before; one still waiting to show its token never
-///   does.
+///   does. A connection that has not shown the token within 2 s is closed, and at most 8 wait
+///   at once: a ninth closes the oldest, so silent connections cannot lock the port.
 /// - Answering a TCP client never blocks: what the socket does not take at once waits in a
 ///   buffer; a client that lets more than kMaxUnsent bytes pile up, or takes nothing for
 ///   kStallSeconds, is dropped.
