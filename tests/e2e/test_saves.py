@@ -83,6 +83,10 @@ def second_instance_refused():
         game = Game(["--headless", "--scene", "Main", "--data-dir", data])
         try:
             game.ok(cmd="frames", count=2)
+            # Nothing in the save can be deleted to break the lock (a "lock" file once could).
+            for name in os.listdir(data):
+                if name == "lock":
+                    os.remove(os.path.join(data, name))
             second = run("--headless", "--frames", "3", "--data-dir", data)
             assert second.returncode == 2, second
             assert "already running" in second.stderr, second.stderr
@@ -148,7 +152,7 @@ def directory_modes():
         made = os.path.join(parent, "new", "save")
         assert run("--headless", "--frames", "3", "--data-dir", made).returncode == 0
         assert stat.S_IMODE(os.stat(made).st_mode) == 0o700
-        for name in ("prefs.db", "lock", "keystore"):
+        for name in ("prefs.db", "keystore"):
             mode = stat.S_IMODE(os.stat(os.path.join(made, name)).st_mode)
             assert mode == 0o600, (name, oct(mode))
 

@@ -81,15 +81,31 @@ std::filesystem::path Services::InstalledAssetsDir() {
 
 Status Services::Start(const ServicesOptions& options) {
     auto& st = State();
+    // Settings the game cannot use are an error when they are required: Load says "cannot read
+    // FILE" when the file cannot be opened, else what is wrong inside it.
+    auto refuse = [&](const std::filesystem::path& file, const Status& loaded) -> Status {
+        if (loaded.ok() || !options.settingsRequired) return {};
+        if (loaded.error().rfind("cannot read", 0) == 0)
+            return Error{"cannot read the settings file " + file.string() +
+                         (errno ? std::string(": ") + std::strerror(errno) : std::string())};
+        return Error{"the settings file " + file.string() + " is not usable: " + loaded.error()};
+    };
+    errno = 0;
     if (options.settingsFile.empty()) {
-        (void)Settings::Current().Load(std::filesystem::path(options.assetsDir) / "settings.json");
+        const auto shipped = std::filesystem::path(options.assetsDir) / "settings.json";
+        if (Status bad = refuse(shipped, Settings::Current().Load(shipped)); !bad.ok()) return bad;
         // The player's own values over the shipped ones; --settings names a whole document and
         // takes none.
         std::error_code ec;
-        if (auto user = UserSettingsFile(); !user.empty() && std::filesystem::exists(user, ec))
-            (void)Settings::Current().Overlay(user);
+        if (auto user = UserSettingsFile(); !user.empty() && std::filesystem::exists(user, ec)) {
+            errno = 0;
+            if (Status bad = refuse(user, Settings::Current().Overlay(user)); !bad.ok()) return bad;
+        }
     } else {
-        (void)Settings::Current().Load(options.settingsFile);
+        if (Status bad =
+                refuse(options.settingsFile, Settings::Current().Load(options.settingsFile));
+            !bad.ok())
+            return bad;
     }
 
     std::filesystem::path dir =
@@ -118,13 +134,15 @@ DataDirLock Services::LockDataDir(std::string& error) {
         error = "no data directory";
         return DataDirLock::Failed;
     }
-    const auto file = st.dataDir / "lock";
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // The lock is on the directory itself, held through this descriptor: a lock file could be
+    // deleted under a running game and let a second one open the same save.
+    const auto& file = st.dataDir;
+    int fd = ::open(file.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         error = "cannot open " + file.string() + ": " + std::strerror(errno);
         return DataDirLock::Failed;
     }
-    // flock, not fcntl locks: it belongs to this open file, so SQLite's own fcntl locks on other
+    // flock, not fcntl locks: it belongs to this open file, so SQLite's own fcntl locks on the
     // files of the directory never release it.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int e = errno;

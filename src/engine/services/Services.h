@@ -21,6 +21,9 @@ struct ServicesOptions {
     /// Only look: the data directory must exist and is not changed, the preferences store is
     /// opened read-only (never created, written or moved aside).
     bool readOnly = false;
+    /// The settings must be read: Start fails, saying why, when the file cannot be read or is
+    /// not a settings document (the game: it must not run on silent fallbacks).
+    bool settingsRequired = false;
 };
 
 /// What taking the data directory's lock gave.
@@ -40,11 +43,13 @@ class Services {
   public:
     /// Loads the settings and fixes the data directory. A directory that is not there is made
     /// with mode 0700; one that is there keeps its mode. A settings file that cannot be read is
-    /// logged and leaves the settings empty (every value then takes its fallback); the call
-    /// fails only when the data directory cannot be made (or, read-only, is not there).
+    /// logged and leaves the settings empty (every value then takes its fallback), unless the
+    /// settings are required; the call fails then, and when the data directory cannot be made
+    /// (or, read-only, is not there).
     static Status Start(const ServicesOptions& options);
-    /// Takes an exclusive lock on `<data-dir>/lock` for the application's life, so two games
-    /// never write one save. Call after Start. `error` says why when it is not Taken.
+    /// Takes an exclusive lock on the data directory itself for the application's life, so two
+    /// games never write one save (no file in it can be deleted to break the lock). Call after
+    /// Start. `error` says why when it is not Taken.
     static DataDirLock LockDataDir(std::string& error);
     /// Flushes the preferences store and waits until it is on disk. Safe to call twice.
     static void Shutdown();
