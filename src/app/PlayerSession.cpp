@@ -47,6 +47,7 @@ int StartPlayerSession(const Options& options, std::shared_ptr<SessionEnd> end) 
     services.dataDir = options.dataDir;
     services.settingsFile = options.settingsFile;
     if (!options.assetsDir.empty()) services.assetsDir = options.assetsDir;
+    services.settingsRequired = true;
     if (auto status = engine::Services::Start(services); !status.ok())
         return Refuse(status.error());
     std::string error;

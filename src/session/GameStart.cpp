@@ -13,6 +13,7 @@
 #include "core/board/BoardTypes.h"
 #include "core/shop/ShopHooks.h"
 #include "core/shop/ShopTypes.h"
+#include "engine/core/App.h"
 #include "engine/resources/Resources.h"
 #include "rewards/OutlineRewardDialog.h"
 #include "rewards/RewardTypes.h"
@@ -73,12 +74,16 @@ void RegisterGame() {
 
 bool StartGame() {
     RegisterGame();
+    // The player is told why on the console, whatever the log level.
+    auto& console = engine::App::Current().console();
     if (!ConfigManager::LoadConfigNow()) {
-        BaseFramework::Log::E("GameStart", "the game tables could not be loaded");
+        const auto& error = ConfigManager::loadError();
+        console.Error("the game tables cannot be used: " +
+                      (error ? error->Message() : std::string("they could not be loaded")));
         return false;
     }
     if (std::string why = ConfigManager::UnplayableReason(); !why.empty()) {
-        BaseFramework::Log::E("GameStart", "the game tables cannot be played with: " + why);
+        console.Error("the game tables cannot be used: " + why);
         return false;
     }
     // The records were loaded before the tables: levels past the table's top come down now.

@@ -133,9 +133,12 @@ engine::Routine Loading::LoadResource() {
     co_await ConfigManager::LoadConfig();
     if (std::string why = ConfigManager::UnplayableReason();
         !ConfigManager::isLoaded() || !why.empty()) {
-        // The game does not start on broken tables (the loader has logged why).
+        // The game does not start on broken tables; the player is told why, whatever the log
+        // level.
+        if (why.empty() && ConfigManager::loadError()) why = ConfigManager::loadError()->Message();
         BaseFramework::Log::E(this, "the game tables could not be loaded; quitting " + why);
-        engine::App::Current().Quit();
+        engine::App::Current().console().Error("the game tables cannot be used: " + why);
+        engine::App::Current().QuitWithError(2);
         co_return;
     }
     PlayerData::userInfo().CheckValue();  // levels past the table's top come down

@@ -162,6 +162,11 @@ void App::SetPaused(bool paused) {
     world_.BroadcastPause(paused);
 }
 
+void App::QuitWithError(int exitCode) {
+    if (exitCode_ == 0) exitCode_ = exitCode;
+    Quit();
+}
+
 void App::Quit() {
     if (quitSent_) return;
     quitSent_ = true;

@@ -138,7 +138,11 @@ class App {
     bool paused() const { return paused_; }
     /// Sends the quit message and asks the loop to stop.
     void Quit();
+    /// Quit for a failure the process must report: the game's run ends with `exitCode`.
+    void QuitWithError(int exitCode);
     bool quitRequested() const { return quitRequested_; }
+    /// What QuitWithError asked for; 0 otherwise.
+    int exitCode() const { return exitCode_; }
 
   private:
     static inline App* current_ = nullptr;
@@ -169,6 +173,7 @@ class App {
     double slept_ = 0;
     bool paused_ = false;
     bool quitRequested_ = false;
+    int exitCode_ = 0;
     bool quitSent_ = false;
 };
 

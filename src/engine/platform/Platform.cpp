@@ -562,7 +562,7 @@ int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
     }
     app.mainThread().SetWakeHook({});
 
-    int code = 0;
+    int code = app.exitCode();
     if (!o.screenshot.empty()) {
         std::string error = RenderScreenshot(o.screenshot);
         if (!error.empty()) {
