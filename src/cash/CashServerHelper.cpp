@@ -1,5 +1,6 @@
 #include "cash/CashServerHelper.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -30,6 +31,8 @@ struct CashState {
     bool cipherTried = false;
     std::shared_ptr<engine::crypto::AesCbc> cipher;
     CashServerHelper::Transport transport;
+    /// Operation name → the key of its last attempt, whose answer was lost.
+    std::map<std::string, std::string> lostAnswers;
 };
 
 CashState& State() {
@@ -96,6 +99,7 @@ engine::Routine SendRoutine(CashServerHelper::WireRequest wire,
                             CashServerHelper::Completion onCompletion) {
     auto request = engine::HttpRequest::PostForm(wire.url, wire.form);
     request->SetHeader("Authorization", wire.authorization)
+        .SetHeader(CashServerHelper::kIdempotencyHeader, wire.idempotencyKey)
         .SetTimeout(engine::Settings::Current().GetDouble("cash.timeoutSeconds",
                                                           CashServerHelper::kPostTimeoutSeconds))
         .Send();
@@ -146,7 +150,9 @@ void StartRoutine(engine::Routine routine) {
 std::optional<std::string> AESUtil::Encrypt(const std::string& text) {
     engine::crypto::AesCbc* cipher = Cipher();
     if (!cipher) return std::nullopt;
-    return engine::crypto::Base64Encode(cipher->Encrypt(engine::ToBytes(text)));
+    // The text's own bytes, not a copy of them.
+    return engine::crypto::Base64Encode(cipher->Encrypt(
+        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
 }
 
 std::string MD5Uitl::getMD5Hash(const std::string& text) {
@@ -186,9 +192,11 @@ std::string CashServerHelper::Masked(const std::string& text, bool maskCode) {
 }
 
 std::optional<CashServerHelper::WireRequest> CashServerHelper::BuildRequest(const std::string& url,
-                                                                            const Value& body) {
+                                                                            const Value& body,
+                                                                            std::string key) {
     WireRequest wire;
     wire.url = url;
+    wire.idempotencyKey = key.empty() ? NewOperationKey() : std::move(key);
     wire.plainBody = body.is_null() ? std::string("{}") : engine::json::Dump(body);
     std::optional<std::string> data = AESUtil::Encrypt(wire.plainBody);
     if (!data) return std::nullopt;
@@ -210,8 +218,34 @@ void CashServerHelper::SetTransport(Transport transport) {
     State().transport = std::move(transport);
 }
 
-void CashServerHelper::Post(const std::string& url, const Value& body, Completion onCompletion) {
-    std::optional<WireRequest> wire = BuildRequest(url, body);
+std::string CashServerHelper::NewOperationKey() {
+    return engine::crypto::NewGuid();
+}
+
+std::string CashServerHelper::OperationKeyFor(const std::string& operation) {
+    if (!operation.empty()) {
+        auto& lost = State().lostAnswers;
+        if (auto it = lost.find(operation); it != lost.end()) {
+            std::string key = std::move(it->second);
+            lost.erase(it);
+            return key;
+        }
+    }
+    return NewOperationKey();
+}
+
+void CashServerHelper::SettleOperation(const std::string& operation, const std::string& key,
+                                       int32_t code) {
+    if (operation.empty()) return;
+    if (code == CashServerErrorCode::C_1)
+        State().lostAnswers[operation] = key;
+    else
+        State().lostAnswers.erase(operation);
+}
+
+void CashServerHelper::Post(const std::string& url, const Value& body, Completion onCompletion,
+                            std::string key) {
+    std::optional<WireRequest> wire = BuildRequest(url, body, std::move(key));
     if (!wire) {
         // Still one callback, in a later frame, as for any failure.
         engine::App::Current().mainThread().Post([onCompletion = std::move(onCompletion)] {
@@ -269,12 +303,14 @@ void CashServerHelper::LoginAccepted(const LoginResult& login) {
     PlayerPrefsUtil::Flush();
 }
 
-void CashServerHelper::Login(Action<LoginResult> action) {
-    Post<LoginResult>(URL() + "/v1/user/login", engine::json::ToJson(LoginInfo::GetDefault()),
-                      [action = std::move(action)](const ResponseData<LoginResult>& resp) {
-                          if (resp.code == CashServerErrorCode::C_0) LoginAccepted(resp.data);
-                          if (action) action(resp);
-                      });
+void CashServerHelper::Login(Action<LoginResult> action, const std::string& operation) {
+    Post<LoginResult>(
+        URL() + "/v1/user/login", engine::json::ToJson(LoginInfo::GetDefault()),
+        [action = std::move(action)](const ResponseData<LoginResult>& resp) {
+            if (resp.code == CashServerErrorCode::C_0) LoginAccepted(resp.data);
+            if (action) action(resp);
+        },
+        operation);
 }
 
 void CashServerHelper::SaveProgress(const std::string& progress, Action<std::string> action) {
@@ -282,8 +318,10 @@ void CashServerHelper::SaveProgress(const std::string& progress, Action<std::str
                       std::move(action));
 }
 
-void CashServerHelper::GetSmashResult(int32_t type, Action<SmashResult> action) {
-    Post<SmashResult>(URL() + "/v1/plovery/smash", Value{{"type", type}}, std::move(action));
+void CashServerHelper::GetSmashResult(int32_t type, Action<SmashResult> action,
+                                      const std::string& operation) {
+    Post<SmashResult>(URL() + "/v1/plovery/smash", Value{{"type", type}}, std::move(action),
+                      operation);
 }
 
 void CashServerHelper::CheckTaskCoin(int64_t amount, int32_t task_type, int32_t from_ad,
@@ -313,19 +351,21 @@ void CashServerHelper::CheckFlyDiamond(int64_t amount, int32_t type, Action<Bala
     Post<BalanceResult>(URL() + "/v1/fly/coin", AmountAndType(amount, type), std::move(action));
 }
 
-void CashServerHelper::ConsumeDiamond(int64_t amount, int32_t type, Action<BalanceResult> action) {
-    Post<BalanceResult>(URL() + "/v1/coin/consume", AmountAndType(amount, type), std::move(action));
+void CashServerHelper::ConsumeDiamond(int64_t amount, int32_t type, Action<BalanceResult> action,
+                                      const std::string& operation) {
+    Post<BalanceResult>(URL() + "/v1/coin/consume", AmountAndType(amount, type), std::move(action),
+                        operation);
 }
 
 void CashServerHelper::CashApply(int32_t cash_config_id, const std::string& phone,
                                  const std::string& name, const std::string& wx_open_id,
-                                 Action<BalanceResult> action) {
+                                 Action<BalanceResult> action, const std::string& operation) {
     Value body = Value::object();
     body["cash_config_id"] = cash_config_id;
     if (!phone.empty()) body[NumFormatUtil::IsEmail(phone) ? "email" : "phone"] = phone;
     if (!name.empty()) body["name"] = name;
     body["wx_open_id"] = wx_open_id;
-    Post<BalanceResult>(URL() + "/v1/cash/apply", body, std::move(action));
+    Post<BalanceResult>(URL() + "/v1/cash/apply", body, std::move(action), operation);
 }
 
 void CashServerHelper::CashRuleList(Action<CashRules> action) {
@@ -355,7 +395,8 @@ void CashServerHelper::BindingPhone(const std::string& phone, const std::string&
     Post<std::string>(URL() + "/v1/user/phone/bind", body, std::move(action));
 }
 
-void CashServerHelper::BindingWechat(const WXUnionID& unionID, Action<std::string> action) {
+void CashServerHelper::BindingWechat(const WXUnionID& unionID, Action<std::string> action,
+                                     const std::string& operation) {
     Value body = Value::object();
     body["open_id"] = unionID.openid;
     body["nickname"] = unionID.nickname;
@@ -365,7 +406,7 @@ void CashServerHelper::BindingWechat(const WXUnionID& unionID, Action<std::strin
     body["city"] = unionID.city;
     body["country"] = unionID.country;
     body["unionid"] = unionID.unionid;
-    Post<std::string>(URL() + "/v1/user/wechat/bind", body, std::move(action));
+    Post<std::string>(URL() + "/v1/user/wechat/bind", body, std::move(action), operation);
 }
 
 void CashServerHelper::RecordIP(const std::string& url, const IpFields& info,

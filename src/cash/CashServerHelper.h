@@ -24,6 +24,13 @@
 // - Each request captures its body, user id, token and timestamp when it is built; answers of
 //   requests in flight may arrive in any order.
 // - Nothing retries and nothing is shown to the player here; callers decide.
+// - Every POST carries the header "Idempotency-Key": one key per operation the player starts,
+//   sent again by every attempt of it, so the cash server applies an operation once however
+//   often its answer is lost. An operation a caller names (`operation`, e.g. "speedup") keeps
+//   its key while its outcome is unknown: after a lost answer (code -1) the next attempt under
+//   the same name repeats the key (the server then answers its first answer and applies
+//   nothing); any answer of the server ends the operation, and the next attempt is a new one
+//   with a new key. Unnamed requests are one-off operations with a key of their own.
 // - The log never carries the login token or a phone verification code.
 // - Settings: "cash.url" (base URL, replaced by the stored "CashServerURL" and by the remote
 //   configuration), "cash.s3" (remote configuration document), "cash.key" and "cash.iv"
@@ -73,16 +80,18 @@ class CashServerHelper {
     static constexpr double kPostTimeoutSeconds = 30;
     static constexpr double kGetTimeoutSeconds = 10;
     static constexpr const char* kUrlPrefsKey = "CashServerURL";
+    static constexpr const char* kIdempotencyHeader = "Idempotency-Key";
 
     // ---- operations (paths after URL(); body members in this order) --------------------------
 
     /// "/v1/user/login", body LoginInfo::GetDefault(). On code 0, before `action`: stores the
     /// user id and the token, overwrites both balances, saves UserInfo and flushes the store.
-    static void Login(Action<LoginResult> action);
+    static void Login(Action<LoginResult> action, const std::string& operation = {});
     /// "/v1/user/progress/save" {"progress"}.
     static void SaveProgress(const std::string& progress, Action<std::string> action = {});
     /// "/v1/plovery/smash" {"type"}.
-    static void GetSmashResult(int32_t type, Action<SmashResult> action);
+    static void GetSmashResult(int32_t type, Action<SmashResult> action,
+                               const std::string& operation = {});
     /// "/v1/dailytask/coin" {"amount", "task_type", "from_ad"}.
     static void CheckTaskCoin(int64_t amount, int32_t task_type, int32_t from_ad,
                               Action<BalanceResult> action);
@@ -91,12 +100,14 @@ class CashServerHelper {
     /// "/v1/fly/coin" {"amount", "type"}.
     static void CheckFlyDiamond(int64_t amount, int32_t type, Action<BalanceResult> action);
     /// "/v1/coin/consume" {"amount", "type"}: CONSUME_SHOP_EGG or CONSUME_SPEEDUP.
-    static void ConsumeDiamond(int64_t amount, int32_t type, Action<BalanceResult> action);
+    static void ConsumeDiamond(int64_t amount, int32_t type, Action<BalanceResult> action,
+                               const std::string& operation = {});
     /// "/v1/cash/apply" {"cash_config_id", then "email" or "phone" (only when `phone` is not
     /// empty; "email" when it has an e-mail's form), then "name" (only when not empty), then
     /// "wx_open_id"}.
     static void CashApply(int32_t cash_config_id, const std::string& phone, const std::string& name,
-                          const std::string& wx_open_id, Action<BalanceResult> action);
+                          const std::string& wx_open_id, Action<BalanceResult> action,
+                          const std::string& operation = {});
     /// "/v1/cash/rulelist" {}.
     static void CashRuleList(Action<CashRules> action);
     /// "/v1/cash/history" {"page_index", "page_size"}.
@@ -109,7 +120,8 @@ class CashServerHelper {
                              Action<std::string> action);
     /// "/v1/user/wechat/bind" {"open_id", "nickname", "headimgurl", "sex", "province", "city",
     /// "country", "unionid"}.
-    static void BindingWechat(const WXUnionID& unionID, Action<std::string> action);
+    static void BindingWechat(const WXUnionID& unionID, Action<std::string> action,
+                              const std::string& operation = {});
     /// "/v1/ip/record" {"url", then every member of `info` except one named "url"}.
     static void RecordIP(const std::string& url, const IpFields& info,
                          Action<std::string> action = {});
@@ -128,17 +140,35 @@ class CashServerHelper {
 
     // ---- the generic requests ----------------------------------------------------------------
 
-    /// The encrypted, signed POST of `body` (null: "{}") to `url`.
+    /// The encrypted, signed POST of `body` (null: "{}") to `url`, under the key `key` (empty:
+    /// a fresh one).
     static void Post(const std::string& url, const engine::json::Value& body,
-                     Completion onCompletion);
-    /// Post, then the envelope decoding.
+                     Completion onCompletion, std::string key = {});
+    /// Post, then the envelope decoding; `operation` names the player's operation it is an
+    /// attempt of (empty: a one-off).
     template <class T>
-    static void Post(const std::string& url, const engine::json::Value& body, Action<T> action) {
-        Post(url, body, [url, action = std::move(action)](bool ok, const std::string& text) {
-            ResponseData<T> result = Decode<T>(url, ok, text);
-            if (action) action(result);
-        });
+    static void Post(const std::string& url, const engine::json::Value& body, Action<T> action,
+                     const std::string& operation = {}) {
+        std::string key = OperationKeyFor(operation);
+        Post(
+            url, body,
+            [url, action = std::move(action), operation, key](bool ok, const std::string& text) {
+                ResponseData<T> result = Decode<T>(url, ok, text);
+                SettleOperation(operation, key, result.code);
+                if (action) action(result);
+            },
+            key);
     }
+
+    /// A fresh key: 128 random bits as a GUID text.
+    static std::string NewOperationKey();
+    /// The key of the next attempt of the operation named `operation`: the one its last
+    /// attempt was sent with when that attempt's answer was lost, else a fresh one. The kept
+    /// key is handed out once, so two attempts in flight never share one.
+    static std::string OperationKeyFor(const std::string& operation);
+    /// After an attempt's answer: a lost answer (code -1) keeps `key` for the next attempt of
+    /// `operation`; any other code ends the operation. Unnamed operations keep nothing.
+    static void SettleOperation(const std::string& operation, const std::string& key, int32_t code);
     /// A plain GET (not encrypted, signed or authorised) with a 10 s time-out.
     static void Get(const std::string& url, Completion onCompletion);
 
@@ -172,10 +202,14 @@ class CashServerHelper {
         /// "data", "signature", "timestamp", in this order.
         std::vector<std::pair<std::string, std::string>> form;
         std::string authorization;
+        /// The "Idempotency-Key" header of a POST; empty for GETs.
+        std::string idempotencyKey;
     };
-    /// Builds the request (encrypts, signs); absent when the cipher settings are unusable.
+    /// Builds the request (encrypts, signs) under `key` (empty: a fresh one); absent when the
+    /// cipher settings are unusable.
     static std::optional<WireRequest> BuildRequest(const std::string& url,
-                                                   const engine::json::Value& body);
+                                                   const engine::json::Value& body,
+                                                   std::string key = {});
     /// Takes requests (POSTs and GETs) instead of HTTP, so tests of the callers answer them by
     /// hand; empty: HTTP. The transport must call the completion exactly once, on the main thread.
     using Transport = std::function<void(const WireRequest& request, Completion onCompletion)>;

@@ -215,9 +215,13 @@ void SmashEggDialog::OnEggClick(int index) {
 
 void SmashEggDialog::RequestSmashServer(int32_t from, int index) {
     engine::Handle<SmashEggDialog> self(this);
-    CashServerHelper::GetSmashResult(from, [self, from, index](const ResponseData<SmashResult>& r) {
-        if (SmashEggDialog* d = self.Get()) d->OnSmashAnswer(r, from, index);
-    });
+    // The retry after a lost answer is the same draw: the server answers the prize it drew.
+    CashServerHelper::GetSmashResult(
+        from,
+        [self, from, index](const ResponseData<SmashResult>& r) {
+            if (SmashEggDialog* d = self.Get()) d->OnSmashAnswer(r, from, index);
+        },
+        "smash:" + std::to_string(from));
 }
 
 void SmashEggDialog::OnSmashAnswer(const ResponseData<SmashResult>& r, int32_t from, int index) {

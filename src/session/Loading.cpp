@@ -77,9 +77,12 @@ void Loading::TryGetS3() {
 
 void Loading::Login() {
     Handle<Loading> self(this);
-    CashServerHelper::Login([self](const ResponseData<LoginResult>& resp) {
-        if (Loading* loading = self.Get()) loading->OnLoginFinish(resp);
-    });
+    // Named, so a retry after a lost answer is the same login to the server.
+    CashServerHelper::Login(
+        [self](const ResponseData<LoginResult>& resp) {
+            if (Loading* loading = self.Get()) loading->OnLoginFinish(resp);
+        },
+        "login");
 }
 
 void Loading::OnLoginFinish(const ResponseData<LoginResult>& resp) {

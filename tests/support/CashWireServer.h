@@ -30,6 +30,7 @@ class CashWireServer {
         std::map<std::string, std::string> fields;
         bool hasAuthorization = false;
         std::string authorization;
+        std::string idempotencyKey;
         /// "data" deciphered; empty when it could not be.
         std::string plain;
     };
@@ -58,6 +59,7 @@ class CashWireServer {
             }
             a.hasAuthorization = req.has_header("Authorization");
             a.authorization = req.get_header_value("Authorization");
+            a.idempotencyKey = req.get_header_value("Idempotency-Key");
             if (a.fields.count("data")) a.plain = Decipher(a.fields["data"]);
             Answer answer;
             {

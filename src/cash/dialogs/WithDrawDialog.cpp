@@ -42,6 +42,14 @@ void Toast(const std::string& text) {
     MessageBoxManager::ShowMessage(text, WithDrawDialog::MESSAGE_SECONDS);
 }
 
+/// Applying again with the same form after a lost answer is the same application: the server
+/// answers the first one's answer and takes the coupons once. (A changed form is another
+/// application; the server's daily limit refuses it if the first went through.)
+std::string ApplyOperation(const CashRule& rule, const std::string& phone,
+                           const std::string& name) {
+    return "apply:" + std::to_string(rule.id) + ":" + phone + ":" + name;
+}
+
 /// The answer to an application, from either dialog. Code 0: the answer's balances become the
 /// wallet and the day's withdrawal is counted (saved at once: the limit must hold across a
 /// restart). Any other code: its toast, and the wallet stays as it was. True on success.
@@ -292,11 +300,13 @@ void WithDrawDialog::WXWithDraw(const CashRule& cashRule) {
     if (isWithDrawing) return;
     isWithDrawing = true;
     engine::Handle<WithDrawDialog> self(this);
-    CashServerHelper::CashApply(cashRule.id, "", "", PlayerData::accountInfo().wxUnionID.openid,
-                                [self](const ResponseData<BalanceResult>& r) {
-                                    TakeApplyAnswer(r);
-                                    if (WithDrawDialog* d = self.Get()) d->isWithDrawing = false;
-                                });
+    CashServerHelper::CashApply(
+        cashRule.id, "", "", PlayerData::accountInfo().wxUnionID.openid,
+        [self](const ResponseData<BalanceResult>& r) {
+            TakeApplyAnswer(r);
+            if (WithDrawDialog* d = self.Get()) d->isWithDrawing = false;
+        },
+        ApplyOperation(cashRule, "", ""));
 }
 
 void WithDrawDialog::ShowBoundWeChat(const WXUnionID& unionID, const std::string& buttonText) {
@@ -351,7 +361,8 @@ void WithDrawDialog::BlindWXToServer(const WXUnionID& unionID, int32_t retryCoun
 void WithDrawDialog::BindToServer(engine::Handle<WithDrawDialog> dialog, WXUnionID unionID,
                                   int32_t retryCount) {
     CashServerHelper::BindingWechat(
-        unionID, [dialog, unionID, retryCount](const ResponseData<std::string>& r) {
+        unionID,
+        [dialog, unionID, retryCount](const ResponseData<std::string>& r) {
             if (r.code == CashServerErrorCode::C_0) {
                 AccountInfo& account = PlayerData::accountInfo();
                 account.wxUnionID = unionID;
@@ -376,7 +387,9 @@ void WithDrawDialog::BindToServer(engine::Handle<WithDrawDialog> dialog, WXUnion
             else
                 Toast(StringExtension::Format(
                     Localization::Text("withdraw_wechat_refused", WECHAT_REFUSED), r.code));
-        });
+        },
+        // Each attempt after a lost answer is the same binding.
+        "wxbind:" + unionID.unionid);
 }
 
 engine::Routine WithDrawDialog::RetryBinding(engine::Handle<WithDrawDialog> dialog,
@@ -436,15 +449,16 @@ void WithDrawAccountDialog::OnCommitClick() {
 void WithDrawAccountDialog::WithDraw(const std::string& phone, const std::string& name) {
     isWithDrawing = true;
     engine::Handle<WithDrawAccountDialog> self(this);
-    CashServerHelper::CashApply(cashRule.id, phone, name,
-                                PlayerData::accountInfo().wxUnionID.openid,
-                                [self](const ResponseData<BalanceResult>& r) {
-                                    const bool ok = TakeApplyAnswer(r);
-                                    WithDrawAccountDialog* d = self.Get();
-                                    if (!d) return;
-                                    d->isWithDrawing = false;
-                                    if (ok) d->Close();
-                                });
+    CashServerHelper::CashApply(
+        cashRule.id, phone, name, PlayerData::accountInfo().wxUnionID.openid,
+        [self](const ResponseData<BalanceResult>& r) {
+            const bool ok = TakeApplyAnswer(r);
+            WithDrawAccountDialog* d = self.Get();
+            if (!d) return;
+            d->isWithDrawing = false;
+            if (ok) d->Close();
+        },
+        ApplyOperation(cashRule, phone, name));
 }
 
 // ---- WDAutoSortLayer, WDUtil --------------------------------------------------------------------

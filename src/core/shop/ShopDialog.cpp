@@ -270,7 +270,9 @@ void BuyEggWithDiamonds(int level, int64_t price) {
                 ShopHooks::Current().ShowNetworkError(
                     [level, price] { BuyEggWithDiamonds(level, price); }, {});
             }
-        });
+        },
+        // The retry after a lost answer, or buying the same egg again, is the same purchase.
+        "egg:" + std::to_string(level));
 }
 
 // ---- ShopButton ---------------------------------------------------------------------------------

@@ -157,26 +157,28 @@ void SpeedUpDialog::OnBuyClick() {
     _buying = true;
     Refresh();
     engine::Handle<SpeedUpDialog> self(this);
-    CashServerHelper::ConsumeDiamond(Const::Value::SPEEDUP_COST_DIAMOND,
-                                     CashServerHelper::CONSUME_SPEEDUP,
-                                     [self](const ResponseData<BalanceResult>& resp) {
-                                         if (SpeedUpDialog* d = self.Get()) {
-                                             d->_buying = false;
-                                             d->Refresh();
-                                         }
-                                         if (resp.code == CashServerErrorCode::C_0) {
-                                             if (SpeedUpDialog* d = self.Get()) d->Close();
-                                             StartSpeedUpOnButton(Const::Value::SPEEDUP_BUY_TIME);
-                                             BoardHooks::Current().Log("speedup_gem");
-                                             UserInfo& user = PlayerData::userInfo();
-                                             user.SetDiamond(resp.data.balance.coins, "");
-                                             user.SetRedEnvelope(resp.data.balance.chips, "");
-                                         } else {
-                                             ShopHooks::Current().ShowNetworkError({}, [self] {
-                                                 if (SpeedUpDialog* d = self.Get()) d->Close();
-                                             });
-                                         }
-                                     });
+    CashServerHelper::ConsumeDiamond(
+        Const::Value::SPEEDUP_COST_DIAMOND, CashServerHelper::CONSUME_SPEEDUP,
+        [self](const ResponseData<BalanceResult>& resp) {
+            if (SpeedUpDialog* d = self.Get()) {
+                d->_buying = false;
+                d->Refresh();
+            }
+            if (resp.code == CashServerErrorCode::C_0) {
+                if (SpeedUpDialog* d = self.Get()) d->Close();
+                StartSpeedUpOnButton(Const::Value::SPEEDUP_BUY_TIME);
+                BoardHooks::Current().Log("speedup_gem");
+                UserInfo& user = PlayerData::userInfo();
+                user.SetDiamond(resp.data.balance.coins, "");
+                user.SetRedEnvelope(resp.data.balance.chips, "");
+            } else {
+                ShopHooks::Current().ShowNetworkError({}, [self] {
+                    if (SpeedUpDialog* d = self.Get()) d->Close();
+                });
+            }
+        },
+        // Buying again after a lost answer is the same purchase.
+        "speedup");
 }
 
 void SpeedUpDialog::OnVideoClick() {

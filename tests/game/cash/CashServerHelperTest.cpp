@@ -21,6 +21,7 @@
 #include "session/records/PlayerData.h"
 #include "session/store/PlayerPrefsUtil.h"
 #include "support/CashWireServer.h"
+#include "support/DroppingPeer.h"
 #include "support/LoopbackSocket.h"
 #include "support/TestKit.h"
 
@@ -249,6 +250,69 @@ TEST_F(CashWireTest, NobodyListeningOrAStalledServerEndsInATransportFailure) {
     server.Set("/api/v1/user/progress/save", stall);
     auto late = Call<std::string>([](auto cb) { CashServerHelper::SaveProgress("{}", cb); });
     EXPECT_EQ(late.code, CashServerErrorCode::C_1);
+}
+
+// The "Idempotency-Key" header of a raw request; empty when it has none.
+std::string KeyOf(const std::string& request) {
+    const std::string name = "\r\nIdempotency-Key: ";
+    const auto at = request.find(name);
+    if (at == std::string::npos) return {};
+    const auto from = at + name.size();
+    return request.substr(from, request.find("\r\n", from) - from);
+}
+
+// A request that reached the server but lost its answer is not sent again on its own: the caller
+// gets one transport failure. Its next attempt under the same name repeats its key, so the
+// server can answer the first answer instead of applying it twice; an answer ends the operation.
+TEST_F(CashWireTest, ALostAnswerIsOneFailureAndTheRetryRepeatsItsKey) {
+    testkit::DroppingPeer peer({2});
+    engine::Settings::Current().Set("cash.url", peer.Url("/api"));
+    auto speedUp = [this] {
+        return Call<BalanceResult>([](auto cb) {
+            CashServerHelper::ConsumeDiamond(300, CashServerHelper::CONSUME_SPEEDUP, cb, "speedup");
+        });
+    };
+    EXPECT_EQ(speedUp().code, 0);
+    auto lost = speedUp();  // the second request: read, then the connection closes
+    EXPECT_EQ(lost.code, CashServerErrorCode::C_1);
+    EXPECT_FALSE(lost.message.empty());
+    EXPECT_EQ(peer.requests().size(), 2u) << "sent again";
+    EXPECT_EQ(speedUp().code, 0);  // the retry
+    EXPECT_EQ(speedUp().code, 0);  // a new purchase
+    Call<BalanceResult>([](auto cb) { CashServerHelper::CheckFlyDiamond(10, 1, cb); });
+    Call<BalanceResult>([](auto cb) { CashServerHelper::CheckFlyDiamond(10, 1, cb); });
+
+    const auto sent = peer.requests();
+    ASSERT_EQ(sent.size(), 6u);
+    std::vector<std::string> keys;
+    for (const auto& r : sent) keys.push_back(KeyOf(r));
+    for (const auto& k : keys) EXPECT_EQ(k.size(), 36u) << k;  // a GUID
+    EXPECT_NE(keys[1], keys[0]);
+    EXPECT_EQ(keys[2], keys[1]);
+    EXPECT_NE(keys[3], keys[2]);
+    EXPECT_NE(keys[4], keys[3]);
+    EXPECT_NE(keys[5], keys[4]);  // two equal one-off requests are two operations
+}
+
+// Two attempts under one name in flight at once are two purchases, never one key.
+TEST_F(CashWireTest, AKeptKeyGoesToOneAttemptOnly) {
+    server.Set("/api/v1/coin/consume", CashWireServer::Answer{500, "busy"});
+    Call<BalanceResult>([](auto cb) {
+        CashServerHelper::ConsumeDiamond(50, CashServerHelper::CONSUME_SHOP_EGG, cb, "egg:3");
+    });
+    server.Set("/api/v1/coin/consume", CashWireServer::Answer{});
+    int answers = 0;
+    auto count = [&](const ResponseData<BalanceResult>&) { ++answers; };
+    CashServerHelper::ConsumeDiamond(50, CashServerHelper::CONSUME_SHOP_EGG, count, "egg:3");
+    CashServerHelper::ConsumeDiamond(50, CashServerHelper::CONSUME_SHOP_EGG, count, "egg:3");
+    StepUntil([&] { return answers == 2; });
+    const auto all = server.arrivals();
+    ASSERT_EQ(all.size(), 3u);
+    // The two may arrive in either order: one repeats the lost attempt's key, one has its own.
+    const std::string& lostKey = all[0].idempotencyKey;
+    EXPECT_EQ((all[1].idempotencyKey == lostKey) + (all[2].idempotencyKey == lostKey), 1);
+    EXPECT_NE(all[1].idempotencyKey, all[2].idempotencyKey);
+    EXPECT_FALSE(all[1].idempotencyKey.empty() || all[2].idempotencyKey.empty());
 }
 
 TEST_F(CashWireTest, LoginStoresTheAccountAndBalancesAndNeverLogsTheToken) {

@@ -217,12 +217,17 @@ TEST_F(BootTest, AFailedStepParksOnTheNetworkErrorDialogAndRetryRunsItAgain) {
     // ...and one click runs every queued action of that button.
     Click(ErrorDialog()->retryBtn.Get());
     EXPECT_EQ(pending.size(), 1u);  // the login again
+    const std::string lostKey = pending[0].wire.idempotencyKey;
     ASSERT_TRUE(Answer("/v1/user/login", false, "timed out"));
     app->Frames(3);
     ASSERT_TRUE(ErrorDialog());
     EXPECT_EQ(ErrorDialog()->onRetryClick.size(), 1u);
     ASSERT_TRUE(ErrorDialog()->retryBtn);
     Click(ErrorDialog()->retryBtn.Get());
+    // The answer was lost, so the retry is the same login to the server.
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_FALSE(lostKey.empty());
+    EXPECT_EQ(pending[0].wire.idempotencyKey, lostKey);
     ASSERT_TRUE(AnswerLogin(0));
     app->Frames(60);
     EXPECT_EQ(Scene(), "Main");

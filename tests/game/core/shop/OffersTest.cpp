@@ -157,6 +157,34 @@ TEST_F(OffersTest, TheSpeedUpOfferNeeds300DiamondsAndAFailedBuyStartsNothing) {
     EXPECT_FALSE(DialogManager::IsDialogShowing<SpeedUpDialog>());
 }
 
+// The server may have taken the diamonds of a purchase whose answer was lost: buying again is
+// the same purchase (its key again), so it is paid and given once. Any answer ends it.
+TEST_F(OffersTest, BuyingAgainAfterALostAnswerIsTheSamePurchase) {
+    auto& user = PlayerData::userInfo();
+    user.diamond = 1000;
+    Tap(OpenSpeedUp()->buyBtn.Get());
+    ASSERT_EQ(requests.size(), 1u);
+    Fail(0);
+    app.Frames(2);
+    ASSERT_TRUE(NetworkError());
+    Tap(NetworkError()->cancelBtn.Get());  // the offer closes with it
+    app.Frames(2);
+
+    Tap(OpenSpeedUp()->buyBtn.Get());
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[0].key.empty());
+    EXPECT_EQ(requests[1].key, requests[0].key);
+    Answer(1, 0, 700);
+    app.Frames(2);
+    EXPECT_TRUE(Global::isSpeedUp());
+    EXPECT_EQ(user.diamond, 700);
+
+    app.Advance(61);
+    Tap(OpenSpeedUp()->buyBtn.Get());
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_NE(requests[2].key, requests[1].key);
+}
+
 TEST_F(OffersTest, AWatchedSpeedUpVideoRuns199Seconds) {
     VideosAvailable();
     PlayerData::counterInfo().SetRefuseRewardTime(3);

@@ -386,6 +386,9 @@ TEST_F(ShopTest, RefusedAndFailedDiamondPurchasesPlaceNothing) {
     retry();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[2].amount, Row(8).priceDiamond);
+    // The refusal ended its purchase; the retry after the lost answer is the same purchase.
+    EXPECT_NE(requests[1].key, requests[0].key);
+    EXPECT_EQ(requests[2].key, requests[1].key);
     for (int i = 0; i < 12; ++i) EXPECT_EQ(Station(i)->lv(), i == 0 ? 1 : 0);
     EXPECT_EQ(user.diamond, 1000);
 

@@ -26,6 +26,7 @@ class ShopFixture : public gametest::MainSceneFixture {
         int64_t amount;
         int32_t type;
         CashServerHelper::Completion answer;
+        std::string key;  // the Idempotency-Key
     };
     std::vector<Request> requests;
 
@@ -39,7 +40,8 @@ class ShopFixture : public gametest::MainSceneFixture {
                 auto body = engine::json::Parse(wire.plainBody);
                 ASSERT_TRUE(body);
                 requests.push_back({wire.url, body->value("amount", int64_t{-1}),
-                                    body->value("type", int32_t{-1}), std::move(done)});
+                                    body->value("type", int32_t{-1}), std::move(done),
+                                    wire.idempotencyKey});
             });
     }
 
