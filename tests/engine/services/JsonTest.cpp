@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <map>
+#include <random>
 
 using namespace engine;
 
@@ -146,6 +149,69 @@ TEST(Json, HostileNestingAndInvalidUtf8DoNotCrash) {
     auto text = json::Write(s);
     EXPECT_NE(text.find("bad \xEF\xBF\xBD"), std::string::npos);
     EXPECT_TRUE(json::Read<Sample>(text));
+}
+
+}  // namespace
+
+namespace {
+
+// Dump writes plain documents itself (for speed) and leaves the rest to the library: the text
+// must be the library's, byte for byte, whatever the document holds.
+TEST(JsonDump, WritesExactlyWhatTheLibraryWrites) {
+    auto library = [](const json::Value& v) {
+        return v.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+    };
+    const std::vector<json::Value> fixed = {
+        json::Value::parse(R"({"amount":300,"type":1})"),
+        json::Value::parse(R"({"a":[1,-2,true,false,null,{},[]],"b":{"c":"d e/f"}})"),
+        json::Value::object(),
+        json::Value::array(),
+        json::Value(std::numeric_limits<std::int64_t>::min()),
+        json::Value(std::numeric_limits<std::uint64_t>::max()),
+        json::Value::parse(R"({"lat":0.1,"n":1e300,"z":-0.0,"w":3.0})"),
+        json::Value::parse(R"({"q":"say \"hi\"","b":"a\\b","t":"\t\n\u0001\u007f","k\"":1})"),
+        json::Value::parse(R"({"name":"小蛋","e":"é"})"),
+        json::Value(std::string("bad \xff\xfe utf-8")),
+        json::Value::object({{"bin", json::Value::binary({1, 2, 3})}}),
+    };
+    for (const auto& v : fixed) EXPECT_EQ(json::Dump(v), library(v));
+
+    // Seeded random documents of every kind of value, nested.
+    std::mt19937 rng(23);
+    const std::string alphabet = std::string("abcXYZ019 -_/+=~") + "\"\\\n\x01\x7f\xe4\xb8\xad\xff";
+    std::function<json::Value(int)> make = [&](int depth) -> json::Value {
+        switch (rng() % (depth > 3 ? 5 : 7)) {
+            case 0: {
+                std::string s;
+                for (unsigned n = rng() % 12; n; --n) s += alphabet[rng() % alphabet.size()];
+                return s;
+            }
+            case 1:
+                return static_cast<std::int64_t>(rng()) - (1LL << 31);
+            case 2:
+                return static_cast<double>(rng()) / 7.0;
+            case 3:
+                return rng() % 2 == 0;
+            case 4:
+                return nullptr;
+            case 5: {
+                json::Value o = json::Value::object();
+                for (unsigned n = rng() % 5; n; --n)
+                    o[make(9).is_string() ? "k" + std::to_string(rng() % 9) : "x\"y"] =
+                        make(depth + 1);
+                return o;
+            }
+            default: {
+                json::Value a = json::Value::array();
+                for (unsigned n = rng() % 5; n; --n) a.push_back(make(depth + 1));
+                return a;
+            }
+        }
+    };
+    for (int i = 0; i < 2000; ++i) {
+        const json::Value v = make(0);
+        ASSERT_EQ(json::Dump(v), library(v)) << i;
+    }
 }
 
 }  // namespace

@@ -85,7 +85,94 @@ std::optional<std::string> ClampOverflowingNumbers(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// Bytes a JSON text carries as they are: printable ASCII but the quote and the backslash.
+constexpr std::array<bool, 256> kPlainByte = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0x20; c < 0x7f; ++c) t[static_cast<size_t>(c)] = c != '"' && c != '\\';
+    return t;
+}();
+
+bool IsPlain(const std::string& text) {
+    for (unsigned char c : text)
+        if (!kPlainByte[c]) return false;
+    return true;
+}
+
+void AppendQuoted(const std::string& text, std::string& out) {
+    out += '"';
+    out += text;
+    out += '"';
+}
+
+template <class N>
+void AppendNumber(N n, std::string& out) {
+    char buf[24];
+    auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+    out.append(buf, end);
+}
+
+// The compact text of documents made of plain texts (see kPlainByte), integers, booleans and
+// null, written exactly as the library writes them but without its byte-by-byte escaping (the
+// cash requests' bodies go through here). False, with `out` unfinished, at the first value it
+// leaves to the library: a text to escape, a real number, binary data.
+bool DumpPlain(const Value& v, std::string& out) {
+    using T = nlohmann::detail::value_t;
+    switch (v.type()) {
+        case T::object: {
+            out += '{';
+            bool first = true;
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                if (!first) out += ',';
+                first = false;
+                if (!IsPlain(it.key())) return false;
+                AppendQuoted(it.key(), out);
+                out += ':';
+                if (!DumpPlain(it.value(), out)) return false;
+            }
+            out += '}';
+            return true;
+        }
+        case T::array: {
+            out += '[';
+            bool first = true;
+            for (const auto& e : v) {
+                if (!first) out += ',';
+                first = false;
+                if (!DumpPlain(e, out)) return false;
+            }
+            out += ']';
+            return true;
+        }
+        case T::string: {
+            const auto& text = v.get_ref<const std::string&>();
+            if (!IsPlain(text)) return false;
+            AppendQuoted(text, out);
+            return true;
+        }
+        case T::boolean:
+            out += v.get<bool>() ? "true" : "false";
+            return true;
+        case T::null:
+            out += "null";
+            return true;
+        case T::number_integer:
+            AppendNumber(v.get<std::int64_t>(), out);
+            return true;
+        case T::number_unsigned:
+            AppendNumber(v.get<std::uint64_t>(), out);
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 std::string Dump(const Value& value) {
+    std::string out;
+    if (DumpPlain(value, out)) return out;
     return value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
 }
 
