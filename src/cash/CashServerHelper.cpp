@@ -33,6 +33,10 @@ struct CashState {
     CashServerHelper::Transport transport;
     /// Operation name → the key of its last attempt, whose answer was lost.
     std::map<std::string, std::string> lostAnswers;
+    /// Random bytes for keys, drawn from the system's generator a batch at a time (a draw per
+    /// key cost a tenth of building a request).
+    engine::Bytes keyBytes;
+    size_t keyBytesUsed = 0;
 };
 
 CashState& State() {
@@ -219,7 +223,15 @@ void CashServerHelper::SetTransport(Transport transport) {
 }
 
 std::string CashServerHelper::NewOperationKey() {
-    return engine::crypto::NewGuid();
+    constexpr size_t kKeyBytes = 16, kBatch = 64 * kKeyBytes;
+    CashState& s = State();
+    if (s.keyBytesUsed + kKeyBytes > s.keyBytes.size()) {
+        s.keyBytes = engine::crypto::RandomBytes(kBatch);
+        s.keyBytesUsed = 0;
+    }
+    const std::span<const uint8_t, kKeyBytes> random(s.keyBytes.data() + s.keyBytesUsed, kKeyBytes);
+    s.keyBytesUsed += kKeyBytes;
+    return engine::crypto::GuidFromRandom(random);
 }
 
 std::string CashServerHelper::OperationKeyFor(const std::string& operation) {

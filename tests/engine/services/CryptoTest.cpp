@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <regex>
 #include <set>
 
@@ -165,6 +166,10 @@ TEST(Crypto, GuidsAreVersion4InLowercaseGroups) {
         seen.insert(g);
     }
     EXPECT_EQ(seen.size(), 100u);
+    std::array<std::uint8_t, 16> counting{}, ones{};
+    for (std::uint8_t i = 0; i < 16; ++i) counting[i] = i, ones[i] = 0xff;
+    EXPECT_EQ(GuidFromRandom(counting), "00010203-0405-4607-8809-0a0b0c0d0e0f");
+    EXPECT_EQ(GuidFromRandom(ones), "ffffffff-ffff-4fff-bfff-ffffffffffff");
 }
 
 }  // namespace

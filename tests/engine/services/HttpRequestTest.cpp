@@ -202,6 +202,25 @@ TEST_F(Http, FormFieldsGoInTheGivenOrderAndEncoded) {
     EXPECT_EQ(decoded.find("signature")->second, "中 &x");
 }
 
+TEST(HttpEscape, KeepsUnreservedBytesAndEncodesEveryOther) {
+    std::string every;
+    for (int c = 0; c < 256; ++c) every += static_cast<char>(c);
+    std::string expected;
+    for (unsigned char c : every) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            expected += static_cast<char>(c);
+        } else {
+            char code[4];
+            std::snprintf(code, sizeof code, "%%%02X", c);
+            expected += code;
+        }
+    }
+    EXPECT_EQ(HttpRequest::Escape(every), expected);
+    EXPECT_EQ(HttpRequest::Escape(""), "");
+    EXPECT_EQ(HttpRequest::Escape("ab+/=="), "ab%2B%2F%3D%3D");
+    EXPECT_EQ(HttpRequest::Escape("+"), "%2B");
+}
+
 TEST_F(Http, HeadersBothWaysEmptyValuesIncluded) {
     RawSocket raw;
     raw.Listen();

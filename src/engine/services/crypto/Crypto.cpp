@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -267,12 +268,24 @@ Bytes RandomBytes(std::size_t count) {
 }
 
 std::string NewGuid() {
-    Bytes b = RandomBytes(16);
+    const Bytes b = RandomBytes(16);
+    return GuidFromRandom(std::span<const std::uint8_t, 16>(b.data(), 16));
+}
+
+std::string GuidFromRandom(std::span<const std::uint8_t, 16> random) {
+    std::uint8_t b[16];
+    std::copy(random.begin(), random.end(), b);
     b[6] = static_cast<std::uint8_t>((b[6] & 0x0f) | 0x40);  // version 4
     b[8] = static_cast<std::uint8_t>((b[8] & 0x3f) | 0x80);  // RFC 4122 variant
-    std::string hex = HexEncode(b);
-    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
-           hex.substr(16, 4) + "-" + hex.substr(20, 12);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    out.reserve(36);
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+        out += hex[b[i] >> 4];
+        out += hex[b[i] & 15];
+    }
+    return out;
 }
 
 }  // namespace engine::crypto

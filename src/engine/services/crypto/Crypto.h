@@ -78,6 +78,8 @@ Bytes RandomBytes(std::size_t count);
 
 /// A random (version 4) GUID as 8-4-4-4-12 lowercase hexadecimal digits.
 std::string NewGuid();
+/// The version 4 GUID text made of 16 random bytes (for callers that draw them in batches).
+std::string GuidFromRandom(std::span<const std::uint8_t, 16> random);
 
 /// Lowercase or uppercase hexadecimal digits of the bytes.
 std::string HexEncode(std::span<const std::uint8_t> data, bool upper = false);
