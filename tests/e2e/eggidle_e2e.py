@@ -84,6 +84,23 @@ class Game:
             self.proc.wait()
 
 
+def find(game, target):
+    """The object a target names, or None when there is none."""
+    answer = game.ask(cmd="find", target=target)
+    return answer["object"] if answer.get("ok") else None
+
+
+def text_of(game, ref):
+    """The text of the object a binding names, or None."""
+    obj = find(game, {"ref": ref})
+    return obj.get("text") if obj else None
+
+
+def in_main(game):
+    """Whether the main scene is up (its diamond bar is there)."""
+    return find(game, {"ref": "DiamondPanel.diamondText"}) is not None
+
+
 def wait_for(game, what, check, seconds=60):
     """Runs frames until `check` gives something true, and returns it. Servers answer in real
     time, so the wait is bounded in real seconds, not frames: a loaded machine runs many frames

@@ -11,12 +11,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from eggidle_e2e import ASSETS, Game, game_binary, seed_finished_guide, wait_for  # noqa: E402
-
-
-def find(game, target):
-    answer = game.ask(cmd="find", target=target)
-    return answer["object"] if answer.get("ok") else None
+from eggidle_e2e import ASSETS, Game, find, game_binary, seed_finished_guide, wait_for  # noqa: E402
 
 
 def level(game, i):

@@ -14,22 +14,13 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from eggidle_e2e import ASSETS, Game, game_binary, limit_run, seed_finished_guide, wait_for  # noqa: E402
+from eggidle_e2e import (  # noqa: E402
+    ASSETS, Game, find, game_binary, limit_run, seed_finished_guide, text_of, wait_for)
 
 NICKNAME = "蛋蛋玩家"  # the local server's test WeChat user
 # A day after the machine's: the game's daily withdrawal and the server's day both start anew.
 TOMORROW = (datetime.datetime.now(datetime.timezone.utc) + datetime.timedelta(days=1)).strftime(
     "%Y-%m-%dT%H:%M:%SZ")
-
-
-def find(game, target):
-    answer = game.ask(cmd="find", target=target)
-    return answer["object"] if answer.get("ok") else None
-
-
-def text_of(game, ref):
-    obj = find(game, {"ref": ref})
-    return obj.get("text") if obj else None
 
 
 def operator(data, *args):

@@ -7,21 +7,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from eggidle_e2e import ASSETS, Game, seed_finished_guide, wait_for  # noqa: E402
-
-
-def find(game, target):
-    answer = game.ask(cmd="find", target=target)
-    return answer["object"] if answer.get("ok") else None
-
-
-def text_of(game, ref):
-    obj = find(game, {"ref": ref})
-    return obj.get("text") if obj else None
-
-
-def in_main(game):
-    return find(game, {"ref": "DiamondPanel.diamondText"}) is not None
+from eggidle_e2e import (  # noqa: E402
+    ASSETS, Game, find, in_main, seed_finished_guide, text_of, wait_for)
 
 
 def error_window(game):

@@ -11,23 +11,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from eggidle_e2e import ASSETS, Game, game_binary, seed_finished_guide, wait_for  # noqa: E402
+from eggidle_e2e import (  # noqa: E402
+    ASSETS, Game, find, game_binary, in_main, seed_finished_guide, text_of, wait_for)
 
 START = "2026-12-17T10:00:00+08:00"
-
-
-def find(game, target):
-    answer = game.ask(cmd="find", target=target)
-    return answer["object"] if answer.get("ok") else None
-
-
-def text_of(game, ref):
-    obj = find(game, {"ref": ref})
-    return obj.get("text") if obj else None
-
-
-def in_main(game):
-    return find(game, {"ref": "DiamondPanel.diamondText"}) is not None
 
 
 def account(game):

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,23 +11,11 @@
 #include <vector>
 
 #include "engine/core/App.h"
+#include "support/LoopbackSocket.h"
 
 using namespace engine;
 
 namespace {
-
-int Connect(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 // The first line the peer sends, or "" when it closes (or nothing comes within `seconds`).
 std::string ReadLine(int fd, double seconds) {
@@ -57,10 +43,10 @@ TEST(AutomationPort, SilentConnectionsNeitherLockThePortNorStayOpen) {
 
     std::vector<int> silent;
     for (int i = 0; i < 8; ++i) {
-        silent.push_back(Connect(port));
+        silent.push_back(testkit::ConnectLoopback(port));
         ASSERT_GE(silent.back(), 0);
     }
-    const int holder = Connect(port);
+    const int holder = testkit::ConnectLoopback(port);
     ASSERT_GE(holder, 0);
     const std::string show = "{\"token\": \"" + transport->token() + "\"}\n";
     ASSERT_EQ(::send(holder, show.data(), show.size(), MSG_NOSIGNAL),

@@ -15,6 +15,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "support/LoopbackSocket.h"
 #include "support/TestKit.h"
 
 using namespace engine;
@@ -110,16 +111,8 @@ TEST(RunGame, AutomationOverALoopbackPortAnswersLineByLine) {
 
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            ::close(fd);
-            fd = -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        fd = testkit::ConnectLoopback(port);
+        if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_GE(fd, 0);
     std::string pending;
