@@ -108,6 +108,11 @@ class CashProtocol {
 void AddCashOperation(Router& router, ServerContext& context, const std::string& path,
                       CashHandler handler, Access access = Access::Account);
 
+/// The header a client sends with every attempt of one operation (the same key on each).
+inline constexpr const char* kIdempotencyHeader = "Idempotency-Key";
+
+/// SHA-256 of a text as lowercase hexadecimal digits.
+std::string Sha256Hex(std::string_view text);
 /// SHA-256 of a login token, the form in which tokens are stored.
 std::string TokenHash(std::string_view token);
 

@@ -43,6 +43,17 @@ bool ShutDownSocketOf(const httplib::Request& req) {
     return done;
 }
 
+/// Closes the request's connection without a byte of answer.
+void CloseUnanswered(const httplib::Request& req, httplib::Response& res) {
+    res.set_header("Connection", "close");
+    if (!ShutDownSocketOf(req)) {
+        // Not found (never seen on Linux): break the answer off after its headers, which the
+        // client also sees as a transport failure.
+        res.set_chunked_content_provider("application/json",
+                                         [](std::size_t, httplib::DataSink&) { return false; });
+    }
+}
+
 }  // namespace
 
 std::string ExactPattern(const std::string& path) {
@@ -58,15 +69,10 @@ bool ServeFault(const Fault& fault, const httplib::Request& req, httplib::Respon
     }
     switch (fault.kind) {
         case FaultKind::None:
+        case FaultKind::LoseAnswer:  // the endpoint runs; Wrap loses its answer
             return false;
         case FaultKind::Drop:
-            res.set_header("Connection", "close");
-            if (!ShutDownSocketOf(req)) {
-                // Not found (never seen on Linux): break the answer off after its headers, which
-                // the client also sees as a transport failure.
-                res.set_chunked_content_provider(
-                    "application/json", [](std::size_t, httplib::DataSink&) { return false; });
-            }
+            CloseUnanswered(req, res);
             return true;
         case FaultKind::Http500:
             res.status = 500;
@@ -92,8 +98,11 @@ bool ServeFault(const Fault& fault, const httplib::Request& req, httplib::Respon
 Handler Router::Wrap(Handler handler) {
     return
         [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
-            if (ServeFault(faults_.Decide(req.path), req, res, context_)) return;
+            const Fault fault = faults_.Decide(req.path);
+            if (ServeFault(fault, req, res, context_)) return;
             handler(req, res);
+            // The endpoint has answered, so its transaction is committed: only the answer is lost.
+            if (fault.kind == FaultKind::LoseAnswer) CloseUnanswered(req, res);
         };
 }
 
