@@ -31,13 +31,14 @@ class ReplayMemory {
         std::string answer;
     };
 
-    /// The live entry of this account and key, if any.
-    std::optional<Entry> Find(Transaction& tx, std::int64_t userId, const std::string& key,
-                              std::int64_t now) const;
-    /// Keeps an answer (replacing an expired entry of the same key) and now and then forgets
-    /// the entries older than a day.
+    /// The first answer of this account's key, when it is younger than a day (the operation
+    /// then must not run); otherwise the key is taken for this operation, in `tx`.
+    std::optional<Entry> Claim(Transaction& tx, std::int64_t userId, const std::string& key,
+                               const std::string& requestHash, std::int64_t now);
+    /// Keeps the answer of the operation that took the key, and now and then forgets the
+    /// entries older than a day.
     void Remember(Transaction& tx, std::int64_t userId, const std::string& key,
-                  const Entry& entry, std::int64_t now);
+                  const std::string& answer, std::int64_t now);
 
   private:
     std::atomic<std::int64_t> lastPurge_{0};

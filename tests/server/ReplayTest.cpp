@@ -78,8 +78,7 @@ TEST(Replay, AKeyIsTheAccountsOwnAndNamesOneOperation) {
     EXPECT_EQ(b.PostKeyed("/api/v1/coin/consume", kEgg, "k").data()["balance"]["coins"], 493);
     // The same key with another body or path is refused and changes nothing.
     EXPECT_EQ(a.PostKeyed("/api/v1/coin/consume", kSpeedUp, "k").code(), 10205);
-    EXPECT_EQ(a.PostKeyed("/api/v1/bubble/coin", {{"amount", 1}, {"type", 1}}, "k").code(),
-              10205);
+    EXPECT_EQ(a.PostKeyed("/api/v1/bubble/coin", {{"amount", 1}, {"type", 1}}, "k").code(), 10205);
     EXPECT_EQ(Diamonds(a), 493);
     // A key is at most 128 visible characters.
     EXPECT_EQ(a.PostKeyed("/api/v1/coin/consume", kEgg, std::string(129, 'k')).code(), 10101);
@@ -103,6 +102,20 @@ TEST(Replay, ARefusalIsDecidedAgainAndAKeyIsForgottenAfterADay) {
     EXPECT_EQ(c.PostKeyed("/api/v1/bubble/coin", {{"amount", 15}, {"type", 2}}, "b1")
                   .data()["balance"]["coins"],
               29);
+}
+
+TEST(Replay, AReadSentAgainSeesTheStoreAsItIsNow) {
+    Value settings = TestSettings();
+    settings["localServer"]["startCoupons"] = 3000;
+    TestServer s({}, settings);
+    CashClient c(s, "udid-1");
+    ASSERT_EQ(c.Login().code(), 0);
+    ASSERT_EQ(c.Post("/api/v1/user/wechat/bind", WechatBindBody("u")).code(), 0);
+    const Form history = c.Seal("/api/v1/cash/history", {{"page_index", 0}, {"page_size", 500}});
+    EXPECT_EQ(c.Send(history).data()["total_size"], 0);
+    ASSERT_EQ(
+        c.Post("/api/v1/cash/apply", {{"cash_config_id", 1}, {"wx_open_id", "open-u"}}).code(), 0);
+    EXPECT_EQ(c.Send(history).data()["total_size"], 1);
 }
 
 TEST(Replay, ALoginIsNeverReplayed) {

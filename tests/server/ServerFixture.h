@@ -92,11 +92,13 @@ class TestServer {
   public:
     explicit TestServer(std::filesystem::path db = {}, Value settings = TestSettings(),
                         server::FaultPlan faults = {},
-                        std::optional<server::console::ConsoleOptions> console = std::nullopt) {
+                        std::optional<server::console::ConsoleOptions> console = std::nullopt,
+                        server::HttpLimits limits = {}) {
         server::ServerOptions o;
         o.console = std::move(console);
         // A PostgreSQL store has no folder of its own for the outbox: the test's files go here.
         if (server::IsPostgresAddress(db.string())) o.dataDir = files.path();
+        o.limits = limits;
         o.database = std::move(db);
         o.settings = settings;
         o.faults = std::move(faults);
