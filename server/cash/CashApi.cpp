@@ -291,8 +291,7 @@ void AddCashOperation(Router& router, ServerContext& context, const std::string&
             }
             // What was written is remembered with it; a refusal that wrote nothing is not (sent
             // again, it is decided again).
-            if (remembered)
-                memory.Remember(tx, userId, opKey, Envelope(answer), now);
+            if (remembered) memory.Remember(tx, userId, opKey, Envelope(answer), now);
         });
         if (!status.ok()) {
             engine::ServiceLog(engine::LogType::Error,
