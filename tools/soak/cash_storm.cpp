@@ -133,7 +133,9 @@ class Player {
         }
         auto sealed = server::cash::SealRequest(cipher_, kKeys.salt, engine::json::Dump(body),
                                                 userId, NowSeconds());
-        auto r = clients_[i]->Post(path, httplib::Headers{{"Authorization", token}},
+        auto r = clients_[i]->Post(path,
+                                   httplib::Headers{{"Authorization", token},
+                                                    {"Idempotency-Key", soak::NewOperationKey()}},
                                    httplib::Params{{"data", sealed.data},
                                                    {"signature", sealed.signature},
                                                    {"timestamp", sealed.timestamp}});
