@@ -37,6 +37,7 @@ engine::Result<std::unique_ptr<LocalServer>> LocalServer::Start(ServerOptions op
     const int threads = options.threads > 0 ? options.threads : 1;
     StoreOptions storeOptions;
     storeOptions.poolSize = options.storePool > 0 ? options.storePool : threads;
+    storeOptions.refuseSymlink = options.refuseSymlinkedStore;
     const bool shared = IsPostgresAddress(options.database.string());
     if (options.openStoreInBackground) {
         store = Database::OpenInBackground(options.database, storeOptions);

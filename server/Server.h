@@ -46,6 +46,8 @@ struct ServerOptions {
     /// does not wait for a fresh file's disk flushes); a store that cannot be opened then fails
     /// every request that needs it, with the reason logged, instead of failing the start.
     bool openStoreInBackground = false;
+    /// A symbolic link at `database` (a SQLite file) is refused, not followed.
+    bool refuseSymlinkedStore = false;
     /// The operator's console on a listener of its own; none unless asked for.
     std::optional<console::ConsoleOptions> console;
 };

@@ -114,6 +114,9 @@ void StartEmbeddedServer() {
     options.clock = [link] { return server::SystemClockMs() + link->offsetMs.load(); };
     options.threads = kEmbeddedThreads;
     options.openStoreInBackground = true;
+    // As prefs.db beside it: a link planted in the data directory must not send the accounts'
+    // store elsewhere.
+    options.refuseSymlinkedStore = true;
     options.port = LastPort();
     // "localServer.console": a port for the operator's console (0: a free one), on loopback
     // only; absent or null: no console.
