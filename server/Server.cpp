@@ -1,7 +1,5 @@
 #include "server/Server.h"
 
-#include <httplib.h>
-
 #include "engine/services/crypto/Crypto.h"
 #include "server/Modules.h"
 #include "server/console/Console.h"
@@ -27,7 +25,7 @@ struct LocalServer::Impl {
     std::unique_ptr<Database> db;
     std::unique_ptr<ServerContext> context;
     FaultPlan faults;
-    std::unique_ptr<Listener> listener;
+    std::unique_ptr<HttpServer> http;
     std::unique_ptr<Router> router;
     std::unique_ptr<console::Console> console;
     std::string consoleError;
@@ -39,6 +37,7 @@ engine::Result<std::unique_ptr<LocalServer>> LocalServer::Start(ServerOptions op
     const int threads = options.threads > 0 ? options.threads : 1;
     StoreOptions storeOptions;
     storeOptions.poolSize = options.storePool > 0 ? options.storePool : threads;
+    storeOptions.refuseSymlink = options.refuseSymlinkedStore;
     const bool shared = IsPostgresAddress(options.database.string());
     if (options.openStoreInBackground) {
         store = Database::OpenInBackground(options.database, storeOptions);
@@ -65,26 +64,31 @@ engine::Result<std::unique_ptr<LocalServer>> LocalServer::Start(ServerOptions op
                                         options.settings, std::move(dataDir));
     impl.faults = options.faults;
     ServerContext& context = *impl.context;
-    impl.listener = std::make_unique<Listener>(context, threads, 1 << 20);
-    httplib::Server& http = impl.listener->http();
-    impl.router = std::make_unique<Router>(http, impl.faults, context);
-    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty())
-            WriteJson(res,
-                      engine::json::Value{{"code", res.status == 404 ? 20101 : 500},
-                                          {"message", res.status == 404 ? "no such path" : "error"},
-                                          {"data", nullptr}},
-                      res.status);
+    impl.http = std::make_unique<HttpServer>(threads, options.limits);
+    impl.router = std::make_unique<Router>(*impl.http, impl.faults, context);
+    impl.http->SetDecorator(
+        [&context](httplib::Response& res) { res.set_header("Date", HttpDate(context.NowMs())); });
+    impl.http->SetErrorBody([](httplib::Response& res) {
+        const bool missing = res.status == 404;
+        const char* message = missing             ? "no such path"
+                              : res.status == 413 ? "request too large"
+                              : res.status == 415 ? "compressed bodies are not accepted"
+                                                  : "error";
+        WriteJson(res,
+                  engine::json::Value{
+                      {"code", missing ? 20101 : 500}, {"message", message}, {"data", nullptr}},
+                  res.status);
     });
 
     for (const Module& module : AllModules())
         if (auto s = module.install(*impl.router, context); !s.ok())
             return engine::Error{std::string(module.name) + ": " + s.error()};
 
-    auto port = impl.listener->Start(options.host, options.port);
+    auto port = impl.http->Bind(options.host, options.port);
     if (!port) return engine::Error{port.error()};
     server->host_ = options.host;
     server->port_ = *port;
+    impl.http->Start();
     if (options.console) {
         // The game's services do not depend on the console: a console that cannot listen is
         // reported, and the server runs on without it.
@@ -106,7 +110,7 @@ void LocalServer::Stop() {
     impl_->stopped = true;
     impl_->context->RequestStop();
     if (impl_->console) impl_->console->Stop();
-    impl_->listener->Stop();
+    impl_->http->Stop();
 }
 
 std::string LocalServer::baseUrl() const {

@@ -12,10 +12,7 @@
 #include "server/console/Console.h"
 #include "server/core/Context.h"
 #include "server/core/Faults.h"
-
-namespace httplib {
-class Server;
-}
+#include "server/core/HttpServer.h"
 
 namespace server {
 
@@ -41,12 +38,16 @@ struct ServerOptions {
     ClockFn clock;
     /// Seed of the server's draws (smash prizes); 0: from the system's random source.
     std::uint64_t seed = 0;
-    /// Request threads.
+    /// Request threads: they only ever run requests that have been read whole.
     int threads = 8;
+    /// Deadlines and caps of the connections (slow and idle clients, body sizes).
+    HttpLimits limits;
     /// Open the database on a thread of its own and return before it is open (the game's start
     /// does not wait for a fresh file's disk flushes); a store that cannot be opened then fails
     /// every request that needs it, with the reason logged, instead of failing the start.
     bool openStoreInBackground = false;
+    /// A symbolic link at `database` (a SQLite file) is refused, not followed.
+    bool refuseSymlinkedStore = false;
     /// The operator's console on a listener of its own; none unless asked for.
     std::optional<console::ConsoleOptions> console;
 };

@@ -75,6 +75,21 @@ CashAnswer Login(CashCall& call) {
             userId = made.Int(0);
         }
     }
+    // A login that waited (delayed, or its answer slow) may find that the game gave up on it and
+    // logged in again: the token of that later login stays. A stamp after the machine's now
+    // is a clock that was put back, not a later login.
+    auto order = call.tx.Prepare("SELECT arrived_ms FROM token_order WHERE user_id = ?");
+    order.Bind(1, userId);
+    if (order.Step()) {
+        const std::int64_t issued = order.Int(0);
+        if (issued > call.arrivedMs && issued <= SystemClockMs())
+            return CashAnswer::Refuse(Code::ServerError, "a later login of the device answered");
+    }
+    auto stamp = call.tx.Prepare(
+        "INSERT INTO token_order(user_id, arrived_ms) VALUES(?, ?) "
+        "ON CONFLICT(user_id) DO UPDATE SET arrived_ms = excluded.arrived_ms");
+    stamp.Bind(1, userId).Bind(2, call.arrivedMs);
+    stamp.Run();
     // A fresh token at every login; the previous one stops working.
     const std::string token = ServerContext::SecureHex(16);
     auto upd = call.tx.Prepare(

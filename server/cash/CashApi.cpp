@@ -11,12 +11,21 @@
 #include "engine/services/common/ServiceLog.h"
 #include "engine/services/crypto/Crypto.h"
 #include "server/cash/Codes.h"
+#include "server/cash/Replay.h"
 
 namespace server::cash {
 
 namespace {
 
 constexpr std::int64_t kDefaultWindowSeconds = 300;
+/// An operation is not applied when it would start later than this after its request arrived:
+/// well inside the game's 30 s time-out, so the game never gives up on an operation that then
+/// happens.
+constexpr std::int64_t kDefaultDeadlineMs = 20000;
+constexpr std::int64_t kLongestDeadlineMs = 25000;
+/// The user ids a device the store does not know may have signed its login with: the id it kept
+/// from a store that was lost (made again from id 1 on).
+constexpr std::int64_t kKeptIdsTried = 4096;
 
 /// A timestamp field: decimal digits only, at most 12 of them (well past the year 9999).
 std::optional<std::int64_t> ParseTimestamp(const std::string& text) {
@@ -52,9 +61,26 @@ std::optional<std::int64_t> UserOfDevice(Transaction& tx, const std::string& udi
     return st.Int(0);
 }
 
+std::string Envelope(const CashAnswer& answer) {
+    return engine::json::Dump(engine::json::Value{
+        {"code", answer.code}, {"message", answer.message}, {"data", answer.data}});
+}
+
+void AnswerText(httplib::Response& res, std::string envelope) {
+    res.status = 200;
+    res.set_content(std::move(envelope), "application/json; charset=utf-8");
+}
+
 void Answer(httplib::Response& res, const CashAnswer& answer) {
-    WriteJson(res, engine::json::Value{
-                       {"code", answer.code}, {"message", answer.message}, {"data", answer.data}});
+    AnswerText(res, Envelope(answer));
+}
+
+/// The "Idempotency-Key" of a request: absent, or 1..128 visible ASCII characters. Nothing
+/// else: the key is stored, and a key that is not text is a client's fault worth refusing.
+constexpr std::size_t kMaxKeyBytes = 128;
+bool IsWellFormedKey(const std::string& key) {
+    return !key.empty() && key.size() <= kMaxKeyBytes &&
+           std::all_of(key.begin(), key.end(), [](unsigned char c) { return c > 32 && c < 127; });
 }
 
 }  // namespace
@@ -98,13 +124,19 @@ CashProtocol::CashProtocol(ServerContext& context) {
     cipher_ = *cipher;
     window_ = context.Int("localServer.timestampWindowSeconds", kDefaultWindowSeconds);
     if (window_ < 1) window_ = kDefaultWindowSeconds;
+    deadlineMs_ = std::clamp<std::int64_t>(
+        context.Int("localServer.operationDeadlineMs", kDefaultDeadlineMs), 1, kLongestDeadlineMs);
+}
+
+std::string Sha256Hex(std::string_view text) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_Digest(text.data(), text.size(), md, &len, EVP_sha256(), nullptr);
+    return engine::crypto::HexEncode(std::span<const std::uint8_t>(md, len));
 }
 
 std::string TokenHash(std::string_view token) {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_Digest(token.data(), token.size(), md, &len, EVP_sha256(), nullptr);
-    return engine::crypto::HexEncode(std::span<const std::uint8_t>(md, len));
+    return Sha256Hex(token);
 }
 
 std::string LocalDay(std::int64_t unixSeconds) {
@@ -127,10 +159,12 @@ std::string UtcText(std::int64_t unixSeconds) {
 }
 
 void AddCashOperation(Router& router, ServerContext& context, const std::string& path,
-                      CashHandler handler, Access access) {
+                      CashHandler handler, Access access, Effect effect) {
     CashProtocol& protocol = context.Shared<CashProtocol>();
-    router.Post(kCashBase + path, [&context, &protocol, path, handler = std::move(handler), access](
-                                      const httplib::Request& req, httplib::Response& res) {
+    ReplayMemory& memory = context.Shared<ReplayMemory>();
+    router.Post(kCashBase + path, [&context, &protocol, &memory, path, handler = std::move(handler),
+                                   access,
+                                   effect](const httplib::Request& req, httplib::Response& res) {
         const std::int64_t now = context.NowSeconds();
         if (!req.has_param("data") || !req.has_param("signature") || !req.has_param("timestamp"))
             return Answer(res, CashAnswer::Refuse(Code::FormIncomplete, "form incomplete"));
@@ -143,6 +177,11 @@ void AddCashOperation(Router& router, ServerContext& context, const std::string&
         const std::string token = req.get_header_value("Authorization");
         if (access == Access::Account && token.empty())
             return Answer(res, CashAnswer::Refuse(Code::NoToken, "not logged in"));
+        const bool keyed = req.has_header(kIdempotencyHeader);
+        const std::string key = req.get_header_value(kIdempotencyHeader);
+        if (keyed && !IsWellFormedKey(key))
+            return Answer(res,
+                          CashAnswer::Refuse(Code::FormIncomplete, "malformed Idempotency-Key"));
 
         // Decrypting before the signature is checked costs little and lets the login find the
         // device's account; nothing of the body is used unless the signature holds.
@@ -155,7 +194,23 @@ void AddCashOperation(Router& router, ServerContext& context, const std::string&
         }
 
         CashAnswer answer;
+        std::optional<std::string> replayed;
+        bool deadlinePassed = false;
+        const auto arrival = RequestArrival();
         auto status = context.db().Run([&](Transaction& tx) {
+            // The work may run again (a concurrent transaction on PostgreSQL): each run decides
+            // afresh.
+            replayed.reset();
+            deadlinePassed = false;
+            // Started too late (an injected delay, a queue of requests before this one): the
+            // client may have given up and be about to retry, so nothing is applied.
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - arrival);
+            if (waited.count() > protocol.deadlineMs()) {
+                answer = CashAnswer::Refuse(Code::ServerError, "deadline passed");
+                deadlinePassed = true;
+                return;
+            }
             std::int64_t userId = 0;
             auto signedBy = [&](std::int64_t id) {
                 return SameSignature(signature,
@@ -183,12 +238,15 @@ void AddCashOperation(Router& router, ServerContext& context, const std::string&
                 if (!ok && readable) {
                     auto udid = body.find("d_udid");
                     if (udid != body.end() && udid->is_string()) {
-                        // A device the server does not know may still sign with the user id it
-                        // kept from a server that has since lost its store: the id cannot be
-                        // checked, but the body opened with the shared key and the timestamp is
-                        // fresh, and all it can get is a new, empty account.
+                        // A device the store does not know signs with user id 0, or with the id
+                        // it kept from a store that was lost: that id is unknown here, so the
+                        // first ids a store hands out are tried. Either way the signature must
+                        // hold.
                         auto device = UserOfDevice(tx, udid->get<std::string>());
-                        ok = device ? signedBy(*device) : true;
+                        ok = device ? signedBy(*device)
+                                    : FindSigner(data, protocol.keys().salt, timestamp, signature,
+                                                 1, kKeptIdsTried)
+                                          .has_value();
                     }
                 }
                 if (!ok) {
@@ -200,16 +258,50 @@ void AddCashOperation(Router& router, ServerContext& context, const std::string&
                 answer = CashAnswer::Refuse(Code::BodyUnreadable, "body unreadable");
                 return;
             }
-            CashCall call{req, body, userId, now, tx, context};
+            // Operations are applied once (docs/server.md): an account's repeated key, or without
+            // a key a form identical to one applied, gets the first answer and changes nothing.
+            // The login stays out: it changes no balance, and its answer holds a token, which the
+            // store keeps only hashed; a repeated login just issues a fresh one. So does a report
+            // without an account: user id 0 is no one's, and one device's key must not answer
+            // another's.
+            const bool remembered =
+                effect == Effect::Writes && access != Access::Login && userId != 0;
+            std::string opKey, requestHash;
+            if (remembered) {
+                opKey = keyed ? "key:" + key
+                              : "form:" + Sha256Hex(path + '\n' + data + '\n' + signature + '\n' +
+                                                    timestamp);
+                requestHash = Sha256Hex(path + '\n' + engine::json::Dump(body));
+                if (auto first = memory.Claim(tx, userId, opKey, requestHash, now)) {
+                    if (first->requestHash == requestHash) {
+                        replayed = std::move(first->answer);
+                    } else {
+                        answer = CashAnswer::Refuse(Code::KeyReused,
+                                                    "Idempotency-Key used for another operation");
+                    }
+                    return;
+                }
+            }
+            CashCall call{req, body, userId, now, ArrivalWallMs(arrival), tx, context};
             answer = handler(call);
             // A refused operation changes nothing, whatever it wrote before it refused.
-            if (answer.code != Code::Ok && !answer.keepWrites) tx.Discard();
+            if (answer.code != Code::Ok && !answer.keepWrites) {
+                tx.Discard();
+                return;
+            }
+            // What was written is remembered with it; a refusal that wrote nothing is not (sent
+            // again, it is decided again).
+            if (remembered) memory.Remember(tx, userId, opKey, Envelope(answer), now);
         });
         if (!status.ok()) {
             engine::ServiceLog(engine::LogType::Error,
                                "[LocalServer] " + path + ": " + status.error());
-            answer = CashAnswer::Refuse(Code::ServerError, "server error");
+            return Answer(res, CashAnswer::Refuse(Code::ServerError, "server error"));
         }
+        if (replayed) return AnswerText(res, std::move(*replayed));
+        if (deadlinePassed)
+            engine::ServiceLog(engine::LogType::Warning,
+                               "[LocalServer] " + path + ": not applied, its deadline passed");
         Answer(res, answer);
     });
 }

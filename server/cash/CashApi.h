@@ -61,6 +61,9 @@ struct CashCall {
     std::int64_t userId;
     /// Server time of the request, Unix seconds.
     std::int64_t now;
+    /// When the request arrived by the machine's clock, Unix milliseconds (the order of logins:
+    /// the server's clock may be the game's, which a player can move).
+    std::int64_t arrivedMs;
     Transaction& tx;
     ServerContext& context;
 
@@ -86,6 +89,11 @@ enum class Access {
     Login,
 };
 
+/// Whether an operation changes the store. Only those that do are remembered (docs/server.md,
+/// "Operations are applied once"): a read sent again must see the store as it is now, not the
+/// first answer (the history a player reloads shows the payment made since).
+enum class Effect { Writes, ReadsOnly };
+
 /// The protocol's shared state: keys, cipher, the time window. One per server.
 class CashProtocol {
   public:
@@ -95,19 +103,29 @@ class CashProtocol {
     const BodyCipher& cipher() const { return *cipher_; }
     /// Seconds a request's timestamp may differ from the server's clock.
     std::int64_t window() const { return window_; }
+    /// Longest wait, from a request's arrival to the start of its operation, after which it is
+    /// not applied ("localServer.operationDeadlineMs").
+    std::int64_t deadlineMs() const { return deadlineMs_; }
 
   private:
     CashKeys keys_;
     std::shared_ptr<BodyCipher> cipher_;
     std::int64_t window_;
+    std::int64_t deadlineMs_;
 };
 
 /// Adds a cash operation at kCashBase + path: the form, the timestamp window, the token and the
 /// signature are checked (refusals per docs/server.md) before `handler` runs. The handler runs in
 /// one transaction; an answer with a non-zero code rolls back everything it wrote.
 void AddCashOperation(Router& router, ServerContext& context, const std::string& path,
-                      CashHandler handler, Access access = Access::Account);
+                      CashHandler handler, Access access = Access::Account,
+                      Effect effect = Effect::Writes);
 
+/// The header a client sends with every attempt of one operation (the same key on each).
+inline constexpr const char* kIdempotencyHeader = "Idempotency-Key";
+
+/// SHA-256 of a text as lowercase hexadecimal digits.
+std::string Sha256Hex(std::string_view text);
 /// SHA-256 of a login token, the form in which tokens are stored.
 std::string TokenHash(std::string_view token);
 

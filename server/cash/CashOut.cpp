@@ -176,9 +176,13 @@ CashAnswer History(CashCall& call) {
 }  // namespace
 
 engine::Status InstallCashOut(Router& router, ServerContext& context) {
-    AddCashOperation(router, context, "/v1/cash/rulelist", RuleList);
+    AddCashOperation(router, context, "/v1/cash/rulelist", RuleList, Access::Account,
+                     Effect::ReadsOnly);
     AddCashOperation(router, context, "/v1/cash/apply", Apply);
-    AddCashOperation(router, context, "/v1/cash/history", History);
+    // Settling old applications here (localServer.cashSettleMinutes) gives the same store
+    // whenever it is asked again, so the history is a read.
+    AddCashOperation(router, context, "/v1/cash/history", History, Access::Account,
+                     Effect::ReadsOnly);
     return {};
 }
 

@@ -14,6 +14,7 @@ inline constexpr int StaleTimestamp = 10104;  // timestamp outside the window
 inline constexpr int NoToken = 10201;         // no "Authorization"
 inline constexpr int UnknownToken = 10202;    // token not issued, or replaced by a later login
 inline constexpr int BadMember = 10204;       // a body member missing or of the wrong kind
+inline constexpr int KeyReused = 10205;       // an Idempotency-Key sent again with another body
 inline constexpr int NoSuchPath = 20101;
 
 // Login and progress.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,13 @@ class BodyCipher {
 /// The request signature: lowercase MD5 hex of data ‖ salt ‖ user id ‖ timestamp.
 std::string Signature(std::string_view data, std::string_view salt, std::int64_t userId,
                       std::string_view timestamp);
+
+/// The user id among first..last whose request signature `sent` is (hexadecimal, either case),
+/// if any. The digest of data ‖ salt is taken once and continued for each id, so a few thousand
+/// ids cost about a millisecond.
+std::optional<std::int64_t> FindSigner(std::string_view data, std::string_view salt,
+                                       std::string_view timestamp, std::string_view sent,
+                                       std::int64_t first, std::int64_t last);
 
 /// The three form fields of one request, as the game sends them.
 struct SealedRequest {

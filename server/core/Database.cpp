@@ -120,7 +120,7 @@ engine::Status Database::OpenBackend(const std::string& where, const StoreOption
         size = options.poolSize > 0 ? options.poolSize : 1;
     } else {
         kind_ = StoreKind::Sqlite;
-        backend_ = store::SqliteBackend(where, options.existingOnly);
+        backend_ = store::SqliteBackend(where, options.existingOnly, options.refuseSymlink);
     }
     // The first connection opens now, so that a store that cannot be reached fails the start;
     // the others open as requests need them.

@@ -94,6 +94,10 @@ struct StoreOptions {
     /// Nothing is created: a SQLite file must exist and be a database (the operator's
     /// commands); a damaged file is refused, not moved aside.
     bool existingOnly = false;
+    /// A SQLite file whose place holds a symbolic link is refused, not followed (the game's
+    /// data directory, where nothing but the game puts files). A file the store creates is mode
+    /// 0600 in any case.
+    bool refuseSymlink = false;
 };
 
 /// The server's store, on SQLite (a file; one connection, one writer at a time: every request

@@ -9,9 +9,13 @@ namespace {
 
 std::optional<FaultKind> KindFromName(std::string_view name) {
     static constexpr std::pair<const char*, FaultKind> kNames[] = {
-        {"none", FaultKind::None},       {"drop", FaultKind::Drop},
-        {"http500", FaultKind::Http500}, {"empty", FaultKind::Empty},
-        {"garbled", FaultKind::Garbled}, {"code", FaultKind::Code},
+        {"none", FaultKind::None},
+        {"drop", FaultKind::Drop},
+        {"http500", FaultKind::Http500},
+        {"empty", FaultKind::Empty},
+        {"garbled", FaultKind::Garbled},
+        {"code", FaultKind::Code},
+        {"lose-answer", FaultKind::LoseAnswer},
     };
     for (const auto& [n, k] : kNames)
         if (name == n) return k;
@@ -56,6 +60,8 @@ const char* FaultPlan::KindName(FaultKind kind) {
             return "garbled";
         case FaultKind::Code:
             return "code";
+        case FaultKind::LoseAnswer:
+            return "lose-answer";
     }
     return "none";
 }

@@ -21,6 +21,9 @@ enum class FaultKind {
     Empty,    // HTTP 200 with an empty body
     Garbled,  // HTTP 200 with a body that is not JSON
     Code,     // HTTP 200 with the envelope {"code": N} and no data
+    /// The request is served for real (its transaction commits), then the connection is closed
+    /// without the answer: what a client sees when an answer is lost on the way back.
+    LoseAnswer,
 };
 
 /// One rule of a fault plan: which paths it matches and what it does to them.
@@ -52,8 +55,8 @@ struct Fault {
 ///        {"path": "/api/v1/coin/*", "fault": "code", "code": 40503},
 ///        {"path": "*", "fault": "drop", "probability": 0.1}]}
 ///
-/// "fault" is one of "drop", "http500", "empty", "garbled", "code"; a rule without one only
-/// delays. The first rule that matches and wins its draw decides. Safe from any thread.
+/// "fault" is one of "drop", "lose-answer", "http500", "empty", "garbled", "code"; a rule without
+/// one only delays. The first rule that matches and wins its draw decides. Safe from any thread.
 class FaultPlan {
   public:
     FaultPlan() = default;

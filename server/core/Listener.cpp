@@ -11,9 +11,6 @@
 
 namespace server {
 
-namespace {
-
-/// RFC 1123 form of an instant ("Thu, 17 Dec 2026 08:30:00 GMT"), independent of the locale.
 std::string HttpDate(std::int64_t unixMs) {
     static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -27,8 +24,6 @@ std::string HttpDate(std::int64_t unixMs) {
                   tm.tm_sec);
     return buf;
 }
-
-}  // namespace
 
 Listener::Listener(ServerContext& context, int threads, std::size_t maxBodyBytes)
     : candidates_(std::make_shared<std::vector<int>>()),

@@ -14,6 +14,10 @@
 
 namespace server {
 
+/// RFC 1123 form of an instant ("Thu, 17 Dec 2026 08:30:00 GMT"), independent of the locale:
+/// the "Date" header of every answer of every listener.
+std::string HttpDate(std::int64_t unixMs);
+
 /// One HTTP listener of the server with the settings every listener shares: its request
 /// threads, keep-alive and body limits, the socket options, the listening backlog, a "Date"
 /// header from the server's clock on every answer and a logged 500 for an endpoint that throws.

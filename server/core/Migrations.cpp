@@ -117,10 +117,28 @@ CREATE INDEX IF NOT EXISTS console_daily_counts_kind ON daily_counts(kind, day, 
 CREATE INDEX IF NOT EXISTS console_accounts_created ON accounts(created_at);
 )sql";
 
+// Cash operations applied once: each account's operation keys with their first answers (kept a
+// day; server/cash/Replay.cpp reads and writes them), and the arrival of the login whose token
+// is current (a login that arrived earlier never replaces it).
+constexpr const char* kAppliedOnce = R"sql(
+CREATE TABLE IF NOT EXISTS replay_answers(
+    user_id INTEGER NOT NULL,
+    op_key TEXT NOT NULL,
+    request_hash TEXT NOT NULL,
+    answer TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    PRIMARY KEY(user_id, op_key));
+CREATE INDEX IF NOT EXISTS replay_answers_age ON replay_answers(created_at);
+CREATE TABLE IF NOT EXISTS token_order(
+    user_id INTEGER PRIMARY KEY,
+    arrived_ms INTEGER NOT NULL);
+)sql";
+
 constexpr Migration kMigrations[] = {
     {1, "the first tables", kFirstTables},
     {2, "IP reports found by account", kIpRecordsByAccount},
     {3, "the operator console", kConsole},
+    {4, "cash operations applied once", kAppliedOnce},
 };
 
 }  // namespace

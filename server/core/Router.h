@@ -2,12 +2,14 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
 #include "engine/services/json/Json.h"
 #include "server/core/Context.h"
 #include "server/core/Faults.h"
+#include "server/core/HttpServer.h"
 
 namespace server {
 
@@ -19,7 +21,7 @@ using Handler = std::function<void(const httplib::Request&, httplib::Response&)>
 /// applies to every path before its endpoint runs.
 class Router {
   public:
-    Router(httplib::Server& http, FaultPlan& faults, ServerContext& context)
+    Router(HttpServer& http, FaultPlan& faults, ServerContext& context)
         : http_(http), faults_(faults), context_(context) {}
 
     void Get(const std::string& path, Handler handler);
@@ -27,7 +29,7 @@ class Router {
 
   private:
     Handler Wrap(Handler handler);
-    httplib::Server& http_;
+    HttpServer& http_;
     FaultPlan& faults_;
     ServerContext& context_;
 };
@@ -39,6 +41,11 @@ bool ServeFault(const Fault& fault, const httplib::Request& req, httplib::Respon
 
 /// The regular expression that matches exactly this path (httplib's routes are patterns).
 std::string ExactPattern(const std::string& path);
+/// When the request this thread is serving arrived (the steady clock): its first byte, before
+/// anything of it ran, an injected delay included.
+std::chrono::steady_clock::time_point RequestArrival();
+/// The same instant on the machine's wall clock, Unix milliseconds.
+std::int64_t ArrivalWallMs(std::chrono::steady_clock::time_point arrival);
 
 /// Writes a JSON answer.
 void WriteJson(httplib::Response& res, const engine::json::Value& doc, int status = 200);

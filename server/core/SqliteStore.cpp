@@ -1,8 +1,12 @@
 // The store in a SQLite file: one connection, one writer at a time. WAL with synchronous=NORMAL: a
 // crash may lose the last transactions, never corrupt the file.
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -144,14 +148,26 @@ class SqliteConnection final : public Connection {
 
 class SqliteFile final : public Backend {
   public:
-    SqliteFile(std::string name, bool existingOnly)
-        : name_(std::move(name)), existingOnly_(existingOnly) {}
+    SqliteFile(std::string name, bool existingOnly, bool refuseSymlink)
+        : name_(std::move(name)), existingOnly_(existingOnly), refuseSymlink_(refuseSymlink) {}
 
     engine::Result<std::unique_ptr<Connection>> Connect() override {
         for (int attempt = 0;; ++attempt) {
+            if (!existingOnly_ && name_ != ":memory:") {
+                // Made here, not by SQLite, so that it (and the WAL files SQLite gives the same
+                // mode) is private whatever the umask says: it holds payees' names, accounts
+                // and phones. O_EXCL never follows a link.
+                const int fd = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                if (fd >= 0)
+                    ::close(fd);
+                else if (errno != EEXIST)
+                    return engine::Error{"cannot create the server database " + name_ + ": " +
+                                         std::strerror(errno)};
+            }
             sqlite3* db = nullptr;
             const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
-                              (existingOnly_ ? 0 : SQLITE_OPEN_CREATE);
+                              (existingOnly_ ? 0 : SQLITE_OPEN_CREATE) |
+                              (refuseSymlink_ ? SQLITE_OPEN_NOFOLLOW : 0);
             const int rc = sqlite3_open_v2(name_.c_str(), &db, flags, nullptr);
             if (rc != SQLITE_OK) {
                 std::string why = db ? sqlite3_errmsg(db) : "out of memory";
@@ -191,12 +207,13 @@ class SqliteFile final : public Backend {
   private:
     std::string name_;
     bool existingOnly_;
+    bool refuseSymlink_;
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> SqliteBackend(std::string file, bool existingOnly) {
-    return std::make_unique<SqliteFile>(std::move(file), existingOnly);
+std::unique_ptr<Backend> SqliteBackend(std::string file, bool existingOnly, bool refuseSymlink) {
+    return std::make_unique<SqliteFile>(std::move(file), existingOnly, refuseSymlink);
 }
 
 }  // namespace server::store

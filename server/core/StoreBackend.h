@@ -72,7 +72,8 @@ class Backend {
     virtual const char* MigrationLock() const = 0;
 };
 
-std::unique_ptr<Backend> SqliteBackend(std::string file, bool existingOnly);
+std::unique_ptr<Backend> SqliteBackend(std::string file, bool existingOnly,
+                                       bool refuseSymlink = false);
 std::unique_ptr<Backend> PostgresBackend(std::string conninfo);
 
 }  // namespace server::store

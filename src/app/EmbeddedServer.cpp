@@ -19,8 +19,8 @@ namespace app {
 
 namespace {
 
-/// Request threads of the embedded server. An idle keep-alive connection of the game holds one
-/// for a second, so there are more than the game has requests in flight.
+/// Request threads of the embedded server: they run requests read whole (idle and slow
+/// connections hold none), so a few serve the game's requests in flight.
 constexpr int kEmbeddedThreads = 8;
 
 /// The game's wall clock as the server's threads read it: the main thread publishes the offset
@@ -114,6 +114,9 @@ void StartEmbeddedServer() {
     options.clock = [link] { return server::SystemClockMs() + link->offsetMs.load(); };
     options.threads = kEmbeddedThreads;
     options.openStoreInBackground = true;
+    // As prefs.db beside it: a link planted in the data directory must not send the accounts'
+    // store elsewhere.
+    options.refuseSymlinkedStore = true;
     options.port = LastPort();
     // "localServer.console": a port for the operator's console (0: a free one), on loopback
     // only; absent or null: no console.

@@ -96,6 +96,9 @@ TEST_F(ClientMeetsServer, LoginSpendAndTheSameAccountAfterARestart) {
     EXPECT_EQ(smash.data.balance.chips, smash.data.amount);
     auto task = Call<BalanceResult>([](auto cb) { CashServerHelper::CheckTaskCoin(20, 1, 1, cb); });
     EXPECT_EQ(task.code, 0);
+    // A second claim, a second later: the same form in the same second would be one operation
+    // sent twice (docs/server.md, "Operations are applied once").
+    app->clock().SetWallClockMs(kWallMs + 1000);
     task = Call<BalanceResult>([](auto cb) { CashServerHelper::CheckTaskCoin(20, 1, 1, cb); });
     EXPECT_EQ(task.code, CashServerErrorCode::C_40203);
     auto history =

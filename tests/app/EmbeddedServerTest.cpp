@@ -118,6 +118,25 @@ TEST(EmbeddedServer, OffLeavesTheAddressesAsWritten) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "server.db"));
 }
 
+TEST(EmbeddedServer, RefusesALinkInThePlaceOfItsStore) {
+    testkit::TempDir dir("eggidle-embedded-link"), elsewhere("eggidle-embedded-elsewhere");
+    const auto target = elsewhere.path() / "accounts.db";
+    std::filesystem::create_symlink(target, dir.path() / "server.db");
+    engine::AppConfig config;
+    config.echoConsole = false;
+    engine::App app{config};
+    Session session(dir.str());
+    ASSERT_TRUE(session.ok);
+    testkit::LogCapture log;
+    app::StartEmbeddedServer();
+    // The store opens on its own thread, and refuses: the link is not followed.
+    for (int i = 0; i < 200 && log.Joined().find("server.db") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(log.Joined().find("server.db"), std::string::npos) << log.Joined();
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "server.db"));
+}
+
 /// One run of the game with the embedded server on, in `dir`; the cash address it was given.
 /// `said` gets the log of the run.
 std::string RunOnce(const testkit::TempDir& dir, std::string* said = nullptr) {

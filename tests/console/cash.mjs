@@ -1,7 +1,8 @@
 // The game's side of the cash protocol, as the game sends it: a form of data (Base64 of
 // AES-128-CBC of the JSON body), signature (MD5 of data + salt + user id + timestamp) and
-// timestamp, with the login's token in Authorization.
-import { createCipheriv, createHash } from "node:crypto";
+// timestamp, with the login's token in Authorization and an Idempotency-Key of its own for every
+// operation (two applications in one second are two operations).
+import { createCipheriv, createHash, randomUUID } from "node:crypto";
 
 export class CashClient {
   constructor(base, keys, udid) {
@@ -19,7 +20,11 @@ export class CashClient {
     const signature = createHash("md5").update(data + this.keys.salt + this.userId + timestamp).digest("hex");
     const response = await fetch(this.base + path, {
       method: "POST",
-      headers: { "Content-Type": "application/x-www-form-urlencoded", Authorization: this.token },
+      headers: {
+        "Content-Type": "application/x-www-form-urlencoded",
+        Authorization: this.token,
+        "Idempotency-Key": randomUUID(),
+      },
       body: new URLSearchParams({ data, signature, timestamp }).toString(),
     });
     return response.json();

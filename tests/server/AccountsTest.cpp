@@ -72,6 +72,28 @@ TEST_P(Login, IsSignedWithUserIdZeroTheTokensIdOrTheDevicesId) {
     EXPECT_EQ(a.Post("/api/v1/user/login", noDevice, T{.signAs = 0}).code(), 30101);
 }
 
+TEST_P(Login, ANewDevicesSignatureIsCheckedToo) {
+    TestServer s(Store());
+    CashClient fresh(s, "udid-new");
+    using T = CashClient::Tamper;
+    for (const std::string& wrong : {std::string(32, '0'), std::string("not hex"), std::string()})
+        EXPECT_EQ(fresh.Post("/api/v1/user/login", fresh.LoginBody(), T{.signature = wrong}).code(),
+                  10103)
+            << wrong;
+    // Signed with a salt that is not the server's.
+    auto sealed = server::cash::SealRequest(
+        *s.cipher, "another salt", engine::json::Dump(fresh.LoginBody()), 0, s.nowSeconds());
+    EXPECT_EQ(fresh.Post("/api/v1/user/login", fresh.LoginBody(), T{.signature = sealed.signature})
+                  .code(),
+              10103);
+    // A game whose server lost its store signs with the id it kept, which is unknown here: the
+    // first ids a store hands out are tried.
+    EXPECT_EQ(fresh.Post("/api/v1/user/login", fresh.LoginBody(), T{.signAs = 4096}).code(), 0);
+    CashClient other(s, "udid-other");
+    EXPECT_EQ(other.Post("/api/v1/user/login", other.LoginBody(), T{.signAs = 4097}).code(), 10103);
+    EXPECT_EQ(other.Post("/api/v1/user/login", other.LoginBody(), T{.signAs = 0}).code(), 0);
+}
+
 TEST_P(Login, AnnouncesUpdatesAndRefusesBlockedDevices) {
     Value settings = TestSettings();
     settings["localServer"]["minAppVersion"] = 5;

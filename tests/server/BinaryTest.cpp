@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,7 +54,10 @@ class ServerBinaryStore : public servertest::OnEachStore {};
 
 TEST_P(ServerBinaryStore, ServesOnTheGivenStoreAndStopsOnSigterm) {
     const std::string store = Store().string();
+    // The usual umask: the store holds payees' names, accounts and phones, and is private anyway.
+    const mode_t before = umask(022);
     Child c = Spawn({"--port", "0", "--db", store, "--seed", "3", "--pool", "2"});
+    umask(before);
     ASSERT_GT(c.pid, 0);
     char line[256] = {};
     ASSERT_TRUE(fgets(line, sizeof line, c.out));
@@ -70,6 +74,8 @@ TEST_P(ServerBinaryStore, ServesOnTheGivenStoreAndStopsOnSigterm) {
     EXPECT_EQ(Wait(c), 0);
     if (!postgres()) {
         EXPECT_TRUE(std::filesystem::exists(store));
+        EXPECT_EQ(std::filesystem::status(store).permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     }
     // Its schema is in place: `migrate` finds nothing to do.
     Child migrate = Spawn({"migrate", "--db", store});

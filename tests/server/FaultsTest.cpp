@@ -14,6 +14,7 @@ TEST(FaultPlan, RefusesPlansItCannotFollow) {
         "[]",
         R"({"rules": {}})",
         R"({"rules": [{"fault": "explode"}]})",
+        R"({"rules": [{"fault": "lose_answer"}]})",
         R"({"rules": [{"fault": "code"}]})",
         R"({"rules": [{"delayMs": -1}]})",
         R"({"rules": [{"delayMs": 99999999}]})",
@@ -71,6 +72,21 @@ TEST_P(Faults, EachKindReachesTheClientAsIntended) {
     // The delayed request was served for real; the faulted ones never reached the operation.
     s.server->SetFaults({});
     EXPECT_EQ(c.Login().data()["balance"]["coins"], 499);
+}
+
+TEST_P(Faults, ALostAnswerIsAppliedAndItsRetryAppliesNothing) {
+    TestServer s(Store(), TestSettings(), *server::FaultPlan::FromText(R"({"rules":[
+        {"path": "/api/v1/coin/consume", "fault": "lose-answer", "times": 1}]})"));
+    CashClient c(s, "udid");
+    ASSERT_EQ(c.Login().code(), 0);
+    const Value speedUp{{"amount", 300}, {"type", 1}};
+    Answer lost = c.PostKeyed("/api/v1/coin/consume", speedUp, "speedup-1");
+    EXPECT_EQ(lost.status, 0);  // the connection closed without a byte of answer
+    s.AdvanceSeconds(3);        // the player's retry, a new form under the same key
+    Answer retry = c.PostKeyed("/api/v1/coin/consume", speedUp, "speedup-1");
+    ASSERT_EQ(retry.code(), 0) << retry.body;
+    EXPECT_EQ(retry.data()["balance"]["coins"], 200);
+    EXPECT_EQ(c.Login().data()["balance"]["coins"], 200);
 }
 
 TEST_P(Faults, StopCutsAnInjectedDelayShort) {

@@ -92,11 +92,13 @@ class TestServer {
   public:
     explicit TestServer(std::filesystem::path db = {}, Value settings = TestSettings(),
                         server::FaultPlan faults = {},
-                        std::optional<server::console::ConsoleOptions> console = std::nullopt) {
+                        std::optional<server::console::ConsoleOptions> console = std::nullopt,
+                        server::HttpLimits limits = {}) {
         server::ServerOptions o;
         o.console = std::move(console);
         // A PostgreSQL store has no folder of its own for the outbox: the test's files go here.
         if (server::IsPostgresAddress(db.string())) o.dataDir = files.path();
+        o.limits = limits;
         o.database = std::move(db);
         o.settings = settings;
         o.faults = std::move(faults);
@@ -150,6 +152,13 @@ struct Tamper {
     std::optional<std::string> data;       // "data" sent (and signed) instead of the real one
 };
 
+/// One request's form and headers as they go on the wire, to send again unchanged.
+struct Form {
+    std::string path;
+    httplib::Params fields;
+    httplib::Headers headers;
+};
+
 /// Plays the game's side of the cash protocol, with knobs to break each part of a request.
 class CashClient {
   public:
@@ -189,6 +198,28 @@ class CashClient {
         return a;
     }
 
+    /// The request Post would send; `key` becomes its "Idempotency-Key" header.
+    Form Seal(const std::string& path, const Value& body,
+              const std::optional<std::string>& key = {}) const {
+        const auto sealed =
+            server::cash::SealRequest(*server_.cipher, server_.keys.salt, engine::json::Dump(body),
+                                      userId, server_.nowSeconds());
+        Form f{path,
+               {{"data", sealed.data},
+                {"signature", sealed.signature},
+                {"timestamp", sealed.timestamp}},
+               {{"Authorization", token}}};
+        if (key) f.headers.emplace("Idempotency-Key", *key);
+        return f;
+    }
+
+    Answer Send(const Form& f) { return Read(http_.Post(f.path, f.headers, f.fields)); }
+
+    /// Post with an "Idempotency-Key", as the game sends every cash operation.
+    Answer PostKeyed(const std::string& path, const Value& body, const std::string& key) {
+        return Send(Seal(path, body, key));
+    }
+
     Answer Post(const std::string& path, const Value& body, const Tamper& t = {}) {
         const std::string json = engine::json::Dump(body);
         auto sealed = server::cash::SealRequest(*server_.cipher, server_.keys.salt, json,
@@ -202,7 +233,10 @@ class CashClient {
         httplib::Params form{{"data", sealed.data},
                              {"signature", t.signature.value_or(sealed.signature)},
                              {"timestamp", sealed.timestamp}};
-        httplib::Headers headers{{"Authorization", t.token.value_or(token)}};
+        // A key of its own, as the game sends with every operation it starts: repeated forms
+        // (the same body in the same second) are then separate operations, as in the game.
+        httplib::Headers headers{{"Authorization", t.token.value_or(token)},
+                                 {"Idempotency-Key", NewKey()}};
         return Read(http_.Post(path, headers, form));
     }
 
@@ -221,6 +255,12 @@ class CashClient {
     std::string token;
 
   private:
+    /// Unique in the process: clients of one account must not share keys by accident.
+    static std::string NewKey() {
+        static std::atomic<int> sent{0};
+        return "test-" + std::to_string(++sent);
+    }
+
     TestServer& server_;
     std::string udid_;
     httplib::Client http_;

@@ -213,16 +213,22 @@ TEST_P(SharedStore, BalancesLimitsAndAccountsHoldAcrossServers) {
     Answer after = check.Login();
     EXPECT_EQ(Coins(after), 200);
 
-    // One device logging in for the first time on both servers at once gets one account.
+    // One device logging in for the first time on both servers at once gets one account. A
+    // login that commits after one that arrived later is refused (500): it must not replace the
+    // later one's token (docs/server.md, "Deadline").
     std::vector<std::int64_t> ids(8);
-    AtOnce(8, [&](TestServer& s, int i) {
+    auto codes = AtOnce(8, [&](TestServer& s, int i) {
         CashClient fresh(s, "udid-new");
         const int code = fresh.Login().code();
         ids[static_cast<std::size_t>(i)] = fresh.userId;
         return code;
     });
-    EXPECT_NE(ids[0], 0);
-    EXPECT_EQ(std::count(ids.begin(), ids.end(), ids[0]), 8);
+    const auto answered = std::count(codes.begin(), codes.end(), 0);
+    EXPECT_GE(answered, 1);
+    EXPECT_EQ(answered + std::count(codes.begin(), codes.end(), 500), 8);
+    const std::int64_t id = *std::max_element(ids.begin(), ids.end());
+    EXPECT_NE(id, 0);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), id), answered);
 }
 
 TEST_P(SharedStore, AUnionIdBindsToOneAccountWhenManyBindItAtOnce) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +44,14 @@ inline std::string TextArg(int argc, char** argv, const char* name, std::string 
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == name) return argv[i + 1];
     return fallback;
+}
+
+/// The "Idempotency-Key" of one operation, as the game sends with each (unique in the process,
+/// and across processes by its pid): without one, two operations with the same body in the same
+/// second are one operation sent twice.
+inline std::string NewOperationKey() {
+    static std::atomic<long long> next{0};
+    return "soak-" + std::to_string(::getpid()) + "-" + std::to_string(++next);
 }
 
 inline std::int64_t NowSeconds() {

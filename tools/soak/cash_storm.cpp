@@ -7,6 +7,12 @@
 // from the command line (`eggidle-server pay/reject ID --db …`), one process per call.
 // --kill-after N kills the first server process with SIGKILL once the servers have been sent N
 // requests: its requests without an answer are counted as lost and sent again to another process.
+// --lose P (in-process server only) loses the answer of P % of the cash operations after they
+// were applied (the server's lose-answer fault); the player sends the operation again until it
+// is answered, as the game's network-error dialog does. Every player sends an Idempotency-Key
+// (the same on every resend of one operation), except one of each pair, which speaks the plain
+// protocol and resends the very same form; so with --lose the checks below are exact: no coupon
+// taken twice, no application twice, no diamonds spent twice.
 //
 // Players come in pairs that share one account and token (two devices' worth of requests on one
 // balance): each binds WeChat with a union id drawn from a small shared pool (so accounts race
@@ -25,7 +31,7 @@
 //
 //     eggidle-cash-storm [--clients N] [--rounds N] [--operators N] [--server-threads N]
 //                        [--seed N] [--servers N] [--db STORE] [--kill-after N]
-//                        [--server-bin PATH]
+//                        [--server-bin PATH] [--lose PERCENT]
 
 #include <httplib.h>
 #include <unistd.h>
@@ -65,6 +71,8 @@ using soak::TextArg;
 constexpr std::int64_t kStartCoupons = 120000;
 constexpr std::int64_t kStartDiamonds = 500;
 constexpr int kUnionPool = 12;
+/// Sends of one operation to a live server before the player gives up on it.
+constexpr int kAttempts = 12;
 
 /// One account as both of its players see it.
 struct Account {
@@ -103,27 +111,11 @@ class Player {
     /// The answer's code; -1 for no answer from a live server, -2 for an answer lost with a
     /// killed server (on every server tried), -500 for an HTTP error or an unreadable body (500
     /// in the envelope is the server's own database failure). A request lost with a killed
-    /// server is sent again to the next live one.
+    /// server is sent again to the next live one; a lost answer of a live server (the
+    /// lose-answer fault) to the same one. Every resend is the same operation: the same key, or
+    /// without keys the very same form.
     int Post(std::size_t preferred, const std::string& path, const Value& body, Account& account,
              Value* data = nullptr) {
-        int code = -2;
-        for (std::size_t t = 0; t < servers_.size(); ++t) {
-            const std::size_t i = (preferred + t) % servers_.size();
-            if (servers_[i]->dead) continue;
-            code = PostTo(i, path, body, account, data);
-            if (code != -1 || !servers_[i]->dead) return code;
-            ++lost;  // the server was killed under it: sent again to the next one
-            code = -2;
-        }
-        return code;
-    }
-
-    long long requests = 0, lost = 0;
-    std::string lastError;  // of the last request without an answer
-
-  private:
-    int PostTo(std::size_t i, const std::string& path, const Value& body, Account& account,
-               Value* data) {
         std::int64_t userId;
         std::string token;
         {
@@ -131,16 +123,73 @@ class Player {
             userId = account.userId;
             token = account.token;
         }
-        auto sealed = server::cash::SealRequest(cipher_, kKeys.salt, engine::json::Dump(body),
-                                                userId, NowSeconds());
-        auto r = clients_[i]->Post(path, httplib::Headers{{"Authorization", token}},
-                                   httplib::Params{{"data", sealed.data},
-                                                   {"signature", sealed.signature},
-                                                   {"timestamp", sealed.timestamp}});
+        const std::string json = engine::json::Dump(body);
+        std::int64_t timestamp = NowSeconds();
+        if (!keyed) {
+            // Without keys, the same body in the same second is one operation sent twice (the
+            // server answers it once): this player's next real operation with that body waits
+            // for the next second, or the tally could not tell what it asked for.
+            while (timestamp == second_ && sentThisSecond_.count(path + json)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                timestamp = NowSeconds();
+            }
+            if (timestamp != second_) {
+                second_ = timestamp;
+                sentThisSecond_.clear();
+            }
+            sentThisSecond_.insert(path + json);
+        }
+        Form form{keyed ? soak::NewOperationKey() : std::string(), token,
+                  server::cash::SealRequest(cipher_, kKeys.salt, json, userId, timestamp)};
+        int code = -2;
+        for (std::size_t t = 0; t < servers_.size(); ++t) {
+            const std::size_t i = (preferred + t) % servers_.size();
+            if (servers_[i]->dead) continue;
+            for (int attempt = 0; attempt < kAttempts; ++attempt) {
+                if (attempt > 0 && keyed)  // a fresh form under the same key
+                    form.sealed =
+                        server::cash::SealRequest(cipher_, kKeys.salt, json, userId, NowSeconds());
+                code = PostTo(i, path, form, data);
+                if (code != -1 || servers_[i]->dead) break;
+                ++lostAnswers;
+            }
+            if (code != -1 || !servers_[i]->dead) {
+                if (code != -1 && form.resent) ++replayed;
+                return code;
+            }
+            ++lost;  // the server was killed under it: sent again to the next one
+            form.resent = true;
+            code = -2;
+        }
+        return code;
+    }
+
+    bool keyed = true;
+    long long requests = 0, lost = 0;
+    long long lostAnswers = 0;  // answers of a live server that never came (sent again)
+    long long replayed = 0;     // operations answered on a resend
+    std::string lastError;      // of the last request without an answer
+
+  private:
+    struct Form {
+        std::string key;  // empty: the plain protocol
+        std::string token;
+        server::cash::SealedRequest sealed;
+        bool resent = false;
+    };
+
+    int PostTo(std::size_t i, const std::string& path, Form& form, Value* data) {
+        httplib::Headers headers{{"Authorization", form.token}};
+        if (!form.key.empty()) headers.emplace("Idempotency-Key", form.key);
+        auto r = clients_[i]->Post(path, headers,
+                                   httplib::Params{{"data", form.sealed.data},
+                                                   {"signature", form.sealed.signature},
+                                                   {"timestamp", form.sealed.timestamp}});
         ++requests;
         ++servers_[i]->served;
         if (!r) {
             lastError = httplib::to_string(r.error());
+            form.resent = true;
             return -1;
         }
         if (r->status != 200) return -500;
@@ -150,6 +199,8 @@ class Player {
         return (*doc)["code"].get<int>();
     }
 
+    std::int64_t second_ = 0;
+    std::set<std::string> sentThisSecond_;
     const std::vector<std::unique_ptr<Endpoint>>& servers_;
     std::vector<std::unique_ptr<httplib::Client>> clients_;
     const server::cash::BodyCipher& cipher_;
@@ -165,16 +216,18 @@ int main(int argc, char** argv) {
     const long long seed = Arg(argc, argv, "--seed", 1);
     const long long processes = Arg(argc, argv, "--servers", 0);
     const long long killAfter = Arg(argc, argv, "--kill-after", 0);
+    const long long lose = Arg(argc, argv, "--lose", 0);
     const std::string serverBin =
         TextArg(argc, argv, "--server-bin", soak::OwnFolder() + "/eggidle-server");
     if (clients < 2 || clients > 200 || clients % 2 != 0 || rounds < 1 || operators < 0 ||
         operators > 32 || serverThreads < 1 || serverThreads > 256 || seed < 1 || processes < 0 ||
-        processes > 16 || killAfter < 0 || (killAfter > 0 && processes < 2)) {
+        processes > 16 || killAfter < 0 || (killAfter > 0 && processes < 2) || lose < 0 ||
+        lose > 50 || (lose > 0 && processes > 0)) {
         std::fprintf(stderr,
                      "usage: eggidle-cash-storm [--clients 2..200, even] [--rounds N] "
                      "[--operators 0..32] [--server-threads 1..256] [--seed N] "
                      "[--servers 0..16] [--db STORE] [--kill-after N (with 2+ servers)] "
-                     "[--server-bin PATH]\n");
+                     "[--server-bin PATH] [--lose 0..50 (in-process server)]\n");
         return 2;
     }
     char pattern[] = "/tmp/eggidle-cash-storm-XXXXXX";
@@ -196,6 +249,20 @@ int main(int argc, char** argv) {
         options.settings = settings;
         options.seed = static_cast<std::uint64_t>(seed);
         options.threads = static_cast<int>(serverThreads);
+        if (lose > 0) {
+            // Answers lost after their operation was applied: resends must apply nothing again.
+            auto plan = server::FaultPlan::FromJson(
+                Value{{"seed", seed},
+                      {"rules",
+                       Value::array({Value{{"path", "/api/v1/*"},
+                                           {"fault", "lose-answer"},
+                                           {"probability", static_cast<double>(lose) / 100}}})}});
+            if (!plan) {
+                std::fprintf(stderr, "eggidle-cash-storm: %s\n", plan.error().c_str());
+                return 1;
+            }
+            options.faults = *plan;
+        }
         auto started = server::LocalServer::Start(std::move(options));
         if (!started) {
             std::fprintf(stderr, "eggidle-cash-storm: %s\n", started.error().c_str());
@@ -218,7 +285,7 @@ int main(int argc, char** argv) {
     std::vector<Account> accounts(static_cast<std::size_t>(clients / 2));
     std::mutex tallyMutex;
     std::map<std::string, long long> tally;
-    std::atomic<long long> failures{0}, requests{0}, lost{0};
+    std::atomic<long long> failures{0}, requests{0}, lost{0}, lostAnswers{0}, replayed{0};
     std::atomic<bool> playing{true};
 
     // Every successful settle call per application id, from all operators.
@@ -248,6 +315,7 @@ int main(int argc, char** argv) {
         threads.emplace_back([&, k] {
             Account& account = accounts[static_cast<std::size_t>(k / 2)];
             Player player(servers, *cipher);
+            player.keyed = k % 2 == 0;
             std::mt19937 rng(static_cast<unsigned>(seed * 7919 + k));
             std::map<std::string, long long> mine;
             auto count = [&](const char* what, int code) {
@@ -347,6 +415,10 @@ int main(int argc, char** argv) {
             }
             requests += player.requests;
             lost += player.lost;
+            lostAnswers += player.lostAnswers;
+            replayed += player.replayed;
+            // Without injected losses, an answer that never came is a failure of its own.
+            if (lose == 0) failures += player.lostAnswers;
             std::lock_guard lock(tallyMutex);
             for (const auto& [o, n] : mine) tally[o] += n;
         });
@@ -483,6 +555,10 @@ int main(int argc, char** argv) {
         "%lld lost with a killed server and sent again\n",
         requests.load(), seconds, static_cast<double>(requests) / seconds, failures.load(),
         lost.load());
+    std::printf(
+        "  %lld answers lost by a live server (--lose %lld%%) and sent again; %lld operations "
+        "answered on a resend (keyed and plain-protocol players)\n",
+        lostAnswers.load(), lose, replayed.load());
     for (const auto& [o, n] : tally) std::printf("    %-28s %7lld\n", o.c_str(), n);
     std::printf(
         "  operators: %lld pay/reject calls%s, %lld refused as settled already, %lld errors\n",

@@ -29,6 +29,13 @@ using engine::json::Value;
 
 const server::cash::CashKeys kKeys{"0123456789abcdef", "fedcba9876543210", "saltsaltsalt"};
 
+/// One operation's key, as the game sends with each: without one, two operations with the same
+/// body in the same second are one operation sent twice.
+std::string NewOperationKey() {
+    static std::atomic<long long> next{0};
+    return "soak-" + std::to_string(++next);
+}
+
 std::int64_t NowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -144,7 +151,9 @@ int main(int argc, char** argv) {
                     if (op.body.is_null()) return http.Get(op.path);
                     auto sealed = server::cash::SealRequest(
                         *cipher, kKeys.salt, engine::json::Dump(op.body), userId, NowSeconds());
-                    return http.Post(op.path, httplib::Headers{{"Authorization", token}},
+                    return http.Post(op.path,
+                                     httplib::Headers{{"Authorization", token},
+                                                      {"Idempotency-Key", NewOperationKey()}},
                                      httplib::Params{{"data", sealed.data},
                                                      {"signature", sealed.signature},
                                                      {"timestamp", sealed.timestamp}});

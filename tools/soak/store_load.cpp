@@ -81,7 +81,9 @@ struct Client {
     int Post(const std::string& path, const Value& body, Value* data = nullptr) {
         auto sealed = server::cash::SealRequest(cipher, kKeys.salt, engine::json::Dump(body),
                                                 userId, NowSeconds());
-        auto r = http.Post(path, httplib::Headers{{"Authorization", token}},
+        auto r = http.Post(path,
+                           httplib::Headers{{"Authorization", token},
+                                            {"Idempotency-Key", soak::NewOperationKey()}},
                            httplib::Params{{"data", sealed.data},
                                            {"signature", sealed.signature},
                                            {"timestamp", sealed.timestamp}});

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "server/core/Context.h"
+#include "server/core/Database.h"
+
+namespace server::cash {
+
+/// How long an account's operation keys and their answers are kept.
+inline constexpr std::int64_t kReplayMemorySeconds = 24 * 60 * 60;
+
+/// The answers the cash server gave, by account and operation key, so that an operation whose
+/// answer was lost is applied once however often it is sent again (docs/server.md, "Operations
+/// are applied once"). An entry is written in the transaction of the operation it answers, so
+/// an operation is remembered exactly when its writes are committed. All of its SQL is in
+/// Replay.cpp.
+class ReplayMemory {
+  public:
+    explicit ReplayMemory(ServerContext& context);
+
+    struct Entry {
+        /// What the operation was (path and body), to tell a key used again for another
+        /// operation from a repetition of the same one.
+        std::string requestHash;
+        /// The answer's envelope as it was sent.
+        std::string answer;
+    };
+
+    /// The first answer of this account's key, when it is younger than a day (the operation
+    /// then must not run); otherwise the key is taken for this operation, in `tx`.
+    std::optional<Entry> Claim(Transaction& tx, std::int64_t userId, const std::string& key,
+                               const std::string& requestHash, std::int64_t now);
+    /// Keeps the answer of the operation that took the key, and now and then forgets the
+    /// entries older than a day.
+    void Remember(Transaction& tx, std::int64_t userId, const std::string& key,
+                  const std::string& answer, std::int64_t now);
+
+  private:
+    std::atomic<std::int64_t> lastPurge_{0};
+};
+
+}  // namespace server::cash

@@ -1,0 +1,196 @@
+// A server that stays up under hostile input: compressed and oversized bodies, slow and silent
+// clients, more connections than one client address may hold.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "ServerFixture.h"
+
+namespace servertest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// A raw connection, for what no well-behaved client library sends.
+class RawClient {
+  public:
+    RawClient(int port, const char* from = "127.0.0.1") {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, from, &a.sin_addr);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        timeval tv{5, 0};
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    ~RawClient() { close(fd_); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    bool connected() const { return connected_; }
+    bool Send(std::string_view bytes) {
+        return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(bytes.size());
+    }
+    /// Everything until the server closes or 5 s pass.
+    std::string ReadAll() {
+        std::string got;
+        char buf[4096];
+        ssize_t n;
+        while ((n = recv(fd_, buf, sizeof buf, 0)) > 0)
+            got.append(buf, static_cast<std::size_t>(n));
+        return got;
+    }
+    /// The status of the first answer; 0 when the server closed without one.
+    int Status() {
+        const std::string got = ReadAll();
+        return got.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(got.c_str() + 9) : 0;
+    }
+
+  private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+std::string PostHead(std::size_t length, const std::string& extra = "") {
+    return "POST /api/v1/coin/consume HTTP/1.1\r\nHost: x\r\nContent-Type: "
+           "application/x-www-form-urlencoded\r\n" +
+           extra + "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+TEST(HostileInput, CompressedAndOversizedBodiesAreRefusedBeforeTheyAreRead) {
+    TestServer s;
+    ASSERT_TRUE(s.server) << s.error;
+    const int port = s.server->port();
+    {
+        // An 895 KB body that would inflate to a gigabyte: refused from its head alone.
+        RawClient c(port);
+        ASSERT_TRUE(c.Send(PostHead(895 * 1024, "Content-Encoding: gzip\r\n")));
+        EXPECT_EQ(c.Status(), 415);
+    }
+    {
+        RawClient c(port);
+        ASSERT_TRUE(c.Send(PostHead(2 << 20)));
+        EXPECT_EQ(c.Status(), 413);
+    }
+    {
+        RawClient c(port);
+        ASSERT_TRUE(
+            c.Send("POST /api/v1/coin/consume HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"));
+        EXPECT_EQ(c.Status(), 411);
+    }
+    {
+        RawClient c(port);
+        ASSERT_TRUE(c.Send("GET / HTTP/1.1\r\nX: " + std::string(20000, 'x') + "\r\n\r\n"));
+        EXPECT_EQ(c.Status(), 431);
+    }
+    CashClient honest(s, "udid");
+    EXPECT_EQ(honest.Login().code(), 0);
+}
+
+TEST(HostileInput, AProgressSnapshotOver64KBGetsItsOwnCodeNotAnHttpError) {
+    TestServer s;
+    CashClient c(s, "udid");
+    ASSERT_EQ(c.Login().code(), 0);
+    const std::string filler(40 * 1024, 'x');
+    const std::string small = R"({"userInfo":{"maxEggLv":3},"f":")" + filler + "\"}";
+    const std::string big = R"({"userInfo":{"maxEggLv":3},"f":")" + filler + filler + "\"}";
+    Answer a = c.Post("/api/v1/user/progress/save", {{"progress", small}});
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(a.code(), 0) << a.body.substr(0, 200);
+    Answer b = c.Post("/api/v1/user/progress/save", {{"progress", big}});
+    EXPECT_EQ(b.status, 200);
+    EXPECT_EQ(b.code(), 30301) << b.body.substr(0, 200);
+}
+
+TEST(HostileInput, SixtyFourSlowClientsDoNotDelayAnHonestOne) {
+    TestServer s;
+    ASSERT_TRUE(s.server) << s.error;
+    const int port = s.server->port();
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (int i = 0; i < 64; ++i) {
+        slow.push_back(std::make_unique<RawClient>(port));
+        ASSERT_TRUE(slow.back()->connected());
+    }
+    // A third never says a word, a third trickles a head, a third trickles a body.
+    for (int i = 0; i < 64; ++i)
+        if (i % 3 == 1)
+            slow[static_cast<std::size_t>(i)]->Send("POST /api/v1/coin/consume HTTP/1.1\r\n");
+        else if (i % 3 == 2)
+            slow[static_cast<std::size_t>(i)]->Send(PostHead(1000));
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        while (!done) {
+            for (int i = 0; i < 64; ++i)
+                if (i % 3 != 0) slow[static_cast<std::size_t>(i)]->Send("x");
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    CashClient honest(s, "udid");
+    ASSERT_EQ(honest.Login().code(), 0);
+    Clock::duration worst{};
+    for (int i = 0; i < 20; ++i) {
+        const auto t0 = Clock::now();
+        EXPECT_EQ(honest.Post("/api/v1/coin/consume", {{"amount", 1}, {"type", 2}}).code(), 0);
+        worst = std::max(worst, Clock::now() - t0);
+    }
+    done = true;
+    trickle.join();
+    const auto ms = std::chrono::duration_cast<std::chrono::microseconds>(worst).count() / 1000.0;
+    std::printf("slowest honest request beside 64 slow clients: %.1f ms\n", ms);
+    // Generous: the point is seconds (a thread held per slow client) against milliseconds.
+    EXPECT_LT(ms, 2000);
+}
+
+TEST(HostileInput, SlowHeadsIdleConnectionsAndCrowdsFromOneAddressAreCut) {
+    server::HttpLimits limits;
+    limits.headDeadlineMs = 300;
+    limits.bodyDeadlineMs = 300;
+    limits.idleMs = 300;
+    limits.perAddress = 4;
+    TestServer s({}, TestSettings(), {}, std::nullopt, limits);
+    ASSERT_TRUE(s.server) << s.error;
+    const int port = s.server->port();
+    {
+        RawClient trickler(port);
+        ASSERT_TRUE(trickler.Send("GET / HTTP/1.1\r\n"));
+        const auto t0 = Clock::now();
+        for (int i = 0; i < 20 && trickler.Send("X"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(trickler.Status(), 0);  // closed, whatever it still sends
+        EXPECT_LT(Clock::now() - t0, std::chrono::seconds(4));
+    }
+    {
+        RawClient body(port);
+        ASSERT_TRUE(body.Send(PostHead(100) + "data="));
+        EXPECT_EQ(body.Status(), 0);
+    }
+    {
+        RawClient idle(port);
+        ASSERT_TRUE(idle.Send("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
+        const std::string got = idle.ReadAll();  // the answer, then the idle connection closes
+        EXPECT_EQ(got.rfind("HTTP/1.1 200", 0), 0u) << got;
+    }
+    std::vector<std::unique_ptr<RawClient>> crowd;
+    for (int i = 0; i < 4; ++i) crowd.push_back(std::make_unique<RawClient>(port));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    RawClient fifth(port);
+    ASSERT_TRUE(fifth.Send("GET / HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(fifth.Status(), 503);
+    RawClient elsewhere(port, "127.0.0.2");
+    ASSERT_TRUE(elsewhere.Send("GET / HTTP/1.1\r\nConnection: close\r\n\r\n"));
+    EXPECT_EQ(elsewhere.Status(), 200);
+}
+
+}  // namespace
+}  // namespace servertest
