@@ -15,10 +15,24 @@ void InstallAdPlacements() {
 
     ShopHooks& shop = ShopHooks::Current();
     shop.showRewardVideo = [](RewardVideoNotify callbacks) {
+        // One video, one outcome for the placement: the bridge hands a close reported twice (the
+        // network's late one after the resume check) to the notifier a second time, as a skip,
+        // and a second skip would take back a try or an offer the first close paid for.
+        auto settled = std::make_shared<bool>(false);
+        auto once = [settled](std::function<void()> f) -> std::function<void()> {
+            if (!f) return {};
+            return [settled, f = std::move(f)] {
+                if (!*settled) f();
+            };
+        };
         auto notify = std::make_shared<RewardADNotify>();
-        notify->onAdReward = std::move(callbacks.onAdReward);
-        notify->onAdSkip = std::move(callbacks.onAdSkip);
-        notify->onAdClose = std::move(callbacks.onAdClose);
+        notify->onAdReward = once(std::move(callbacks.onAdReward));
+        notify->onAdSkip = once(std::move(callbacks.onAdSkip));
+        notify->onAdClose = [settled, close = std::move(callbacks.onAdClose)] {
+            if (*settled) return;
+            *settled = true;
+            if (close) close();
+        };
         ADManager::ShowAD(GameAdID::Reward(), notify);
     };
     ADManager::onRewardADChange().AddListener(

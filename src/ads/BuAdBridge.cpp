@@ -213,19 +213,18 @@ void BuAdVideoListener::OnInteraction(uint64_t serial, const std::string& method
 }
 
 void BuAdVideoListener::HandleClose(uint64_t serial) {
+    if (serial == 0) return;
+    // Only this video's mark is cleared: a late report must not unmark a newer video.
     uint64_t expected = serial;
-    if (serial == 0 || !_showing.compare_exchange_strong(expected, 0)) {
-        Queue([](BuAdListenerBase& self) {
-            self.Log(static_cast<BuAdVideoListener&>(self)._name +
-                     " OnClose again: that close was handled already");
-        });
-        return;
-    }
+    _showing.compare_exchange_strong(expected, 0);
+    // A close reported again (the network's late one after the resume check) is handled again:
+    // the notifiers hear a second close, a skip, and one more video is asked for.
     Queue([serial](BuAdListenerBase& base) {
         auto& self = static_cast<BuAdVideoListener&>(base);
         self.Deliver([](IAdNotify& n) { n.OnAdClose(); });
         self.Log(self._name + " OnClose");
         {
+            // Forgets this video only, never one loaded since its first close.
             std::lock_guard lock(self._adLock);
             if (self._videoAd && self._videoAd->serial == serial) self._videoAd.reset();
         }
@@ -454,11 +453,12 @@ void BuAdListenerExpressBanner::CloseAd() {
 
 void BuAdListenerExpressBanner::OnLoadEvent(const std::string& method, const JavaArgs& args) {
     if (method == "onError") {
+        // Closed first, so that the retry below finds the banner ready for a new request.
         Queue([](BuAdListenerBase& base) {
             auto& self = static_cast<BuAdListenerExpressBanner&>(base);
             if (self._state == State::Loading) self._state = State::Closed;
         });
-        return;
+        return OnLoadError(args, "ExpressBanner OnLoadFailed ");
     }
     if (method != "onNativeExpressAdLoad") return;
     JavaObject list = args.Get<JavaObject>(0);

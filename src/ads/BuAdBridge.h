@@ -72,8 +72,8 @@ class BuAdVideoListener : public BuAdListenerBase {
     virtual bool rewarded() const = 0;
     virtual void Load(const Sdk::AdSlot& slot, const engine::JavaObject& listener) = 0;
     virtual void Show(const engine::JavaObject& ad, const engine::JavaObject& listener) = 0;
-    /// Handles a close of the ad `serial` once: a second report of the same close (the network's
-    /// late one after the resume check, say) is only logged.
+    /// Handles a close of the ad `serial`, each time it is reported: the network's late report
+    /// after the resume check is a second close for the notifiers and a second request.
     void HandleClose(uint64_t serial);
     uint64_t showingSerial() const { return _showing.load(); }
 

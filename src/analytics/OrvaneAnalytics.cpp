@@ -34,13 +34,15 @@ engine::Routine PostRoutine(std::string url, OrvaneAnalytics::Form form,
     }
 }
 
-void Report(const std::string& path, OrvaneAnalytics::Form form) {
+void Report(const std::string& path, OrvaneAnalytics::Form form,
+            OrvaneAnalytics::Completion onCompletion = {}) {
     std::string domain = Domain();
     if (domain.empty()) {
         gamelog::Error(kTag, "analytics.domain is not set: the report to " + path + " is dropped");
+        if (onCompletion) onCompletion(false, "analytics.domain is not set");
         return;
     }
-    OrvaneAnalytics::Post(domain + path, form);
+    OrvaneAnalytics::Post(domain + path, form, std::move(onCompletion));
 }
 
 }  // namespace
@@ -61,11 +63,24 @@ void OrvaneAnalytics::UserLogin(const std::string& af_id, const std::optional<st
 }
 
 void OrvaneAnalytics::DeviceInfo(const std::string& af_id, const std::optional<std::string>& idfa,
-                                 int64_t user_id, const std::string& udid) {
-    Report("/api/device", CommonForm(af_id, {{"idfa", idfa.value_or("")},
-                                             {"user_id", std::to_string(user_id)},
-                                             {"udid", udid},
-                                             {"mac", GetMacAddress()}}));
+                                 int64_t user_id, const std::string& udid,
+                                 Completion onCompletion) {
+    Report("/api/device",
+           CommonForm(af_id, {{"idfa", idfa.value_or("")},
+                              {"user_id", std::to_string(user_id)},
+                              {"udid", udid},
+                              {"mac", GetMacAddress()}}),
+           std::move(onCompletion));
+}
+
+void OrvaneAnalytics::LoginReports(const std::string& af_id, const std::optional<std::string>& idfa,
+                                   int64_t user_id, const std::string& udid, bool withDevice) {
+    if (!withDevice) return UserLogin(af_id, idfa, user_id);
+    // Two posts sent at once may arrive in either order; the login report waits for the device
+    // report's answer (or its failure), so the server always meets the device first.
+    DeviceInfo(af_id, idfa, user_id, udid, [af_id, idfa, user_id](bool, const std::string&) {
+        UserLogin(af_id, idfa, user_id);
+    });
 }
 
 void OrvaneAnalytics::ADWorth(const std::string& af_id, const std::string& network_id,

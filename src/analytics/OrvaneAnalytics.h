@@ -17,8 +17,13 @@ class OrvaneAnalytics {
 
     static void UserLogin(const std::string& af_id, const std::optional<std::string>& idfa,
                           int64_t user_id);
+    /// `onCompletion` runs once the report has its answer or has failed.
     static void DeviceInfo(const std::string& af_id, const std::optional<std::string>& idfa,
-                           int64_t user_id, const std::string& udid);
+                           int64_t user_id, const std::string& udid, Completion onCompletion = {});
+    /// The reports after a login: the login report alone, or (`withDevice`, the app's first
+    /// start) the device report and, once that has its answer or has failed, the login report.
+    static void LoginReports(const std::string& af_id, const std::optional<std::string>& idfa,
+                             int64_t user_id, const std::string& udid, bool withDevice);
     static void ADWorth(const std::string& af_id, const std::string& network_id,
                         const std::string& ad_source, int32_t type);
     static void PurchaseWorth(const std::string& af_id, const std::string& purchase_id,

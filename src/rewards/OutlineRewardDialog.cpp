@@ -16,12 +16,16 @@
 
 using BaseFramework::Localization;
 
+// Every check measures from the time of leaving and moves it to now, so two absences never
+// overlap: a check that finds this opening still unpaid (the player left and came back with the
+// offer open) adds its absence to the amount instead of replacing it, and each minute away is
+// paid exactly once, when the dialog goes away.
 void OutlineRewardDialog::SetReward(double amount) {
-    coins = amount;
+    coins += amount;
     if (auto* t = titleText.Get())
         t->SetText(
             BaseFramework::StringExtension::Format(Localization::Text("offline_amount", "+{0}铜钱"),
-                                                   NumFormatUtil::BigNumToString(amount)));
+                                                   NumFormatUtil::BigNumToString(coins)));
 }
 
 void OutlineRewardDialog::Start() {

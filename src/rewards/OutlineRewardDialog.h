@@ -10,7 +10,7 @@
 /// The offline reward: shows the coins the board earned while the player was away and offers a
 /// reward video that triples them. The coins are credited when the dialog goes away, whatever
 /// closed it — exactly once per opening, also when the dialog goes down with its scene. The caller
-/// computes the amount (SetReward, once per opening, before the player can act).
+/// computes the amount (SetReward, before the player can act).
 class OutlineRewardDialog : public BaseFramework::BaseDialog {
   public:
     static constexpr int kVideoMultiplier = 3;
@@ -19,7 +19,8 @@ class OutlineRewardDialog : public BaseFramework::BaseDialog {
     engine::Handle<engine::ui::Button> videoBtn, closeBtn;
     double coins = 0;
 
-    /// Stores the amount and shows "+<amount>铜钱".
+    /// Adds `amount` to what this opening holds unpaid (nothing, for a fresh opening) and shows
+    /// the total as "+<amount>铜钱".
     void SetReward(double amount);
     void OnVideoClick();
     /// The video button is clickable exactly when a reward video can be shown now.

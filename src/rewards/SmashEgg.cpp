@@ -310,6 +310,27 @@ engine::Routine SmashEggDialog::HitSequence(SmashResult result, int32_t from, in
         const int seconds = engine::App::Current().random().Range(
             Const::Value::SMASH_MONEY_TIME[0], Const::Value::SMASH_MONEY_TIME[1] + 1);
         const double money = ValueHelper::earnMoneyPerSecond() * seconds;
+        if (!PlayerData::counterInfo().isUserGuideFinish()) {
+            // The guided try drew coins (the account's first smash was spent before a restart):
+            // there are no coupons for step 5 to show. The coins come in the prize window, and
+            // when it goes (at once, should it not open) the guide goes on to its last step, as
+            // a restart after the answer does.
+            rewards::TakeBalance(result.balance);
+            _isSmashing = false;
+            playCloseSound = false;
+            Close();
+            auto goOn = [] {
+                if (auto* guide = BaseFramework::DataHub::Get<GuideDialog>()) guide->ShowStep6();
+            };
+            bool opened = false;
+            DialogManager::Open<PrizeMoneyDialog>([money, goOn, &opened](PrizeMoneyDialog* d) {
+                d->SetMoney(money, false, true, false);
+                d->OnClose(goOn);
+                opened = true;
+            });
+            if (!opened) goOn();
+            co_return;  // the dialog is gone; the rest of the hit does not play
+        }
         DialogManager::Open<PrizeMoneyDialog>(
             [money](PrizeMoneyDialog* d) { d->SetMoney(money, false, true, false); });
     } else if (!PlayerData::counterInfo().isUserGuideFinish()) {

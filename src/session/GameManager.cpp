@@ -9,6 +9,7 @@
 #include "_Base/localization/Localization.h"
 #include "_Base/log/Log.h"
 #include "_Base/native/AndroidNative.h"
+#include "ads/ADBridge.h"
 #include "analytics/AnalyticsPlacements.h"
 #include "cash/CashServerHelper.h"
 #include "core/Const.h"
@@ -19,7 +20,6 @@
 #include "rewards/GuideDialog.h"
 #include "rewards/OutlineRewardDialog.h"
 #include "session/records/PlayerData.h"
-#include "session/records/SessionHooks.h"
 #include "session/time/DateUtil.h"
 #include "session/time/TimeUtil.h"
 
@@ -157,8 +157,10 @@ void GameManager::OnNewDayTime(DateTime now) {
     _nextDay = now.Date().AddDays(1);
 }
 
+// The reward listener's resume check closes a video whose close report never came; it hears of
+// the pause only from here.
 void GameManager::OnApplicationPause(bool paused) {
-    if (auto& listener = SessionHooks::Get().adPauseListener) listener(paused);
+    ADBridge::AdBridge::RaiseApplicationPause(paused);
 }
 
 void GameManager::OnApplicationQuit() {

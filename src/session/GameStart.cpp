@@ -60,11 +60,9 @@ void RegisterGame() {
     BootHooks& boot = BootHooks::Current();
     boot.setRewardAdUnit = [](const std::string& id) { GameAdID::SetReward(id); };
     boot.initAds = [] { StartAds(); };
-    boot.deviceReport = [](const std::string& udid, const std::string& idfa, int32_t userId) {
-        OrvaneAnalytics::DeviceInfo(udid, idfa, userId, udid);
-    };
-    boot.loginReport = [](const std::string& udid, const std::string& idfa, int32_t userId) {
-        OrvaneAnalytics::UserLogin(udid, idfa, userId);
+    boot.loginReports = [](const std::string& udid, const std::string& idfa, int32_t userId,
+                           bool firstStart) {
+        OrvaneAnalytics::LoginReports(udid, idfa, userId, udid, firstStart);
     };
     // Tables are text resources ("config/upgradeItem" and so on) under the asset root.
     ConfigManager::SetTextSource([](std::string_view name) {

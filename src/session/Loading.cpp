@@ -126,9 +126,9 @@ void Loading::OnLoginSuccess(const ResponseData<LoginResult>& resp) {
     if (hooks.initAds) hooks.initAds();
     const DeviceInfo& device = PlayerData::deviceInfo();
     const int32_t userId = PlayerData::accountInfo().user_id;
-    if (PlayerData::counterInfo().loginTime == 1 && hooks.deviceReport)
-        hooks.deviceReport(device.udid, device.idfa, userId);
-    if (hooks.loginReport) hooks.loginReport(device.udid, device.idfa, userId);
+    if (hooks.loginReports)
+        hooks.loginReports(device.udid, device.idfa, userId,
+                           PlayerData::counterInfo().loginTime == 1);
 }
 
 engine::Routine Loading::LoadResource() {

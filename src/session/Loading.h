@@ -60,9 +60,10 @@ struct BootHooks {
     std::function<void(const std::string& adUnitId)> setRewardAdUnit;
     /// Starts the ad facade (after a successful login).
     std::function<void()> initAds;
-    /// The device report (first start only) and the login report, in this order.
-    std::function<void(const std::string&udid, const std::string&idfa, int32_t userId)>
-        deviceReport, loginReport;
+    /// The login report, after the device report on the app's first start (`firstStart`).
+    std::function<void(const std::string& udid, const std::string& idfa, int32_t userId,
+                       bool firstStart)>
+        loginReports;
 
     static BootHooks& Current();
 };

@@ -126,9 +126,9 @@ def main():
 
         posts = stored_posts(data)
         paths = [p for p, _ in posts]
-        # The game sends the device report before the login report; the two requests overlap, so
-        # the server may store them either way round.
-        assert sorted(paths[:2]) == ["/api/device", "/api/login"], paths
+        # The login report leaves once the device report has its answer: the server stores the
+        # device report first.
+        assert paths[:2] == ["/api/device", "/api/login"], paths
         worth = [f for p, f in posts if p == "/api/ad_worth" and f["type"] == "4"]
         assert len(worth) == 1, posts
         assert worth[0]["ad_source"] == "bytedance_reward"

@@ -95,11 +95,9 @@ void BindingPhoneDialog::OnCommitClick() {
     CashServerHelper::BindingPhone(number, code->text(),
                                    [self, number](const ResponseData<std::string>& r) {
                                        if (r.code != CashServerErrorCode::C_0) {
-                                           // A refused or lost request leaves the form as it was,
-                                           // so the player can correct the code or try again
-                                           // instead of being stuck on "绑定中".
-                                           if (BindingPhoneDialog* d = self.Get())
-                                               d->isBinding = false;
+                                           // The form stays "绑定中": a binding whose answer was
+                                           // lost may have been applied. Closing the dialog (it
+                                           // is destroyed) and opening it again starts afresh.
                                            ShopHooks::Current().ShowNetworkError({}, {});
                                            return;
                                        }

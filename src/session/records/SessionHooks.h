@@ -12,10 +12,5 @@ struct SessionHooks {
     /// Mutes (false) or unmutes the sound-effect player.
     std::function<void(bool on)> soundOn;
 
-    /// Opens the first-run guide (the main scene starts with an unfinished guide).
-    std::function<void()> openGuide;
-    /// The ad bridge's pause listener: every pause (true) and resume (false) of the app.
-    std::function<void(bool paused)> adPauseListener;
-
     static SessionHooks& Get();
 };

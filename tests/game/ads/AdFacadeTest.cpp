@@ -115,9 +115,9 @@ TEST_F(AdFixture, ASecondShowReplacesTheFirstNotifier) {
     EXPECT_EQ(second, (std::vector<std::string>{"second:show", "second:skip", "second:close"}));
 }
 
-// The resume check closes a video whose close never came; the network's late close of the same
-// video is then not handled a second time (no second close, no second request).
-TEST_F(AdFixture, TheResumeCheckClosesOnceAndALateNetworkCloseIsIgnored) {
+// The resume check closes a video whose close never came; when the network's close of the same
+// video does come late, it is handled a second time: a second close (a skip) and a second request.
+TEST_F(AdFixture, TheResumeCheckClosesAVideoAndALateNetworkCloseIsHandledAgain) {
     ADManager::Init("5000001", false);
     ASSERT_TRUE(WaitForVideo());
     std::vector<std::string> heard;
@@ -134,10 +134,34 @@ TEST_F(AdFixture, TheResumeCheckClosesOnceAndALateNetworkCloseIsIgnored) {
     EXPECT_EQ(Loads(), loadsBefore + 1);
 
     ASSERT_TRUE(PressClose());  // the network's own close arrives late
+    ASSERT_TRUE(Until([&] { return heard.size() >= 5; }));
     Settle(100);
-    EXPECT_EQ(heard.size(), 3u);
-    EXPECT_EQ(Loads(), loadsBefore + 1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"caller:show", "caller:skip", "caller:close",
+                                               "caller:skip", "caller:close"}));
+    EXPECT_EQ(Loads(), loadsBefore + 2);
     EXPECT_EQ(sdk::AdNetworkCounters().closes.load(), 1);
+    // The video loaded after the first close is still held: the late close forgot only its own.
+    EXPECT_TRUE(Until(RewardReady));
+}
+
+// The banner (never shown by the game) follows the family's rule for load errors too.
+TEST_F(AdFixture, ABannerLoadErrorIsReportedAndRetriedAfterThreeSeconds) {
+    Network(1);  // every load fails
+    AdBridge::InitMediationType(ADBridge::MediationType::BuAd);
+    AdBridge::Init("5000001", {}, false, {});  // no start-up requests: the banner's alone
+    const ADBridge::AdUnit banner(AdType::Banner, "945000004");
+    std::vector<std::string> heard;
+    AdBridge::SetNotify(AdType::Banner, Journal(heard, "banner"));
+    AdBridge::Request(banner);
+    ASSERT_EQ(Loads(), 1);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        ASSERT_TRUE(Until([&] { return static_cast<int>(heard.size()) == attempt; }));
+        EXPECT_EQ(heard.back(), "banner:failed");
+        app.Advance(2.8);
+        EXPECT_EQ(Loads(), attempt);
+        app.Advance(0.3);
+        EXPECT_EQ(Loads(), attempt + 1);
+    }
 }
 
 TEST_F(AdFixture, ALoadErrorIsReportedNextFrameAndRetriedEveryThreeSeconds) {

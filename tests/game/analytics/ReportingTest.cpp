@@ -198,10 +198,22 @@ class FormServer {
   public:
     FormServer() {
         server_.Post(R"(/api/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+            std::chrono::milliseconds hold{0};
+            bool answer = true;
+            {
+                std::lock_guard lock(mutex);
+                posts.push_back({req.path, req.body});
+                events.push_back("arrived " + req.path);
+                if (req.path == "/api/device") hold = deviceHold, answer = deviceAnswers;
+            }
+            std::this_thread::sleep_for(hold);
+            if (answer) res.set_content("ok", "text/plain");
             std::lock_guard lock(mutex);
-            posts.push_back({req.path, req.body});
-            res.set_content("ok", "text/plain");
+            events.push_back("answered " + req.path);
         });
+        // One request per connection: a kept-alive connection would hold the server's stop
+        // until its idle time-out.
+        server_.set_keep_alive_max_count(1);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -213,6 +225,11 @@ class FormServer {
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
     std::mutex mutex;
     std::vector<std::pair<std::string, std::string>> posts;
+    /// "arrived PATH" and "answered PATH", in the server's order.
+    std::vector<std::string> events;
+    /// How long the device report's answer is held back, and whether it has a body at all.
+    std::chrono::milliseconds deviceHold{0};
+    bool deviceAnswers = true;
 
   private:
     httplib::Server server_;
@@ -249,4 +266,34 @@ TEST_F(ReportingTest, FormsStartWithTheCommonFieldsAndAnAbsentIdfaIsEmpty) {
     EXPECT_EQ(server.posts[1].first, "/api/login");
     EXPECT_EQ(server.posts[1].second,
               "af_id=udid-1&bundle_id=org.eggidle.game&timestamp=1798000000&idfa=&user_id=42");
+}
+
+// The device report goes first on the wire: the login report leaves only once the device
+// report has its answer, or has failed, however slow that answer is.
+TEST_F(ReportingTest, TheLoginReportWaitsForTheDeviceReportsAnswer) {
+    struct Case {
+        const char* what;
+        bool deviceAnswers;
+    };
+    for (const Case& c : {Case{"answered", true}, Case{"failed (an empty answer)", false}}) {
+        SCOPED_TRACE(c.what);
+        FormServer server;
+        server.deviceHold = std::chrono::milliseconds(300);
+        server.deviceAnswers = c.deviceAnswers;
+        engine::Settings::Current().Set("analytics.domain", server.Url());
+        OrvaneAnalytics::LoginReports("udid-1", std::nullopt, 42, "udid-1", /*withDevice=*/true);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            {
+                std::lock_guard lock(server.mutex);
+                if (server.events.size() >= 4 || std::chrono::steady_clock::now() > end) break;
+            }
+            app.Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::lock_guard lock(server.mutex);
+        EXPECT_EQ(server.events,
+                  (std::vector<std::string>{"arrived /api/device", "answered /api/device",
+                                            "arrived /api/login", "answered /api/login"}));
+    }
 }

@@ -425,6 +425,8 @@ TEST_F(PhoneTest, TheCommitChecksComeInOrderAndSendNothing) {
 }
 
 TEST_F(PhoneTest, ABindingStoresTheNumberAndLeadsToTheAccountForm) {
+    // The answer is held back, so the second tap surely comes while the binding is on its way.
+    server.Set("/api/v1/user/phone/bind", CashWireServer::Answer{200, Answer(0, ""), 500});
     Fill("13800138000", "4321", true);
     Tap(d->commitButton);
     EXPECT_TRUE(d->isBinding);
@@ -444,19 +446,33 @@ TEST_F(PhoneTest, ABindingStoresTheNumberAndLeadsToTheAccountForm) {
     EXPECT_EQ(sent[0].plain, R"({"phone":"8613800138000","code":"4321"})");
 }
 
-TEST_F(PhoneTest, ARefusedBindingKeepsTheFormAndCanBeSentAgain) {
+// A refused or lost binding leaves the form "绑定中" (the binding may have been applied); a new
+// opening of the dialog is a fresh form that can bind.
+TEST_F(PhoneTest, ARefusedBindingStaysBindingUntilTheDialogIsOpenedAgain) {
     server.Set("/api/v1/user/phone/bind", Answer(30101));
     Fill("13800138000", "0000", true);
     Tap(d->commitButton);
     StepUntil([&] { return DialogManager::GetDialog<NetworkErrorDialog>() != nullptr; });
     EXPECT_FALSE(PlayerData::accountInfo().phone.has_value());
-    EXPECT_FALSE(d->isBinding);
+    EXPECT_TRUE(d->isBinding);
     EXPECT_TRUE(DialogManager::GetDialog<BindingPhoneDialog>());
 
     Tap(DialogManager::GetDialog<NetworkErrorDialog>()->cancelBtn);
     app.Frames(2);
     server.Set("/api/v1/user/phone/bind", Answer(0, ""));
     d->codeInptf->SetText("4321");
+    Tap(d->commitButton);
+    EXPECT_EQ(Toast(), "绑定中");
+    app.Frames(5);
+    EXPECT_EQ(At("/v1/user/phone/bind").size(), 1u);
+
+    Tap(d->closeBtn);
+    StepUntil([&] { return !DialogManager::GetDialog<BindingPhoneDialog>(); });
+    d = Open<BindingPhoneDialog>();
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->isBinding);
+    d->SetRule(false, rule);
+    Fill("13800138000", "4321", true);
     Tap(d->commitButton);
     StepUntil([&] { return !DialogManager::GetDialog<BindingPhoneDialog>(); });
     EXPECT_EQ(PlayerData::accountInfo().phone, "13800138000");

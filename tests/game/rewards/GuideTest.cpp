@@ -149,6 +149,44 @@ TEST_F(GuideTest, ARestartResumesTheStepAndAfterTheSmashGoesStraightToTheLast) {
     }
 }
 
+// Restarted at step 4 on an account whose first smash was already spent, the guided try draws
+// coins: the coins come in the prize window, and when it goes the guide goes on to its last step.
+TEST_F(GuideTest, AGuidedTryThatDrawsCoinsStillLeadsToTheLastStep) {
+    PlayerData::counterInfo().userGuideStep = 4;
+    Restart();
+    GuideDialog* g = guide();
+    ASSERT_TRUE(g);
+    SmashEggDialog* smash = Dialog<SmashEggDialog>();
+    ASSERT_TRUE(smash);
+    Tap(smash->freeSmashBtn.Get());
+    app.Frames(2);
+    Tap(smash->eggBtns[0].Get());
+    app.Frames(2);
+    ASSERT_EQ(requests.size(), 1u);
+    Answer(0, 0, SmashData(1, 0, 20, 0));
+    EXPECT_EQ(Step(), 5);
+    app.Advance(1.0);
+
+    EXPECT_FALSE(Showing<SmashEggDialog>());
+    PrizeMoneyDialog* prize = Dialog<PrizeMoneyDialog>();
+    ASSERT_TRUE(prize);
+    EXPECT_TRUE(prize->isRealAdd());
+
+    const double coins = PlayerData::userInfo().coin;
+    const double prizeCoins = prize->rewardValue();
+    Tap(prize->claimBtn.Get());
+    app.Frames(2);
+    EXPECT_FALSE(Showing<PrizeMoneyDialog>());
+    EXPECT_DOUBLE_EQ(PlayerData::userInfo().coin, coins + prizeCoins);
+    EXPECT_EQ(Step(), 6);
+    EXPECT_TRUE(Shown(g->step6Panel));
+    EXPECT_FALSE(Shown(g->step4Panel));
+    // The last step's button answers: the guide ends and the board is the player's.
+    Tap(g->step6Panel->GetComponent<engine::ui::Button>());
+    app.Frames(2);
+    EXPECT_FALSE(guide());
+}
+
 TEST(GuideCashValueTest, CouponsShowTheirYuanRoundedDownToTheCent) {
     struct Case {
         int64_t coupons;

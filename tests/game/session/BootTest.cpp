@@ -70,10 +70,9 @@ class BootTest : public testkit::ServicesTest {
                 pending.push_back({wire, std::move(done)});
             });
         BootHooks& hooks = BootHooks::Current();
-        hooks.deviceReport = [this](const std::string& udid, const std::string&, int32_t id) {
-            reports.push_back("device " + udid + " " + std::to_string(id));
-        };
-        hooks.loginReport = [this](const std::string& udid, const std::string&, int32_t id) {
+        hooks.loginReports = [this](const std::string& udid, const std::string&, int32_t id,
+                                    bool firstStart) {
+            if (firstStart) reports.push_back("device " + udid + " " + std::to_string(id));
             reports.push_back("login " + udid + " " + std::to_string(id));
         };
         app->scenes().LoadScene("Splash");

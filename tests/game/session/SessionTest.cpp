@@ -170,6 +170,33 @@ TEST_F(OfflineRewardTest, APauseRecordsTheTimeOfLeavingAndTheResumePaysForIt) {
     EXPECT_DOUBLE_EQ(Dialog()->coins, ValueHelper::earnMoneyPerSecond() * 10 * 60);
 }
 
+// Left with the offer open and back seven minutes later: the check adds the new absence to the
+// open offer, and closing pays both absences once.
+TEST_F(OfflineRewardTest, AReturnWithTheOfferStillOpenAddsTheNewAbsenceToIt) {
+    Start(8 * 60);
+    ASSERT_TRUE(Dialog());
+    const double perMinute = ValueHelper::earnMoneyPerSecond() * 60;
+    ASSERT_GT(perMinute, 0);
+    EXPECT_DOUBLE_EQ(Dialog()->coins, 8 * perMinute);
+
+    app.SetPaused(true);
+    app.clock().AdvanceReal(7 * 60);
+    app.SetPaused(false);
+    app.Frames(2);
+    OutlineRewardDialog* dialog = Dialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_DOUBLE_EQ(dialog->coins, 15 * perMinute);
+    EXPECT_EQ(dialog->titleText->text(),
+              "+" + NumFormatUtil::BigNumToString(15 * perMinute) + "铜钱");
+
+    UserInfo& user = PlayerData::userInfo();
+    const double before = user.coin;
+    Tap(CenterOf(dialog->closeBtn.Get()));
+    app.Frames(3);
+    EXPECT_FALSE(Dialog());
+    EXPECT_DOUBLE_EQ(user.coin, before + 15 * perMinute);
+}
+
 // ---- the day ------------------------------------------------------------------------------------
 
 class NewDayTest : public gametest::MainSceneFixture {
