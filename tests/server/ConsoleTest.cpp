@@ -343,24 +343,9 @@ TEST_P(ConsoleHttp, TheConsoleAndTheCommandLineShareOneRuleAndOneAuditLog) {
                                                "ops|127.0.0.1|sign in|console"}));
 }
 
-/// A shell command line's exit status and output.
-struct Ran {
-    int status = -1;
-    std::string out;
-};
-Ran RunLine(const std::string& line) {
-    Ran r;
-    FILE* p = popen(line.c_str(), "r");
-    if (!p) return r;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p)) r.out += buf;
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128;
-    return r;
-}
 /// eggidle-server with these arguments, its standard input fed from `input`.
 Ran Shell(const std::string& input, const std::string& args) {
-    return RunLine("printf '%s' '" + input + "' | " + EGGIDLE_SERVER_BIN + " " + args + " 2>&1");
+    return RunShell("printf '%s' '" + input + "' | " + EGGIDLE_SERVER_BIN + " " + args + " 2>&1");
 }
 
 TEST_P(ConsoleHttp, TheCommandLineAddsListsAndRemovesOperatorsAndPrintsTheAuditLog) {
@@ -393,9 +378,9 @@ TEST_P(ConsoleHttp, TheCommandLineAddsListsAndRemovesOperatorsAndPrintsTheAuditL
         // script(1) gives the command a terminal and types the two lines into it.
         auto onTerminal = [&](const std::string& first, const std::string& second,
                               const std::string& name) {
-            return RunLine("(sleep 2; printf '" + first + "\\n'; sleep 1; printf '" + second +
-                           "\\n') | script -qec \"" + bin + " operator add " + name + db +
-                           "\" /dev/null 2>&1");
+            return RunShell("(sleep 2; printf '" + first + "\\n'; sleep 1; printf '" + second +
+                            "\\n') | script -qec \"" + bin + " operator add " + name + db +
+                            "\" /dev/null 2>&1");
         };
         Ran same = onTerminal("carols password", "carols password", "carol");
         EXPECT_NE(same.out.find("the same password again"), std::string::npos) << same.out;

@@ -254,26 +254,13 @@ TEST_P(Operated, AUnionIdBoundElsewhereIsRefusedAndItsOwnAccountMayBindItAgain) 
 
 // ---- the command line ---------------------------------------------------------------------
 
-struct Ran {
-    int status = -1;
-    std::string out;
-};
-
 /// Runs the server's command line in folder `cwd` (where a PostgreSQL store's server keeps its
 /// outbox).
 Ran Command(const std::vector<std::string>& args, const std::filesystem::path& cwd = {}) {
     std::string line = cwd.empty() ? "" : "cd '" + cwd.string() + "' && ";
     line += EGGIDLE_SERVER_BIN;
     for (const auto& a : args) line += " '" + a + "'";
-    line += " 2>&1";
-    Ran r;
-    FILE* p = popen(line.c_str(), "r");
-    if (!p) return r;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p)) r.out += buf;
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128;
-    return r;
+    return RunShell(line + " 2>&1");
 }
 
 TEST_P(Operated, TheCommandLineWorksOnTheStoreOfARunningServer) {

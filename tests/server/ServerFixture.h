@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -20,6 +22,23 @@
 namespace servertest {
 
 using engine::json::Value;
+
+/// A shell command line's exit status and what it printed on standard output (add 2>&1 for
+/// standard error), for tests of the eggidle-server binary.
+struct Ran {
+    int status = -1;
+    std::string out;
+};
+inline Ran RunShell(const std::string& line) {
+    Ran r;
+    FILE* p = popen(line.c_str(), "r");
+    if (!p) return r;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) r.out += buf;
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128;
+    return r;
+}
 
 /// Keys of the test servers (any 16/16/12 characters will do).
 inline Value TestSettings() {
