@@ -288,8 +288,7 @@ def smash_dialog():
          node("MessageText", place(30, 600, w - 60, 44), [text("", 26, color=BROWN)]),
          node("EggHitEffect", place(0, 0, 240, 240), [image(UI + "fx_hit", raycast=False)],
               active=False),
-         node("Hammer", place(0, 0, 170, 170), [image(UI + "hammer", raycast=False)],
-              active=False),
+         smash_hammer(),
          icon_button("BuySmashBtn", place(130, 660, w - 260, 104), "btn_yellow", "icon_diamond",
                      "200  砸一次", w - 260,
                      children=[node("Enable", stretch(), []),
@@ -306,6 +305,32 @@ def smash_dialog():
          button("SettingBtn", place(w - 200, 850, 170, 64), "btn_blue", "奖励说明", 26),
          smash_setting(w),
          close_button("Content", w - 54, -14)])
+
+
+# The hit places the hammer's pivot at the picked egg's centre plus (172, -44). The picture
+# (tools/art/ui.py: smash_hammer, SMASH_HAMMER_HEAD) has its head's centre at SMASH_HAMMER_HEAD
+# of its square; the pivot is set so that this head comes down SMASH_HAMMER_STRIKE above the
+# egg's centre, on the upper half of its shell, for every egg. "Head" marks the head's box.
+SMASH_HAMMER_SIZE = 180
+SMASH_HAMMER_HEAD = (0.31, 0.68)
+SMASH_HAMMER_HEAD_BOX = 104
+SMASH_HAMMER_OFFSET = (172, -44)
+SMASH_HAMMER_STRIKE = 26
+
+
+def smash_hammer():
+    size = SMASH_HAMMER_SIZE
+    head_x = SMASH_HAMMER_HEAD[0] * size  # from the left edge
+    head_y = (1 - SMASH_HAMMER_HEAD[1]) * size  # from the bottom edge
+    pivot_x = head_x + SMASH_HAMMER_OFFSET[0]
+    pivot_y = head_y + SMASH_HAMMER_OFFSET[1] - SMASH_HAMMER_STRIKE
+    rect = place(0, 0, size, size)
+    rect["pivot"] = [round(pivot_x / size, 4), round(pivot_y / size, 4)]
+    box = SMASH_HAMMER_HEAD_BOX
+    return node("Hammer", rect, [image(UI + "smash_hammer", raycast=False)],
+                [node("Head", place(head_x - box / 2, SMASH_HAMMER_HEAD[1] * size - box / 2,
+                                    box, box))],
+                active=False)
 
 
 # ---- the first-run guide ------------------------------------------------------------------------
