@@ -274,7 +274,7 @@ class Window {
         const bool partial = !dirty_ && change.kind == ui::FrameChange::Kind::Area;
         const Screen& s = Screen::Current();
         renderer_->Draw(list, {s.viewport.x, s.viewport.y, s.scale}, kBackground,
-                        partial ? &change.area : nullptr);
+                        partial ? change.areas : std::vector<ui::Rect>{});
         renderer_->Present();
         std::swap(shown_, list);
         dirty_ = false;
