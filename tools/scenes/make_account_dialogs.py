@@ -118,7 +118,8 @@ def history_dialog():
          "withDrawDoneBtn": ref("Content/Tabs/WithDrawDoneBtn", "Button"),
          "showColor": TAB_ON, "hideColor": TAB_OFF,
          "historyContent": ref("Content/List/Viewport/Content", "RectTransform"),
-         "itemPrefab": history_item()},
+         "itemPrefab": history_item(),
+         "emptyText": ref("Content/EmptyText", "Text")},
         centred(0, -20, w, h),
         [title("提现记录", w),
          # The tab strip's well: it reads as pressed while the finished tab is shown.
@@ -129,6 +130,9 @@ def history_dialog():
               [tab("WithDrawingBtn", 8, 8, tabs_w // 2 - 12, 76, "兑换中", True),
                tab("WithDrawDoneBtn", tabs_w // 2 + 4, 8, tabs_w // 2 - 12, 76, "已完成", False)]),
          scroll_list("Content", "List", place(40, 190, w - 80, h - 230)),
+         # What an empty tab says (the dialog writes which tab's text).
+         node("EmptyText", place(40, 300, w - 80, 60),
+              [text("", 28, color=BROWN)], active=False),
          close_button("Content", w - 54, -14)])
 
 

@@ -121,6 +121,7 @@ void RegisterCashDialogTypes() {
         .Member("hideColor", &WithDrawHistoryDialog::hideColor)
         .ComponentRef<ui::RectTransform>("historyContent", "RectTransform",
                                          &WithDrawHistoryDialog::historyContent)
+        .ComponentRef<ui::Text>("emptyText", "Text", &WithDrawHistoryDialog::emptyText)
         // The item's node tree, carried inside the dialog's template.
         .Field("itemPrefab", [](WithDrawHistoryDialog& d, const Json& v, FieldContext& ctx) {
             SetItemTemplate(d.itemPrefab, v, ctx);
