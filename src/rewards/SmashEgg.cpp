@@ -181,6 +181,9 @@ void SmashEggDialog::PrepareSmash() {
     rewards::SetShown(buySmashBtn, false);
     rewards::SetShown(freeSmashBtn, false);
     rewards::SetShown(videoSmashBtn, false);
+    // The guide's "press the free smash" line is done with once the eggs shake: only the hint to
+    // pick one shows (RefreshSmashButton brings the line back if the guide is still on).
+    rewards::SetShown(userGuideText, false);
     StopShaking();
     for (auto& egg : eggBtns) {
         EggButton* e = egg.Get();

@@ -23,7 +23,7 @@ def main():
     try:
         game = Game(["--scene", "Gallery"], env=env)
         game.ok(cmd="frames", count=5)
-        window = xdo(env, "search", "--sync", "--name", "^eggidle$").split()[0]
+        window = xdo(env, "search", "--sync", "--name", "^蛋蛋合成$").split()[0]
 
         # The cap holds the loop at 60 frames a second at most (a sanitizer build on a busy
         # machine may well draw fewer; it must not spin unbounded).

@@ -56,6 +56,7 @@ void RegisterCashDialogTypes() {
         .ComponentRef<ui::Text>("wxNameText", "Text", &WithDrawDialog::wxNameText)
         .ComponentRef<ui::Button>("wxBindBtn", "Button", &WithDrawDialog::wxBindBtn)
         .ComponentRef<ui::Text>("wxBindBtnText", "Text", &WithDrawDialog::wxBindBtnText)
+        .ObjectRef("wxBindHint", &WithDrawDialog::wxBindHint)
         .ComponentRef<ui::RectTransform>("panel3_2", "RectTransform", &WithDrawDialog::panel3_2)
         .ComponentRef<ui::ToggleGroup>("cashRuleGroupWeChat", "ToggleGroup",
                                        &WithDrawDialog::cashRuleGroupWeChat)
