@@ -119,7 +119,9 @@ void WithDrawHistoryDialog::ShowEmptyText() {
     if (!t) return;
     const bool empty = isShowWithDrawing ? withDrawingItems.empty() : withDrawDoneItems.empty();
     t->gameObject()->SetActive(_loaded && empty);
-    t->SetText(isShowWithDrawing ? EMPTY_WITHDRAWING : EMPTY_DONE);
+    t->SetText(isShowWithDrawing
+                   ? Localization::Text("history_empty_withdrawing", EMPTY_WITHDRAWING)
+                   : Localization::Text("history_empty_done", EMPTY_DONE));
 }
 
 void WithDrawHistoryDialog::RequestHistory() {

@@ -160,7 +160,8 @@ void QuickBuyButton::OnClick() {
         if (PlayerData::counterInfo().userGuideStep == 1 && board.showGuideStep)
             board.showGuideStep(2);
     } else if (_state == State::Video && _videoFaceHeld) {
-        BaseFramework::MessageBoxManager::ShowMessage(NOT_ENOUGH_COINS, 1.5f);
+        BaseFramework::MessageBoxManager::ShowMessage(
+            BaseFramework::Localization::Text("quickbuy_not_enough_coins", NOT_ENOUGH_COINS), 1.5f);
     } else if (_state == State::Video) {
         // The reward is paid even when the button is gone by the time the video ends.
         RewardVideoNotify notify;
