@@ -299,9 +299,10 @@ TEST_F(HistoryTest, ItemsArrivingAfterATabSwitchFollowTheTabInForce) {
 // at once when a tab is shown again; an empty tab says so, and a failed refresh keeps the list.
 TEST_F(HistoryTest, AnOperatorsPaymentShowsWithoutReopening) {
     auto one = [&](int status, const std::string& updated) {
-        server.Set("/api/v1/cash/history",
-                   Answer(0, Page(Value::array({Item(7, status, 1, "1", "2026-12-24 08:00:00",
-                                                     updated)}))));
+        server.Set(
+            "/api/v1/cash/history",
+            Answer(0,
+                   Page(Value::array({Item(7, status, 1, "1", "2026-12-24 08:00:00", updated)}))));
     };
     one(1, "");
     auto* d = Open<WithDrawHistoryDialog>();
@@ -321,12 +322,11 @@ TEST_F(HistoryTest, AnOperatorsPaymentShowsWithoutReopening) {
     EXPECT_EQ(TextOf(d->emptyText), WithDrawHistoryDialog::EMPTY_WITHDRAWING);
 
     // Showing the finished tab asks again at once; the paid application is there with its time.
-    server.Set("/api/v1/cash/history", Answer(0, Page(Value::array({
-                                                     Item(7, 4, 1, "1", "2026-12-24 08:00:00",
-                                                          "2026-12-24 09:00:00"),
-                                                     Item(6, 10, 1, "0.5", "2026-12-23 08:00:00",
-                                                          "2026-12-23 09:00:00"),
-                                                 }))));
+    server.Set("/api/v1/cash/history",
+               Answer(0, Page(Value::array({
+                             Item(7, 4, 1, "1", "2026-12-24 08:00:00", "2026-12-24 09:00:00"),
+                             Item(6, 10, 1, "0.5", "2026-12-23 08:00:00", "2026-12-23 09:00:00"),
+                         }))));
     Tap(d->withDrawDoneBtn);
     StepUntil([&] { return d->withDrawDoneItems.size() == 2; });
     EXPECT_EQ(Shown(d->withDrawDoneItems), (std::vector<bool>{true, true}));
