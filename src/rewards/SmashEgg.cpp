@@ -83,6 +83,7 @@ void SmashEggDialog::Awake() {
 
 void SmashEggDialog::AfterDisable() {
     MessageBoxManager::CloseMessage();
+    _prizeAbove = false;
     BaseDialog::AfterDisable();
 }
 
@@ -92,6 +93,21 @@ void SmashEggDialog::OnBackClick() {
     BaseDialog::OnBackClick();
 }
 
+void SmashEggDialog::OpenPrize(std::function<void(PrizeMoneyDialog*)> setUp) {
+    _prizeAbove = true;
+    rewards::SetShown(closeBtn, false);
+    engine::Handle<SmashEggDialog> self(this);
+    DialogManager::Open<PrizeMoneyDialog>([self, setUp = std::move(setUp)](PrizeMoneyDialog* d) {
+        setUp(d);
+        d->OnDisable([self] {
+            SmashEggDialog* smash = self.Get();
+            if (!smash) return;
+            smash->_prizeAbove = false;
+            rewards::SetShown(smash->closeBtn, !InGuideStep());
+        });
+    });
+}
+
 void SmashEggDialog::RefreshSmashButton() {
     CounterInfo& counter = PlayerData::counterInfo();
     const bool guide = InGuideStep();
@@ -99,7 +115,8 @@ void SmashEggDialog::RefreshSmashButton() {
         counter.freeSmashCount = 1;
         EventManager::InvokeEvent(Const::EventKey::ON_SMASH_FREE_CHANGE);
     }
-    rewards::SetShown(closeBtn, !guide);
+    // A prize window over the dialog has its own close button: one shows at a time.
+    rewards::SetShown(closeBtn, !guide && !_prizeAbove);
     rewards::SetShown(userGuideText, guide);
     rewards::SetShown(smashHintText, false);
 
@@ -313,8 +330,7 @@ engine::Routine SmashEggDialog::HitSequence(SmashResult result, int32_t from, in
         const int seconds = engine::App::Current().random().Range(
             Const::Value::SMASH_MONEY_TIME[0], Const::Value::SMASH_MONEY_TIME[1] + 1);
         const double money = ValueHelper::earnMoneyPerSecond() * seconds;
-        DialogManager::Open<PrizeMoneyDialog>(
-            [money](PrizeMoneyDialog* d) { d->SetMoney(money, false, true, false); });
+        OpenPrize([money](PrizeMoneyDialog* d) { d->SetMoney(money, false, true, false); });
     } else if (!PlayerData::counterInfo().isUserGuideFinish()) {
         rewards::TakeBalance(result.balance);
         const int64_t amount = result.amount;
@@ -325,7 +341,7 @@ engine::Routine SmashEggDialog::HitSequence(SmashResult result, int32_t from, in
         co_return;  // the dialog is gone; the rest of the hit does not play
     } else {
         const int64_t amount = result.amount;
-        DialogManager::Open<PrizeMoneyDialog>(
+        OpenPrize(
             [amount](PrizeMoneyDialog* d) { d->SetRedEnvelope(amount, false, false, false); });
     }
     rewards::TakeBalance(result.balance);

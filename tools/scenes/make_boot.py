@@ -60,7 +60,8 @@ def loading_scene():
                    {"type": "Loading", "bar": ref("BarTrack/Bar", "Image"),
                     "hammer": ref("BarTrack/Bar/Hammer")}],
                   [node("Background", stretch(), [image(color=SKY)]),
-                   nest(420), game_name(700), track, hint])
+                   # Where the start screen has them: the logo stays put when the bar comes.
+                   nest(460), game_name(740), track, hint])
     return {"objects": [canvas, {"name": "GameManager", "components": [{"type": "GameManager"}]},
                         audio_manager()]}
 
