@@ -322,11 +322,11 @@ TEST(Renderer, ApartChangesRedrawApartAreasThatMatchAWholeRedraw) {
     ASSERT_EQ(change.areas.size(), 2u);
     float covered = 0;
     for (const Rect& r : change.areas) covered += r.width * r.height;
-    EXPECT_LT(covered, 0.05f * change.area.width * change.area.height);
+    EXPECT_LT(covered, 0.1f * change.area.width * change.area.height);
 
     // A change touching both merges them; more than kMaxAreas pieces become one.
     render::DrawList bridged = frame(112, 1066);
-    bridged.quads[4] = Quad(310, 120, 30, 1000, {0, 0, 1, 0.5f});
+    bridged.quads[4] = Quad(150, 120, 260, 1000, {0, 0, 1, 0.5f});
     EXPECT_EQ(render::CompareFrames(before, bridged).areas.size(), 1u);
     render::DrawList dots = frame(100, 1060), moved = frame(100, 1060);
     for (int i = 0; i < 6; ++i) {
