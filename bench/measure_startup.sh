@@ -4,6 +4,8 @@
 #   bench/measure_startup.sh [path/to/eggidle] [runs]
 #   FINISHED_GUIDE=1 bench/measure_startup.sh ...   # a player past the first-run guide: the
 #                                                   # idle board without the guide's animation
+#   GUIDE_STEP=3 bench/measure_startup.sh ...       # a player resumed at that guide step (3: the
+#                                                   # merged egg, the light rays and the hammer)
 #
 # Runs under the current X display, or starts Xvfb when there is none. Each run uses a fresh
 # data directory. Start-up is the time from just before the process is spawned to the
@@ -40,13 +42,17 @@ python3 - "$BIN" "$RUNS" <<'PY'
 import json, os, signal, sqlite3, statistics, subprocess, sys, tempfile, time
 
 binary, runs = sys.argv[1], int(sys.argv[2])
-finished_guide = os.environ.get("FINISHED_GUIDE") == "1"
+guide_step = 6 if os.environ.get("FINISHED_GUIDE") == "1" else int(os.environ.get("GUIDE_STEP", "0"))
 
-def seed_finished_guide(data):
+def seed_guide_step(data, step):
+    records = {"CounterInfo": {"userGuideStep": step}}
+    if 3 <= step <= 5:  # the guide's merge has made the level-2 egg
+        records["UserInfo"] = {"coin": 120, "maxEggLv": 2, "stationLv": [0, 2] + [0] * 10}
     db = sqlite3.connect(os.path.join(data, "prefs.db"))
     db.execute("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value)")
-    db.execute("INSERT OR REPLACE INTO prefs(key, kind, value) VALUES (?, 'string', ?)",
-               ("CounterInfo", json.dumps({"userGuideStep": 6})))
+    for key, value in records.items():
+        db.execute("INSERT OR REPLACE INTO prefs(key, kind, value) VALUES (?, 'string', ?)",
+                   (key, json.dumps(value)))
     db.commit()
     db.close()
 ticks = os.sysconf("SC_CLK_TCK")
@@ -66,8 +72,8 @@ def peak_rss_mb(pid):
 starts, mains, cpus, peaks = [], [], [], []
 for run in range(runs):
     with tempfile.TemporaryDirectory() as data:
-        if finished_guide:
-            seed_finished_guide(data)
+        if guide_step:
+            seed_guide_step(data, guide_step)
         t0 = time.time()
         proc = subprocess.Popen([binary, "--window", "720x1280", "--first-frame-mark",
                                  "--data-dir", data], stdout=subprocess.PIPE,

@@ -27,12 +27,18 @@ EGG_ROWS = 51
 UNLOCK_ROWS = 50
 STATIONS = 12
 HOOK_ACT = 3.0  # seconds between the actions of the player the first session is tuned for
+# After the guide the next egg is never more than AFTER_GUIDE_WAIT seconds of earning away, for
+# the first AFTER_GUIDE_MINUTES of play: a new player is not left waiting for the coins with
+# nothing to do but watch a video.
+AFTER_GUIDE_WAIT = 15.0
+AFTER_GUIDE_MINUTES = 3
+GUIDE_SECONDS = 25  # about how long the guide takes; the eggs earn meanwhile
 
 # Balance curve. A level earns PROFIT_GROWTH times the level below it (more than twice, so every
 # merge raises the income); a first egg of a level costs PRICE_GROWTH(L) times the level below.
 # The first egg is cheap against the income of a level-2 egg, so the egg after the first merge is
 # paid within seconds; the growth of the first price does the slowing down later.
-PROFIT_L1 = 0.8
+PROFIT_L1 = 3.0
 PROFIT_GROWTH = 2.1
 PRICE_L1 = 100.0
 PRICE_RATE = 1.2
@@ -261,6 +267,49 @@ def simulate(t, bubbles=True, until_level=None, horizon=None, act=1.0, events=No
     return reach
 
 
+def after_guide(t, minutes=AFTER_GUIDE_MINUTES, act=1.0):
+    """Plays on from where the guide leaves a player: one level-2 egg (the guide's merge of the
+    starting egg and the egg it has them buy) and the coins left of the 200. Returns the coins at
+    the guide's end and, for every purchase in the first `minutes`, how long the player waited
+    for its coins (from their last action). No bubbles, videos or prizes: the slow case."""
+    rows = len(t.profit)
+    st, bought = [0, 2] + [0] * (STATIONS - 2), [0] * rows
+    bought[0] = 1
+    mx = 2
+    coin = 200 - t.price_init[0] + GUIDE_SECONDS * t.profit[0]
+    start_coin = coin
+
+    def price(level):
+        return t.price_init[level - 1] * f32_pow(t.price_rate[level - 1], bought[level - 1])
+
+    now, ready, waits = 0.0, 0.0, []
+    while now < minutes * 60:
+        seen, acted = {}, False
+        for i in range(STATIONS):
+            lv = st[i]
+            if 0 < lv and lv + 1 < rows:
+                if lv in seen:
+                    st[seen[lv]], st[i] = 0, lv + 1
+                    mx, acted = max(mx, lv + 1), True
+                    break
+                seen[lv] = i
+        target = t.buy_cash[mx - 1]
+        empty = [i for i in range(STATIONS) if st[i] == 0]
+        if not acted and not empty:
+            break
+        if not acted and coin >= price(target):
+            waits.append(now - ready)
+            coin -= price(target)
+            bought[target - 1] += 1
+            st[empty[0]] = target
+            acted = True
+        coin += sum(t.profit[l - 1] for l in st if l > 0) * act
+        now += act
+        if acted:
+            ready = now
+    return start_coin, waits
+
+
 def fmt(seconds):
     s = int(seconds)
     if s < 3600:
@@ -295,6 +344,9 @@ def check(t):
         problems.append("the egg after the first merge takes %s" % fmt(first.get("second_egg", math.inf)))
     if reach.get(5, math.inf) > 10 * 60:
         problems.append("level 5 takes %s" % fmt(reach.get(5, math.inf)))
+    _, waits = after_guide(t)
+    if not waits or max(waits) > AFTER_GUIDE_WAIT:
+        problems.append("after the guide an egg takes %s" % fmt(max(waits or [math.inf])))
     # ... while the top stays days of active play away, bubbles and all.
     reach = simulate(t)
     top = max(reach)
@@ -324,6 +376,9 @@ def main(argv):
         first = {}
         slow = simulate(t, bubbles=False, act=HOOK_ACT, events=first, horizon=with_b[max(with_b)] * 3)
         print("egg after the first merge: %s (every %g s, no bubbles)" % (fmt(first["second_egg"]), HOOK_ACT))
+        coins, waits = after_guide(t)
+        print("after the guide: %.0f coins; %d eggs in its first %d minutes, the longest wait %s"
+              % (coins, len(waits), AFTER_GUIDE_MINUTES, fmt(max(waits))))
         print("level  with bubbles  quick-buy only  every %gs, no bubbles" % HOOK_ACT)
         for level in sorted(with_b):
             cols = [without.get(level), slow.get(level)]

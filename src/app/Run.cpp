@@ -69,6 +69,8 @@ int Run(const Options& options) {
     p.frames = options.frames ? static_cast<int>(*options.frames) : 0;
     p.runSeconds = options.runSeconds.value_or(0);
     p.fixedDt = options.fixedDt;
+    // The game's one name, as on the start screen and the ad cards.
+    p.windowTitle = "蛋蛋合成";
     p.windowWidth = options.windowWidth;
     p.windowHeight = options.windowHeight;
     if (!options.safeArea.empty()) {

@@ -83,6 +83,7 @@ void SmashEggDialog::Awake() {
 
 void SmashEggDialog::AfterDisable() {
     MessageBoxManager::CloseMessage();
+    _prizeAbove = false;
     BaseDialog::AfterDisable();
 }
 
@@ -92,6 +93,21 @@ void SmashEggDialog::OnBackClick() {
     BaseDialog::OnBackClick();
 }
 
+void SmashEggDialog::OpenPrize(std::function<void(PrizeMoneyDialog*)> setUp) {
+    _prizeAbove = true;
+    rewards::SetShown(closeBtn, false);
+    engine::Handle<SmashEggDialog> self(this);
+    DialogManager::Open<PrizeMoneyDialog>([self, setUp = std::move(setUp)](PrizeMoneyDialog* d) {
+        setUp(d);
+        d->OnDisable([self] {
+            SmashEggDialog* smash = self.Get();
+            if (!smash) return;
+            smash->_prizeAbove = false;
+            rewards::SetShown(smash->closeBtn, !InGuideStep());
+        });
+    });
+}
+
 void SmashEggDialog::RefreshSmashButton() {
     CounterInfo& counter = PlayerData::counterInfo();
     const bool guide = InGuideStep();
@@ -99,7 +115,8 @@ void SmashEggDialog::RefreshSmashButton() {
         counter.freeSmashCount = 1;
         EventManager::InvokeEvent(Const::EventKey::ON_SMASH_FREE_CHANGE);
     }
-    rewards::SetShown(closeBtn, !guide);
+    // A prize window over the dialog has its own close button: one shows at a time.
+    rewards::SetShown(closeBtn, !guide && !_prizeAbove);
     rewards::SetShown(userGuideText, guide);
     rewards::SetShown(smashHintText, false);
 
@@ -181,6 +198,9 @@ void SmashEggDialog::PrepareSmash() {
     rewards::SetShown(buySmashBtn, false);
     rewards::SetShown(freeSmashBtn, false);
     rewards::SetShown(videoSmashBtn, false);
+    // The guide's "press the free smash" line is done with once the eggs shake: only the hint to
+    // pick one shows (RefreshSmashButton brings the line back if the guide is still on).
+    rewards::SetShown(userGuideText, false);
     StopShaking();
     for (auto& egg : eggBtns) {
         EggButton* e = egg.Get();
@@ -331,8 +351,7 @@ engine::Routine SmashEggDialog::HitSequence(SmashResult result, int32_t from, in
             if (!opened) goOn();
             co_return;  // the dialog is gone; the rest of the hit does not play
         }
-        DialogManager::Open<PrizeMoneyDialog>(
-            [money](PrizeMoneyDialog* d) { d->SetMoney(money, false, true, false); });
+        OpenPrize([money](PrizeMoneyDialog* d) { d->SetMoney(money, false, true, false); });
     } else if (!PlayerData::counterInfo().isUserGuideFinish()) {
         rewards::TakeBalance(result.balance);
         const int64_t amount = result.amount;
@@ -343,7 +362,7 @@ engine::Routine SmashEggDialog::HitSequence(SmashResult result, int32_t from, in
         co_return;  // the dialog is gone; the rest of the hit does not play
     } else {
         const int64_t amount = result.amount;
-        DialogManager::Open<PrizeMoneyDialog>(
+        OpenPrize(
             [amount](PrizeMoneyDialog* d) { d->SetRedEnvelope(amount, false, false, false); });
     }
     rewards::TakeBalance(result.balance);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "engine/ui/Scroll.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+
+class PrizeMoneyDialog;
 
 /// The smash-egg lottery: three eggs of the highest level; a try (free, bought for diamonds or
 /// paid with a reward video) makes them shake, the player picks one, a hammer strikes it and the
@@ -78,8 +81,12 @@ class SmashEggDialog : public BaseFramework::BaseDialog {
     void ShowSmashEgg(const SmashResult& result, int32_t from, int index);
     engine::Routine HitSequence(SmashResult result, int32_t from, int index);
     void EndTry();
+    /// Opens the prize window above the dialog, whose close button steps back meanwhile.
+    void OpenPrize(std::function<void(PrizeMoneyDialog*)> setUp);
 
     bool _isSmashing = false;
+    /// A prize window opened by this dialog is showing above it.
+    bool _prizeAbove = false;
     bool _isPrepareSmashing = false;
     int32_t _crashFrom = FROM_FREE;
     std::vector<engine::TweenRef> eggShakeTweens;

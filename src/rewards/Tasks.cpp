@@ -12,6 +12,7 @@
 #include "core/NumFormatUtil.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
 #include "rewards/PrizeMoneyDialog.h"
 #include "rewards/RewardUi.h"
@@ -214,12 +215,29 @@ void TaskDialog::Awake() {
     ShowDaily();
 }
 
+namespace {
+
+/// The tab in force keeps its colours; the other is dimmed, so the player sees which list shows.
+void MarkTab(const engine::Handle<engine::ui::Button>& tab, bool inForce) {
+    engine::ui::Button* b = tab.Get();
+    if (!b) return;
+    engine::ui::Graphic* g = b->targetGraphic.Get();
+    if (!g) g = b->GetComponent<engine::ui::Graphic>();
+    if (g) g->SetColor(inForce ? engine::Color{1, 1, 1, 1} : engine::Color{0.62f, 0.62f, 0.62f, 1});
+}
+
+}  // namespace
+
 void TaskDialog::ShowDaily() {
     rewards::SetShown(dailyTaskContent, true);
     rewards::SetShown(achieveTaskContent, false);
+    MarkTab(dailyBtn, true);
+    MarkTab(achieveBtn, false);
 }
 
 void TaskDialog::ShowAchieve() {
     rewards::SetShown(dailyTaskContent, false);
     rewards::SetShown(achieveTaskContent, true);
+    MarkTab(dailyBtn, false);
+    MarkTab(achieveBtn, true);
 }

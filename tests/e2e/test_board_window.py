@@ -42,7 +42,7 @@ def main():
         with tempfile.TemporaryDirectory() as data:
             game = Game(["--scene", "Main", "--data-dir", data], env=env)
             game.ok(cmd="frames", count=5)
-            window = xdo(env, "search", "--sync", "--name", "^eggidle$").split()[0]
+            window = xdo(env, "search", "--sync", "--pid", game.proc.pid).split()[0]
 
             # A real click on the quick-buy button puts a second level-1 egg on the board.
             bx, by = to_window(*centre(game, "QuickBuyButton"))

@@ -152,22 +152,23 @@ def main():
             app_id = fields[0]
             assert fields[1] == str(user) and "WeChat" in fields and "applied" in fields, out
 
-            # In progress in the history until the operator pays.
+            # In progress in the history until the operator pays; the open history follows.
             game.ok(cmd="tap", target={"ref": "WithDrawDialog.historyBtn"})
             wait_for(game, "the history", lambda: history_rows(game))
             row = history_rows(game)[0]
             assert row["StatusText"] == "兑换1元红包 兑换中", row
             assert row["CreatTimeText"].startswith("申请时间: ") and not row["DoneTimeText"], row
-            game.ok(cmd="tap", target={"ref": "WithDrawHistoryDialog.closeBtn"})
-            game.ok(cmd="frames", count=30)
 
             code, out = operator(data, "pay", app_id)
             assert code == 0, out
             code, out = operator(data, "pay", app_id)
             assert code == 1 and "paid already" in out, out
 
-            # Reopened, the history shows it finished with both times.
-            open_finished_history(game)
+            # Within half a minute the in-progress tab has nothing left, and says so.
+            game.ok(cmd="advance", seconds=31)
+            wait_for(game, "the in-progress tab emptied", lambda: not history_rows(game))
+            assert text_of(game, "WithDrawHistoryDialog.emptyText") == "还没有兑换中的申请"
+            game.ok(cmd="tap", target={"ref": "WithDrawHistoryDialog.withDrawDoneBtn"})
             row = wait_for(game, "the finished application",
                            lambda: [r for r in history_rows(game)
                                     if r.get("StatusText") == "兑换1元红包 兑换成功"])[0]

@@ -23,7 +23,9 @@ def main():
     try:
         game = Game(["--scene", "Gallery"], env=env)
         game.ok(cmd="frames", count=5)
-        window = xdo(env, "search", "--sync", "--name", "^eggidle$").split()[0]
+        window = xdo(env, "search", "--sync", "--pid", game.proc.pid).split()[0]
+        # The game's one name, as on its start screen.
+        assert xdo(env, "getwindowname", window).strip() == "蛋蛋合成"
 
         # The cap holds the loop at 60 frames a second at most (a sanitizer build on a busy
         # machine may well draw fewer; it must not spin unbounded).

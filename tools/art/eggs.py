@@ -800,8 +800,16 @@ BAND_GEMS = {21: "ff7fae", 22: "ff9a6f", 23: "d0c8ff", 24: "ff8a1f", 25: "2fc27a
 
 
 def egg_height(level, crowned):
-    h = 104 + (level - 1) * 0.42  # eggs grow with their level
+    # Eggs grow with their level; the first ten grow fastest, so each of them stands visibly
+    # taller than the one it was merged from (90 to 108), and the curve runs on from there.
+    h = 90 + (level - 1) * 2.0 if level <= 10 else 104 + (level - 1) * 0.42
     return h * (0.8 if crowned else 1.0)
+
+
+def rank(level):
+    """0 .. 1 through the first ten levels: how much rim, shine and glow the egg has earned
+    before the tiers' own marks (sheen, bands, crowns) take over at level 11."""
+    return min(max((level - 1) / 9, 0.0), 1.0)
 
 
 def make_egg(level, size=CELL):
@@ -837,11 +845,17 @@ def make_egg(level, size=CELL):
             d.polygon([(cx, cy), (cx + R * math.cos(a0), cy + R * math.sin(a0)), (cx + R * math.cos(a1), cy + R * math.sin(a1))], fill=255)
         fade = P.radial(e.size, (cx, cy), CELL * SS * 0.5, (255, 255, 255, 255), (0, 0, 0, 0)).getchannel("A")
         P.over(img, P.tinted(P.ImageChops.multiply(rays, fade), P.hexc("ffe9a0"), 0.8))
+    if level >= 7 and "glow" not in extra:
+        # from level 7 the eggs shine from behind, more with each level up to 10 (and none of
+        # the later ones falls back below that)
+        extra["glow"] = "fff0a8"
+        extra["glow_alpha"] = 0.25 + 0.2 * (min(level, 10) - 7)
     if "glow" in extra:
         glow = P.blur(P.grow(e.mask, 5 * SS), 6 * SS)
         # fade it out towards the picture's bottom edge, where the egg stands
         fade = P.gradient(e.size, [(0.0, (255, 255, 255, 255)), (0.86, (255, 255, 255, 255)), (1.0, (255, 255, 255, 0))]).getchannel("A")
-        P.over(img, P.tinted(P.ImageChops.multiply(glow, fade), P.hexc(extra["glow"]), 0.95))
+        P.over(img, P.tinted(P.ImageChops.multiply(glow, fade), P.hexc(extra["glow"]),
+                             extra.get("glow_alpha", 0.95)))
     # soft ground shadow
     sh = P.ellipse_mask(e.size, (e.cx - e.rx * 0.85, e.bottom - 7 * SS, e.cx + e.rx * 0.85, e.bottom + 7 * SS))
     P.over(img, P.tinted(P.blur(sh, 3.5 * SS), (70, 50, 90), 0.28))
@@ -851,11 +865,14 @@ def make_egg(level, size=CELL):
         P.over(img, wing(e.size, e.cx + e.rx * 0.72, e.cy - e.ry * 0.05, span, flip=True))
 
     outline = extra.get("outline") or P.darker(base, 0.42)
-    body = P.shaded_shape(e.mask, base, outline=outline, outline_w=2.8 * SS, rim=0.0, highlight=0.0)
+    k = rank(level)
+    # the first ten: a rim that thickens level by level
+    body = P.shaded_shape(e.mask, base, outline=outline, outline_w=(2.2 + 1.2 * k) * SS, rim=0.0,
+                          highlight=0.0)
     P.over(body, P.clip(pattern, e.mask))
     P.paint_shading(body, e.mask, base, rim=0.42, highlight=0.0)
     # gloss: a big soft highlight and a small crisp one; brighter from the shine tier on
-    gloss = 0.55 if t == 1 else 0.7
+    gloss = 0.42 + 0.28 * k if t == 1 else 0.7
     hb = (e.cx - e.rx * 0.62, e.top + e.ry * 0.22, e.cx - e.rx * 0.05, e.top + e.ry * 0.95)
     hm = P.blur(P.ellipse_mask(e.size, hb), 6 * SS)
     P.over(body, P.tinted(P.ImageChops.multiply(hm, e.mask), (255, 255, 255), gloss))
@@ -866,8 +883,24 @@ def make_egg(level, size=CELL):
         ImageDraw.Draw(d).polygon(P.sparkle_points(e.cx + e.rx * 0.45, e.y(0.3), 9 * SS, 2 * SS, sharp=3), fill=255)
         P.over(body, P.tinted(P.grow(d, 1.2 * SS), P.darker(base, 0.3), 0.35))
         P.over(body, P.tinted(d, (255, 255, 255), 1.0))
+    if level >= 4:
+        # a gold line inside the rim from level 4 on, bolder with each level up to 10
+        inner = P.ImageChops.subtract(P.shrink(e.mask, 2.6 * SS),
+                                      P.shrink(e.mask, (3.6 + 2.0 * k) * SS))
+        P.over(body, P.tinted(inner, P.hexc("ffd84d"), 0.35 + 0.6 * k))
     P.over(img, body)
     P.over(img, extra["top"])
+    if level >= 2:
+        # sparkles around the shell: one more every three levels, each a little bigger, up to
+        # the four of level 10, which every later egg keeps
+        spots = [(0.62, 0.18), (-0.78, 0.36), (0.86, 0.66), (-0.66, 0.82)]
+        for j, (fx, fy) in enumerate(spots[:1 + (min(level, 10) - 2) // 3]):
+            r = (5.5 + 5 * k) * SS
+            m = P.mask(e.size)
+            ImageDraw.Draw(m).polygon(P.sparkle_points(e.cx + e.rx * fx, e.y(fy), r, r * 0.24,
+                                                       sharp=3), fill=255)
+            P.over(img, P.tinted(P.blur(P.grow(m, 1.5 * SS), 1.5 * SS), P.hexc("ffd84d"), 0.7))
+            P.over(img, P.tinted(m, (255, 255, 255), 1.0))
 
     if "crown" in extra:
         frac, pts, gcol = extra["crown"]

@@ -619,14 +619,27 @@ def g_yen(s):
     return m
 
 
-def hammer(d):
-    """The smash-egg mallet: a light wooden handle and a pink head with gold bands."""
+# The smash dialog's hammer in its strike pose: the head's centre, as fractions of the square
+# picture (x right, y down), and the handle's direction from its grip end towards the head. The
+# dialog's template (tools/scenes/make_reward_dialogs.py, SMASH_HAMMER_*) places the picture from
+# the same numbers, so the head lands on the picked egg; keep the two in step.
+SMASH_HAMMER_HEAD = (0.31, 0.68)
+SMASH_HAMMER_ANGLE = 132  # degrees, image axes: the handle rises to the upper right
+
+
+def hammer(d, head_at=None, angle=-40):
+    """The smash-egg mallet: a light wooden handle and a pink head with gold bands. `head_at` is
+    where the head's centre goes (fractions of the picture); without it the hammer lies as the
+    icon of the loading bar and the guide shows it."""
     S = d * SS
     img = P.canvas(d, d)
-    ang = math.radians(-40)
+    ang = math.radians(angle)
     ux, uy = math.cos(ang), math.sin(ang)  # along the handle, towards the head
     px, py = -uy, ux
-    bx, by = S * 0.16, S * 0.88
+    if head_at is None:
+        bx, by = S * 0.16, S * 0.88
+    else:
+        bx, by = S * head_at[0] - ux * S * 0.58, S * head_at[1] - uy * S * 0.58
     hx, hy = bx + ux * S * 0.5, by + uy * S * 0.5
     handle = P.polygon_mask(img.size, [(bx + px * S * 0.05, by + py * S * 0.05), (hx + px * S * 0.045, hy + py * S * 0.045), (hx - px * S * 0.045, hy - py * S * 0.045), (bx - px * S * 0.05, by - py * S * 0.05)])
     handle = P.ImageChops.lighter(handle, P.ellipse_mask(img.size, (bx - S * 0.055, by - S * 0.055, bx + S * 0.055, by + S * 0.055)))
@@ -873,6 +886,7 @@ def sprites():
     add("fx_hit", hit(128))
     # smash egg, guide, accounts and forms
     add("hammer", hammer(128))
+    add("smash_hammer", hammer(180, SMASH_HAMMER_HEAD, SMASH_HAMMER_ANGLE))
     add("art_speedup", speedup_art(200))
     add("avatar_default", chick_avatar(96))
     add("radio_on", radio(40, True))

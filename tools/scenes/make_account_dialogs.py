@@ -18,8 +18,9 @@ from make_dialogs import (BROWN, LABEL_OUTLINE, button, close_button, dialog,  #
                           row_rect, scroll_list, title, write_templates)
 from make_main_scene import UI, H, W, centred, image, node, outline, place, ref, stretch, text  # noqa: E402
 
-RED = "#E8452C"
-GREY = "#9A8A76"
+RED = "#B8280F"
+DEEP_RED = "#A02008"  # on the darker well
+GREY = "#6E5E4C"
 WELL = "#F3DDB4"        # the pale well that lists and cards sit in
 TAB_ON = "#FFFFFF"      # the tab in force keeps its colours
 TAB_OFF = "#B9AC9CFF"   # the other one is dimmed
@@ -39,12 +40,13 @@ def user_account_dialog():
         [node("Label", place(0, 14, w - 80, 40), [text("我的红包券", 28, color=BROWN, bold=True)]),
          node("Icon", place(70, 62, 80, 80), [image(UI + "icon_coupon_big", raycast=False)]),
          node("RedEnvelopeText", place(160, 58, w - 320, 88),
-              [text("0", 56, color=RED, align="MiddleLeft", bold=True, fit=28, wrap=False)]),
+              [text("0", 56, color=DEEP_RED, align="MiddleLeft", bold=True, fit=28,
+                    wrap=False)]),
          node("Money", place(0, 148, w - 80, 40), [],
               [node("Prefix", place(0, 0, (w - 80) // 2 - 56, 40),
                     [text("约合", 28, color=BROWN, align="MiddleRight")]),
                node("MoneyText", place((w - 80) // 2 - 50, 0, 100, 40),
-                    [text("0", 30, color=RED, bold=True, fit=18, wrap=False)]),
+                    [text("0", 30, color=DEEP_RED, bold=True, fit=18, wrap=False)]),
                node("Suffix", place((w - 80) // 2 + 56, 0, 80, 40),
                     [text("元", 28, color=BROWN, align="MiddleLeft")])])])
     return dialog(
@@ -118,7 +120,8 @@ def history_dialog():
          "withDrawDoneBtn": ref("Content/Tabs/WithDrawDoneBtn", "Button"),
          "showColor": TAB_ON, "hideColor": TAB_OFF,
          "historyContent": ref("Content/List/Viewport/Content", "RectTransform"),
-         "itemPrefab": history_item()},
+         "itemPrefab": history_item(),
+         "emptyText": ref("Content/EmptyText", "Text")},
         centred(0, -20, w, h),
         [title("提现记录", w),
          # The tab strip's well: it reads as pressed while the finished tab is shown.
@@ -129,6 +132,9 @@ def history_dialog():
               [tab("WithDrawingBtn", 8, 8, tabs_w // 2 - 12, 76, "兑换中", True),
                tab("WithDrawDoneBtn", tabs_w // 2 + 4, 8, tabs_w // 2 - 12, 76, "已完成", False)]),
          scroll_list("Content", "List", place(40, 190, w - 80, h - 230)),
+         # What an empty tab says (the dialog writes which tab's text).
+         node("EmptyText", place(40, 300, w - 80, 60),
+              [text("", 28, color=BROWN)], active=False),
          close_button("Content", w - 54, -14)])
 
 
@@ -152,7 +158,7 @@ def link(name, rect, label, page):
     return node(name, rect,
                 [image(color="#00000000"), {"type": "Button"},
                  {"type": "PageButton", "page": ref(f"Content/{page}"), "show": True}],
-                [node("Label", stretch(), [text(label, 22, color="#2A7BD8", bold=True,
+                [node("Label", stretch(), [text(label, 22, color="#1A5FB0", bold=True,
                                                  wrap=False)])])
 
 

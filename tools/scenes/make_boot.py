@@ -14,8 +14,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_main_scene import (UI, EGGS, W, audio_manager, centred, image, node, place, ref,  # noqa: E402
-                             stretch, text, write_json)
+from make_main_scene import (UI, EGGS, W, audio_manager, centred, image, node, outline, place,  # noqa: E402
+                             ref, stretch, text, write_json)
 from make_dialogs import BROWN, button, close_button, dialog, icon_label, title  # noqa: E402
 
 LOADING = "SpriteAtlas/Loading:"
@@ -60,7 +60,8 @@ def loading_scene():
                    {"type": "Loading", "bar": ref("BarTrack/Bar", "Image"),
                     "hammer": ref("BarTrack/Bar/Hammer")}],
                   [node("Background", stretch(), [image(color=SKY)]),
-                   nest(420), game_name(700), track, hint])
+                   # Where the start screen has them: the logo stays put when the bar comes.
+                   nest(460), game_name(740), track, hint])
     return {"objects": [canvas, {"name": "GameManager", "components": [{"type": "GameManager"}]},
                         audio_manager()]}
 
@@ -119,7 +120,8 @@ def outline_reward_dialog():
          art(w, 140, 200, UI + "icon_coin_big"),
          node("Amount", place(40, 350, w - 80, 80),
               [image(UI + "bar_balance", sliced=True, raycast=False)],
-              [node("AmountText", stretch(), [text("+0铜钱", 40, bold=True)])]),
+              [node("AmountText", stretch(), [text("+0铜钱", 40, bold=True),
+                                              outline("#8A3300E6", 2.5)])]),
          button("VideoBtn", place(90, 470, w - 180, 100), "btn_green", "", 30,
                 children=icon_label("icon_video", "看视频 3倍领取", w - 180, 100, 32)),
          node("Plain", place(90, 590, w - 180, 60), [],

@@ -27,6 +27,8 @@ CREAM = "#FFF6DE"
 # The dark ring of a white label on a button: neutral, so it reads on every face and on the grey
 # one a button shows while it cannot be used.
 LABEL_OUTLINE = "#1E1E2AA6"
+TITLE_OUTLINE = "#9C2350E6"
+BADGE_OUTLINE = "#8A3300E6"  # on the orange level badge  # the pink ribbon's own deep tone, so white titles read on it
 
 
 def button(name, rect, sprite, label, size=30, children=(), active=True):
@@ -45,7 +47,8 @@ def button(name, rect, sprite, label, size=30, children=(), active=True):
 def icon_label(icon, label, bw, bh, size=30):
     """The face of a bw x bh button with an icon at its left and a label beside it."""
     return [node("Icon", place(40, (bh - 56) // 2, 56, 56), [image(UI + icon, raycast=False)]),
-            node("Label", place(100, 0, bw - 120, bh), [text(label, size, bold=True)])]
+            node("Label", place(100, 0, bw - 120, bh), [text(label, size, bold=True),
+                                                         outline(LABEL_OUTLINE, 2.5)])]
 
 
 def row_rect(w, h):
@@ -60,7 +63,8 @@ def close_button(path_hint, x, y):
 def title(label, width):
     return node("Title", place((width - 300) // 2, -30, 300, 82),
                 [image(UI + "dialog_title", sliced=True, raycast=False)],
-                [node("TitleText", stretch(), [text(label, 36, bold=True)])])
+                [node("TitleText", stretch(), [text(label, 36, bold=True),
+                                                outline(TITLE_OUTLINE, 2.5)])])
 
 
 def dialog(name, component, content_rect, content_children, order=DIALOG_ORDER):
@@ -104,7 +108,7 @@ def shop_cell(i):
         [node("EggImg", place((CELL_W - 140) // 2, 14, 140, 140),
               [image(EGGS + "egg01", raycast=False), {"type": "ColorEffect"}]),
          node("LvImg", place(12, 12, 80, 34), [image(UI + "lv_badge", sliced=True, raycast=False)],
-              [node("LvText", stretch(), [text("Lv1", 22, bold=True)])]),
+              [node("LvText", stretch(), [text("Lv1", 24), outline(BADGE_OUTLINE, 2.0)])]),
          node("EggNameText", place(10, 156, CELL_W - 20, 38),
               [text("", 26, color=BROWN, bold=True)]),
          price,
@@ -133,7 +137,7 @@ def shop_dialog():
                  [image(UI + "bar_balance", sliced=True, raycast=False)],
                  [node("Icon", place(-6, -6, 68, 68), [image(UI + "icon_coin", raycast=False)]),
                   node("MoneyText", place(66, 0, 220, 56),
-                       [text("0", 30, align="MiddleLeft", bold=True)])])
+                       [text("0", 30, align="MiddleLeft"), outline(LABEL_OUTLINE, 2.0)])])
     lst = node("List", place(30, 140, w - 60, h - 170),
                [image(UI + "panel", sliced=True, color="#F3DDB4", raycast=True),
                 {"type": "ScrollRect", "content": ref("Content/List/Viewport/Content",
@@ -186,7 +190,7 @@ def egg_column(n, x):
                  [image(EGGS + "egg01", raycast=False)]),
             node(f"EggLV{n}", place(x + 40, 280, 100, 36),
                  [image(UI + "lv_badge", sliced=True, raycast=False)],
-                 [node("Text", stretch(), [text("LV1", 24, bold=True)])]),
+                 [node("Text", stretch(), [text("LV1", 24), outline(BADGE_OUTLINE, 2.0)])]),
             node(f"EggName{n}", place(x - 30, 322, 240, 40),
                  [text("", 28, color=BROWN, bold=True)])]
 
@@ -205,7 +209,7 @@ def free_upgrade_dialog():
                children=[node("Icon", place(36, 20, 56, 56),
                               [image(UI + "icon_video", raycast=False)]),
                          node("Label", place(96, 0, w - 340, 96),
-                              [text("免费升级", 32, bold=True)])]),
+                              [text("免费升级", 32, bold=True), outline(LABEL_OUTLINE, 2.5)])]),
         close_button("Content", w - 54, -14)]
     return dialog(
         "FreeVideoUpgradeDialog",
@@ -239,7 +243,7 @@ def new_level_dialog():
               [image(EGGS + "egg01", raycast=False)]),
          node("LvBadge", place((w - 120) // 2, 350, 120, 42),
               [image(UI + "lv_badge", sliced=True, raycast=False)],
-              [node("LvText", stretch(), [text("LV1", 28, bold=True)])]),
+              [node("LvText", stretch(), [text("LV1", 28), outline(BADGE_OUTLINE, 2.0)])]),
          node("Gift", place(30, 410, w - 60, 50),
               [text("获得一次免费砸蛋机会", 30, color=BROWN, bold=True)]),
          button("ClaimBtn", place(130, 490, w - 260, 96), "btn_yellow", "去砸蛋", 34),

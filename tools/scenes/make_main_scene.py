@@ -79,11 +79,19 @@ def image(sprite=None, color=None, sliced=False, raycast=True):
     return c
 
 
+# The font has no bold face: bold is drawn by thickening every stroke, which below this size fills
+# the gaps of dense glyphs (砸 turns into a blot), worst when a small window shrinks the text.
+# Smaller texts keep the regular weight; an outline gives them weight instead
+# (tools/scenes/contrast.py checks both).
+BOLD_MIN = 32
+
+
 def text(value, size, color="#FFFFFF", align="MiddleCenter", bold=False, fit=None, wrap=True):
-    """A text; `fit` = the smallest size it may shrink to so that it stays inside its rectangle."""
+    """A text; `fit` = the smallest size it may shrink to so that it stays inside its rectangle.
+    `bold` applies from BOLD_MIN on."""
     c = {"type": "Text", "text": value, "fontSize": size, "color": color, "alignment": align,
          "raycastTarget": False}
-    if bold:
+    if bold and size >= BOLD_MIN:
         c["bold"] = True
     if fit:
         c["bestFit"] = True
@@ -149,7 +157,8 @@ def balance_bar(name, x, y, icon, text_name, value, extra=()):
     return node(name, place(x, y, 300, 60), [image(UI + "bar_balance", sliced=True)],
                 [node("Icon", place(-8, -6, 72, 72), [image(UI + icon, raycast=False)]),
                  node(text_name, place(70, 0, 210, 60),
-                      [text(value, 32, align="MiddleLeft", bold=True)])] + list(extra))
+                      [text(value, 32, align="MiddleLeft", bold=True),
+                       outline(OUTLINE_NEUTRAL, 2.0)])] + list(extra))
 
 
 SIDE_Y = 180          # the side buttons' row, between the balance bars and the board
@@ -161,14 +170,15 @@ def side_label(label, outline_colour):
     return node("LabelBack", place(-4, SIDE - 18, SIDE + 8, 30),
                 [image(UI + "lv_badge", sliced=True, raycast=False)],
                 [node("Label", stretch(),
-                      [text(label, 22, bold=True, fit=14, wrap=False),
-                       outline(outline_colour, 1.5)])])
+                      [text(label, 26, fit=16, wrap=False),
+                       outline(outline_colour, 2.0)])])
 
 
 def badge(name, text_name):
     """A red count badge at a round button's upper right; hidden until there is a count."""
     return node(name, place(SIDE - 30, -6, 36, 36), [image(UI + "red_dot", raycast=False)],
-                [node(text_name, stretch(), [text("0", 20, bold=True)])], active=False)
+                [node(text_name, stretch(), [text("0", 22), outline("#7A0A0AE6", 1.5)])],
+                active=False)
 
 
 def side_buttons():
@@ -259,9 +269,11 @@ def build():
          node("InfoBack", place(20, 64, 300, 76),
               [image(UI + "bar_balance", sliced=True, raycast=False)]),
          node("EarnText", place(40, 66, 270, 36),
-              [text("0/秒", 26, color="#FFE45C", align="MiddleLeft", bold=True)]),
+              [text("0/秒", 26, color="#FFE45C", align="MiddleLeft"),
+               outline(OUTLINE_NEUTRAL, 2.0)]),
          node("MaxLvInfo", place(40, 100, 270, 36),
-              [text("当前等级: LV.1", 22, color="#FFFFFF", align="MiddleLeft")])])
+              [text("当前等级: LV.1", 22, color="#FFFFFF", align="MiddleLeft"),
+               outline(OUTLINE_NEUTRAL, 2.0)])])
 
     diamonds = node(
         "DiamondPanel", place(364, 40, 340, 150),
@@ -273,9 +285,16 @@ def build():
           "goRepay": ref("DiamondPanel/GoRepay")}],
         [balance_bar("Ingots", 30, 0, "icon_diamond", "DiamondText", "0"),
          balance_bar("Coupons", 30, 70, "icon_coupon", "RedEnvelopeText", "0"),
-         node("Head", place(0, 0, 1, 1), [{"type": "RawImage", "raycastTarget": False}],
+         # The bound WeChat head picture, round, left of the coupon bar (hidden until it comes).
+         node("Head", place(-38, 72, 56, 56), [{"type": "RawImage", "raycastTarget": False}],
               active=False),
-         node("GoRepay", place(290, 64, 28, 28), [image(UI + "red_dot", raycast=False)],
+         # Shown in the cash-out region only: a tag on the coupon bar says that a tap on it leads
+         # to cash-out, the red dot draws the eye to it.
+         node("GoRepay", place(218, 80, 108, 52), [],
+              [node("Tag", place(0, 6, 96, 40),
+                    [image(UI + "btn_orange", sliced=True, raycast=False)],
+                    [node("Label", stretch(), [text("提现", 26), outline(OUTLINE_ORANGE, 2.0)])]),
+               node("Dot", place(80, -6, 28, 28), [image(UI + "red_dot", raycast=False)])],
               active=False)])
 
     bottom_y = BOARD_Y + BOARD_H + 24
@@ -337,7 +356,7 @@ def build():
               [node("LabelBack", place(6, 72, 76, 30),
                     [image(UI + "lv_badge", sliced=True, raycast=False)],
                     [node("Label", stretch(),
-                          [text("加速", 22, bold=True), outline(OUTLINE_ORANGE, 1.5)])])]),
+                          [text("加速", 26), outline(OUTLINE_ORANGE, 2.0)])])]),
          node("UpingPanel", stretch(), [],
               [node("UpImage", centred(0, 8, 64, 64),
                     [image(UI + "icon_speedup", raycast=False)]),
@@ -361,7 +380,7 @@ def build():
          for i, (x, y) in enumerate(sparkles)] +
         [node("Double", place(196, 100, 110, 40),
               [image(UI + "lv_badge", sliced=True, raycast=False)],
-              [node("Text", stretch(), [text("产出x2", 24, bold=True)])])],
+              [node("Text", stretch(), [text("产出x2", 24), outline(OUTLINE_ORANGE, 2.0)])])],
         active=False)
 
     # The flying egg waits off the left edge and crosses to the mirror point off the right edge.

@@ -15,14 +15,14 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_main_scene as main_scene  # noqa: E402
-from make_dialogs import (BROWN, CREAM, DIALOG_ORDER, button, close_button, dialog,  # noqa: E402,F401
-                          row_rect, scroll_list, title)
-from make_main_scene import (UI, EGGS, centred, image, node, place, ref, stretch, text,  # noqa: E402
-                             write_json)
+from make_dialogs import (BROWN, CREAM, DIALOG_ORDER, LABEL_OUTLINE, button,  # noqa: E402,F401
+                          close_button, dialog, row_rect, scroll_list, title)
+from make_main_scene import (UI, EGGS, centred, image, node, outline, place, ref, stretch,  # noqa: E402
+                             text, write_json)
 
 # The guide sits just above the main screen: the widgets it lifts sort at 2, dialogs above both.
 GUIDE_ORDER = 1
-RED = "#E8452C"
+RED = "#B8280F"
 
 
 def icon_button(name, rect, sprite, icon, label, w, active=True, children=()):
@@ -31,7 +31,8 @@ def icon_button(name, rect, sprite, icon, label, w, active=True, children=()):
                 [node("Icon", place(28, (rect["sizeDelta"][1] - 56) // 2, 56, 56),
                       [image(UI + icon, raycast=False)]),
                  node("Label", place(88, 0, w - 110, rect["sizeDelta"][1]),
-                      [text(label, 30, bold=True)])] + list(children),
+                      [text(label, 32, bold=True), outline(LABEL_OUTLINE, 2.5)])] +
+                list(children),
                 active=active)
 
 
@@ -40,14 +41,15 @@ def held_close_button(x, y):
     return node("CloseButton", place(x, y, 64, 64),
                 [image(UI + "btn_close"), {"type": "Button"}, {"type": "CloseButton"}],
                 [node("TimeDownImg", stretch(), [image(UI + "timer_ring", raycast=False)],
-                      [node("TimeDownText", stretch(), [text("3", 28, bold=True)])])])
+                      [node("TimeDownText", stretch(), [text("3", 28), outline(LABEL_OUTLINE, 2.0)])])])
 
 
 def balance(name, x, w, icon, text_name, value):
     return node(name, place(x, 0, w, 50), [image(UI + "bar_balance", sliced=True, raycast=False)],
                 [node("Icon", place(-6, -4, 58, 58), [image(UI + icon, raycast=False)]),
                  node(text_name, place(52, 0, w - 58, 50),
-                      [text(value, 22, align="MiddleLeft", bold=True, fit=14, wrap=False)])])
+                      [text(value, 24, align="MiddleLeft", fit=14, wrap=False),
+                       outline(LABEL_OUTLINE, 2.0)])])
 
 
 # ---- the prize window ---------------------------------------------------------------------------
@@ -108,7 +110,7 @@ def video_money_dialog():
               [image(UI + "bar_balance", sliced=True, raycast=False)],
               [node("Icon", place(-6, -4, 58, 58), [image(UI + "icon_coin", raycast=False)]),
                node("MoneyText", place(56, 0, 196, 50),
-                    [text("0", 26, align="MiddleLeft", bold=True)])]),
+                    [text("0", 26, align="MiddleLeft"), outline(LABEL_OUTLINE, 2.0)])]),
          icon_button("VideoBtn", place(90, 420, w - 180, 96), "btn_green", "icon_video",
                      "看视频领取", w - 180),
          close_button("Content", w - 54, -14)])
@@ -288,15 +290,15 @@ def smash_dialog():
          node("MessageText", place(30, 600, w - 60, 44), [text("", 26, color=BROWN)]),
          node("EggHitEffect", place(0, 0, 240, 240), [image(UI + "fx_hit", raycast=False)],
               active=False),
-         node("Hammer", place(0, 0, 170, 170), [image(UI + "hammer", raycast=False)],
-              active=False),
+         smash_hammer(),
          icon_button("BuySmashBtn", place(130, 660, w - 260, 104), "btn_yellow", "icon_diamond",
                      "200  砸一次", w - 260,
                      children=[node("Enable", stretch(), []),
                                node("Limit", stretch(),
                                     [image(UI + "btn_grey", sliced=True, raycast=False)],
                                     [node("Text", stretch(),
-                                          [text("今日次数已用完", 30, bold=True)])],
+                                          [text("今日次数已用完", 30),
+                                           outline(LABEL_OUTLINE, 2.5)])],
                                     active=False)]),
          button("FreeSmashBtn", place(130, 660, w - 260, 104), "btn_green", "免费次数:1", 34),
          icon_button("VideoSmashBtn", place(130, 660, w - 260, 104), "btn_green", "icon_video",
@@ -304,8 +306,35 @@ def smash_dialog():
          node("UserGuideText", place(30, 790, w - 60, 50),
               [text("点击免费砸蛋，赢取红包券！", 30, color=RED, bold=True)], active=False),
          button("SettingBtn", place(w - 200, 850, 170, 64), "btn_blue", "奖励说明", 26),
-         smash_setting(w),
-         close_button("Content", w - 54, -14)])
+         close_button("Content", w - 54, -14),
+         # Above the close button, so its dimming covers that too: the list has its own close.
+         smash_setting(w)])
+
+
+# The hit places the hammer's pivot at the picked egg's centre plus (172, -44). The picture
+# (tools/art/ui.py: smash_hammer, SMASH_HAMMER_HEAD) has its head's centre at SMASH_HAMMER_HEAD
+# of its square; the pivot is set so that this head comes down SMASH_HAMMER_STRIKE above the
+# egg's centre, on the upper half of its shell, for every egg. "Head" marks the head's box.
+SMASH_HAMMER_SIZE = 180
+SMASH_HAMMER_HEAD = (0.31, 0.68)
+SMASH_HAMMER_HEAD_BOX = 104
+SMASH_HAMMER_OFFSET = (172, -44)
+SMASH_HAMMER_STRIKE = 26
+
+
+def smash_hammer():
+    size = SMASH_HAMMER_SIZE
+    head_x = SMASH_HAMMER_HEAD[0] * size  # from the left edge
+    head_y = (1 - SMASH_HAMMER_HEAD[1]) * size  # from the bottom edge
+    pivot_x = head_x + SMASH_HAMMER_OFFSET[0]
+    pivot_y = head_y + SMASH_HAMMER_OFFSET[1] - SMASH_HAMMER_STRIKE
+    rect = place(0, 0, size, size)
+    rect["pivot"] = [round(pivot_x / size, 4), round(pivot_y / size, 4)]
+    box = SMASH_HAMMER_HEAD_BOX
+    return node("Hammer", rect, [image(UI + "smash_hammer", raycast=False)],
+                [node("Head", place(head_x - box / 2, SMASH_HAMMER_HEAD[1] * size - box / 2,
+                                    box, box))],
+                active=False)
 
 
 # ---- the first-run guide ------------------------------------------------------------------------
@@ -317,11 +346,12 @@ def guide_hand(x, y, rotation=0):
     return hand
 
 
-def guide_tip(x, y, w, label, h=110):
+def guide_tip(x, y, w, label, h=110, size=32):
+    """A speech bubble; its label breaks only where it has a line break of its own."""
     return node("Tip", place(x, y, w, h), [image(UI + "speech_bubble", sliced=True,
                                                  raycast=False)],
                 [node("Text", place(16, 8, w - 32, h - 16),
-                      [text(label, 30, color=BROWN, bold=True)])])
+                      [text(label, size, color=BROWN, bold=True, wrap=False)])])
 
 
 def guide_dialog():
@@ -334,18 +364,23 @@ def guide_dialog():
     coupons = (364 + 30, 40 + 70)
     panel = lambda name, children, active=False, comps=(): node(  # noqa: E731
         name, stretch(), list(comps), children, active=active)
+    row1_y = s0[1] + st + main_scene.GAP  # the board's second row, empty during the guide
     steps = [
         panel("Step1Panel", [guide_tip(110, buy_y - 250, 500, "点击这里，购买一只蛋蛋"),
                              guide_hand(buy_x + 170, buy_y - 112, rotation=180)]),
-        panel("Step2Panel", [guide_tip(110, s0[1] + st + 40, 500,
-                                       "把两只相同的蛋拖到一起，合成更高级的蛋"),
-                             guide_hand(s0[0] + 90, s0[1] + 90)]),
-        panel("Step3Panel", [node("Art", place((W - 260) // 2, 380, 260, 260),
+        # The two stations are lifted above the overlay (and above everything in it), so the
+        # hand points up at them from the empty row below, where nothing covers it.
+        panel("Step2Panel", [guide_hand(s1[0] - 62, row1_y + 6),
+                             guide_tip(110, row1_y + 130, 500,
+                                       "把两只相同的蛋拖到一起，\n合成更高级的蛋")]),
+        # Below the new egg and its level badge: the hammer, the tip and the button.
+        panel("Step3Panel", [node("Art", place((W - 200) // 2, row1_y + 10, 200, 200),
                                   [image(UI + "hammer", raycast=False)]),
-                             guide_tip(90, 660, 540, "恭喜合成新蛋！送您一次免费砸金蛋机会"),
-                             button("Step3Btn", place((W - 300) // 2, 800, 300, 100),
+                             guide_tip(90, row1_y + 230, 540,
+                                       "恭喜合成新蛋！\n送您一次免费砸金蛋机会"),
+                             button("Step3Btn", place((W - 300) // 2, row1_y + 370, 300, 100),
                                     "btn_yellow", "去砸金蛋", 36),
-                             guide_hand((W - 300) // 2 + 220, 850)]),
+                             guide_hand((W - 300) // 2 + 220, row1_y + 420)]),
         panel("Step4Panel", []),
         panel("Step5Panel", [node("Frame", place(80, 330, W - 160, 560),
                                   [image(UI + "dialog_frame", sliced=True, raycast=False)]),
@@ -368,8 +403,9 @@ def guide_dialog():
                                     "btn_yellow", "收下", 36),
                              guide_hand((W - 280) // 2 + 200, 810)]),
         # The whole overlay is this step's button: a tap anywhere ends the guide.
-        panel("Step6Panel", [guide_tip(130, coupons[1] + 170, 460,
-                                       "红包券在这里，点击任意处继续"),
+        panel("Step6Panel", [guide_tip(16, coupons[1] + 28, 420,
+                                       "红包券在这里，攒够就能提现！\n点击任意处继续", h=96,
+                                       size=24),
                              guide_hand(coupons[0] + 60, coupons[1] + 30, rotation=180)],
               comps=[image(color="#00000000"), {"type": "Button"}]),
     ]

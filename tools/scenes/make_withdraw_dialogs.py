@@ -22,10 +22,10 @@ from make_main_scene import UI, centred, image, node, outline, place, ref, stret
 
 # The account form opens above the withdrawal dialog that opened it.
 ACCOUNT_ORDER = DIALOG_ORDER + 2
-RED = "#E2452F"
-SOFT = "#A07850"        # secondary texts on the cream card
+RED = "#B8280F"
+SOFT = "#7A5A3A"        # secondary texts on the cream card
 INK = "#4A3020"         # typed text
-HINT = "#B8A590"        # placeholders
+HINT = "#7D6A55"        # placeholders
 
 
 def label(name, rect, value, size, color=BROWN, align="MiddleLeft", bold=False, fit=None):
@@ -56,8 +56,8 @@ def rule_item():
          label("RmbText", place(28, 0, 170, ITEM_H), "0元", 40, color=RED, bold=True, fit=26),
          node("NewUserLimitImg", place(196, 26, 124, 40),
               [image(UI + "cash_tag_newuser", sliced=True, raycast=False)],
-              [label("Label", place(8, 0, 96, 40), "新人专享", 22, color="#FFFFFF",
-                     align="MiddleCenter", bold=True)],
+              [node("Label", place(8, 0, 108, 40),
+                    [text("新人专享", 22, wrap=False), outline("#8A1F1FE6", 2.0)])],
               active=False),
          label("NeedText", place(330, 0, 246, ITEM_H), "兑换0红包券", 26, align="MiddleRight",
                fit=18)])
@@ -98,17 +98,17 @@ def withdraw_dialog():
     wechat = node(
         "WeChat", place(30, 206, 600, 120), [image(UI + "panel_cell", sliced=True, raycast=False)],
         [node("Head", place(18, 14, 92, 92), [image(UI + "cash_head_default", raycast=False)],
-              [node("WxHeadImage", stretch(), [{"type": "RawImage", "raycastTarget": False}],
-                    active=False)]),
-         label("WxNameText", place(124, 18, 266, 42), "未绑定微信", 28, bold=True, fit=18),
-         label("Hint", place(124, 62, 266, 36), "微信提现需先绑定微信", 22, color=SOFT),
-         # "已绑定微信账号" is longer than the button's first words: its label shrinks to fit.
-         node("WxBindBtn", place(400, 28, 180, 64),
+              [node("WxHeadImage", {"stretch": True, "sizeDelta": [-8, -8]},
+                    [{"type": "RawImage", "raycastTarget": False}], active=False)]),
+         label("WxNameText", place(124, 18, 246, 42), "未绑定微信", 28, bold=True, fit=18),
+         label("Hint", place(124, 62, 246, 36), "微信提现需先绑定微信", 22, color=SOFT),
+         # Wide enough for "已绑定微信账号" at its full size.
+         node("WxBindBtn", place(378, 28, 206, 64),
               [image(UI + "btn_green", sliced=True),
                {"type": "Button", "disabledSprite": UI + "btn_grey",
                 "colors": {"disabled": "#FFFFFF"}}],
-              [node("Label", place(10, 0, 160, 58),
-                    [text("绑定微信", 26, bold=True, fit=16, wrap=False),
+              [node("Label", place(8, 0, 190, 58),
+                    [text("绑定微信", 24, fit=16, wrap=False),
                      outline(LABEL_OUTLINE, 2.0)])])])
     channels = node(
         "Channels", place(30, 388, 600, 96), [{"type": "ToggleGroup", "allowSwitchOff": False}],
@@ -132,6 +132,7 @@ def withdraw_dialog():
          "wxNameText": ref("Content/WeChat/WxNameText", "Text"),
          "wxBindBtn": ref("Content/WeChat/WxBindBtn", "Button"),
          "wxBindBtnText": ref("Content/WeChat/WxBindBtn/Label", "Text"),
+         "wxBindHint": ref("Content/WeChat/Hint"),
          "panel3_2": ref("Content/Panel3_2", "RectTransform"),
          "cashRuleGroupWeChat": ref("Content/Panel3_2/CashRuleGroupWeChat", "ToggleGroup"),
          "cashRuleGroupAliPay": ref("Content/Panel3_2/CashRuleGroupAliPay", "ToggleGroup"),

@@ -56,6 +56,7 @@ void RegisterCashDialogTypes() {
         .ComponentRef<ui::Text>("wxNameText", "Text", &WithDrawDialog::wxNameText)
         .ComponentRef<ui::Button>("wxBindBtn", "Button", &WithDrawDialog::wxBindBtn)
         .ComponentRef<ui::Text>("wxBindBtnText", "Text", &WithDrawDialog::wxBindBtnText)
+        .ObjectRef("wxBindHint", &WithDrawDialog::wxBindHint)
         .ComponentRef<ui::RectTransform>("panel3_2", "RectTransform", &WithDrawDialog::panel3_2)
         .ComponentRef<ui::ToggleGroup>("cashRuleGroupWeChat", "ToggleGroup",
                                        &WithDrawDialog::cashRuleGroupWeChat)
@@ -121,6 +122,7 @@ void RegisterCashDialogTypes() {
         .Member("hideColor", &WithDrawHistoryDialog::hideColor)
         .ComponentRef<ui::RectTransform>("historyContent", "RectTransform",
                                          &WithDrawHistoryDialog::historyContent)
+        .ComponentRef<ui::Text>("emptyText", "Text", &WithDrawHistoryDialog::emptyText)
         // The item's node tree, carried inside the dialog's template.
         .Field("itemPrefab", [](WithDrawHistoryDialog& d, const Json& v, FieldContext& ctx) {
             SetItemTemplate(d.itemPrefab, v, ctx);

@@ -109,7 +109,8 @@ void LoadHead(engine::Handle<WithDrawDialog> dialog, const std::string& url) {
         WithDrawDialog* d = dialog.Get();
         if (!ok || !image || !d) return;
         if (auto* head = d->wxHeadImage.Get()) {
-            head->texture = std::move(image);
+            // Framed in a circle, as on the account page and the currency panel.
+            head->texture = image->CircleCut();
             head->gameObject()->SetActive(true);
         }
     });
@@ -312,6 +313,7 @@ void WithDrawDialog::WXWithDraw(const CashRule& cashRule) {
 void WithDrawDialog::ShowBoundWeChat(const WXUnionID& unionID, const std::string& buttonText) {
     if (auto* t = wxBindBtnText.Get()) t->SetText(buttonText);
     if (auto* t = wxNameText.Get()) t->SetText(unionID.nickname);
+    rewards::SetShown(wxBindHint, false);
     LoadHead(engine::Handle<WithDrawDialog>(this), unionID.headimgurl);
 }
 

@@ -81,6 +81,8 @@ class WithDrawDialog : public BaseFramework::BaseDialog {
     engine::Handle<engine::ui::Text> wxNameText;
     engine::Handle<engine::ui::Button> wxBindBtn;
     engine::Handle<engine::ui::Text> wxBindBtnText;
+    /// The line that asks for a binding; it goes once WeChat is bound (optional).
+    engine::Handle<engine::GameObject> wxBindHint;
     engine::Handle<engine::ui::RectTransform> panel3_2;
     engine::Handle<engine::ui::ToggleGroup> cashRuleGroupWeChat;
     engine::Handle<engine::ui::ToggleGroup> cashRuleGroupAliPay;

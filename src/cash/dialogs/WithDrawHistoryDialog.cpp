@@ -5,6 +5,7 @@
 #include "_Base/log/Log.h"
 #include "cash/CashServerHelper.h"
 #include "core/shop/ShopHooks.h"
+#include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/services/time/DateTime.h"
 #include "engine/ui/Graphic.h"
@@ -70,6 +71,24 @@ void WithDrawHistoryDialog::Awake() {
     RequestHistory();
 }
 
+void WithDrawHistoryDialog::OnEnable() {
+    BaseDialog::OnEnable();
+    _refresh = engine::App::Current().routines().Start(this, RefreshEvery());
+}
+
+void WithDrawHistoryDialog::AfterDisable() {
+    _refresh.Stop();
+    BaseDialog::AfterDisable();
+}
+
+engine::Routine WithDrawHistoryDialog::RefreshEvery() {
+    for (;;) {
+        co_await engine::WaitSeconds{REFRESH_SECONDS};
+        // Until the first list has come, the first request (or its retry) is the one to wait for.
+        if (_loaded) RequestHistory();
+    }
+}
+
 void WithDrawHistoryDialog::OnWithDrawingClick() {
     if (!isShowWithDrawing) ShowTab(true);
 }
@@ -86,31 +105,62 @@ void WithDrawHistoryDialog::ShowTab(bool withDrawing) {
         g->SetColor(withDrawing ? hideColor : showColor);
     isShowWithDrawing = withDrawing;
     CheckDrawingOrDown();
+    if (_loaded) RequestHistory();  // what the operator did meanwhile shows in the tab now in force
 }
 
 void WithDrawHistoryDialog::CheckDrawingOrDown() {
     for (auto& item : withDrawingItems) rewards::SetShown(item, isShowWithDrawing);
     for (auto& item : withDrawDoneItems) rewards::SetShown(item, !isShowWithDrawing);
+    ShowEmptyText();
+}
+
+void WithDrawHistoryDialog::ShowEmptyText() {
+    auto* t = emptyText.Get();
+    if (!t) return;
+    const bool empty = isShowWithDrawing ? withDrawingItems.empty() : withDrawDoneItems.empty();
+    t->gameObject()->SetActive(_loaded && empty);
+    t->SetText(isShowWithDrawing
+                   ? Localization::Text("history_empty_withdrawing", EMPTY_WITHDRAWING)
+                   : Localization::Text("history_empty_done", EMPTY_DONE));
 }
 
 void WithDrawHistoryDialog::RequestHistory() {
     engine::Handle<WithDrawHistoryDialog> self(this);
-    CashServerHelper::CashHistory(0, PAGE_SIZE, [self](const ResponseData<CashApplyHistorys>& r) {
-        if (r.code != CashServerErrorCode::C_0) {
-            // A history closed before its answer came asks nothing of the player.
-            if (!self) return;
-            // The dialog may still go while the error shows: retry and cancel then do nothing.
-            ShopHooks::Current().ShowNetworkError(
-                [self] {
-                    if (WithDrawHistoryDialog* d = self.Get()) d->RequestHistory();
-                },
-                [self] {
-                    if (WithDrawHistoryDialog* d = self.Get()) d->Close();
-                });
-            return;
-        }
-        if (WithDrawHistoryDialog* d = self.Get()) d->OnHistory(r);
-    });
+    const uint64_t request = ++_requests;
+    CashServerHelper::CashHistory(
+        0, PAGE_SIZE, [self, request](const ResponseData<CashApplyHistorys>& r) {
+            WithDrawHistoryDialog* dialog = self.Get();
+            // A history closed before its answer came asks nothing of the player; a newer answer
+            // already shown stays.
+            if (!dialog || request < dialog->_shownRequest) return;
+            if (r.code != CashServerErrorCode::C_0) {
+                // Once a list shows, a failed refresh keeps it and the next one tries again.
+                if (dialog->_loaded) {
+                    BaseFramework::Log::W(
+                        kTag, "the history could not be refreshed: code " + std::to_string(r.code));
+                    return;
+                }
+                // The dialog may still go while the error shows: retry and cancel then do nothing.
+                ShopHooks::Current().ShowNetworkError(
+                    [self] {
+                        if (WithDrawHistoryDialog* d = self.Get()) d->RequestHistory();
+                    },
+                    [self] {
+                        if (WithDrawHistoryDialog* d = self.Get()) d->Close();
+                    });
+                return;
+            }
+            dialog->_shownRequest = request;
+            dialog->OnHistory(r);
+        });
+}
+
+void WithDrawHistoryDialog::ClearItems() {
+    for (auto* items : {&withDrawingItems, &withDrawDoneItems}) {
+        for (auto& item : *items)
+            if (auto* i = item.Get()) engine::GameObject::Destroy(i->gameObject());
+        items->clear();
+    }
 }
 
 void WithDrawHistoryDialog::OnHistory(const ResponseData<CashApplyHistorys>& answer) {
@@ -119,6 +169,8 @@ void WithDrawHistoryDialog::OnHistory(const ResponseData<CashApplyHistorys>& ans
         BaseFramework::Log::E(kTag, "the dialog has no list or no item template");
         return;
     }
+    ClearItems();
+    _loaded = true;
     for (const CashApplyHistory& h : answer.data.items) {
         engine::GameObject* o = itemPrefab->Instantiate(&content->gameObject()->transform());
         auto* item = o ? o->GetComponent<WithDrawHistoryItem>() : nullptr;
@@ -132,4 +184,5 @@ void WithDrawHistoryDialog::OnHistory(const ResponseData<CashApplyHistorys>& ans
         o->SetActive(withDrawing == isShowWithDrawing);
         (withDrawing ? withDrawingItems : withDrawDoneItems).emplace_back(item);
     }
+    ShowEmptyText();
 }

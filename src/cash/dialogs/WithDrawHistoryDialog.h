@@ -8,6 +8,7 @@
 #include "cash/CashRecords.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
+#include "engine/core/Routine.h"
 #include "engine/resources/Template.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
@@ -37,10 +38,16 @@ class WithDrawHistoryItem : public engine::Component {
 };
 
 /// The player's withdrawal applications in two tabs, in progress and finished, in the server's
-/// order. Built once per opening from the history's first page of 500.
+/// order, from the history's first page of 500. The operator pays and rejects while the player
+/// looks, so the list is asked for again whenever a tab is shown again and every
+/// REFRESH_SECONDS while the dialog is open; each answer replaces the whole list.
 class WithDrawHistoryDialog : public BaseFramework::BaseDialog {
   public:
     static constexpr int32_t PAGE_SIZE = 500;
+    static constexpr float REFRESH_SECONDS = 30;
+    /// What an empty tab says, once the list has come.
+    static constexpr const char* EMPTY_WITHDRAWING = "还没有兑换中的申请";
+    static constexpr const char* EMPTY_DONE = "还没有已完成的申请";
 
     engine::Handle<engine::ui::Button> closeBtn;
     engine::Handle<engine::ui::Button> switchBtn;
@@ -54,6 +61,8 @@ class WithDrawHistoryDialog : public BaseFramework::BaseDialog {
     engine::Handle<engine::ui::RectTransform> historyContent;
     /// The item's own template, carried inside the dialog's: every item is made from it.
     std::shared_ptr<const engine::resources::Template> itemPrefab;
+    /// Shown in place of the list when the tab in force has no application (optional).
+    engine::Handle<engine::ui::Text> emptyText;
     /// The in-progress tab is shown.
     bool isShowWithDrawing = true;
     std::vector<engine::Handle<WithDrawHistoryItem>> withDrawingItems;
@@ -67,10 +76,22 @@ class WithDrawHistoryDialog : public BaseFramework::BaseDialog {
 
   protected:
     void Awake() override;
+    void OnEnable() override;
+    void AfterDisable() override;
 
   private:
+    engine::Routine RefreshEvery();
+    void ClearItems();
+    void ShowEmptyText();
     void OnWithDrawingClick();
     void OnWithDrawDoneClick();
     void ShowTab(bool withDrawing);
     void OnHistory(const ResponseData<CashApplyHistorys>& answer);
+
+    /// Requests sent and the newest whose answer was shown: an answer older than the one shown
+    /// never replaces it.
+    uint64_t _requests = 0;
+    uint64_t _shownRequest = 0;
+    bool _loaded = false;
+    engine::RoutineHandle _refresh;
 };

@@ -25,6 +25,14 @@ void QuickBuyButton::Start() {
     auto* trigger = GetComponent<BaseFramework::CustomEventTrigger>();
     if (!trigger) trigger = gameObject()->AddComponent<BaseFramework::CustomEventTrigger>();
     engine::Handle<QuickBuyButton> self(this);
+    trigger->onPointerDown.AddListener([self](const BaseFramework::PointerEventData&) {
+        if (self) self->_pressed = true;
+    });
+    trigger->onPointerUp.AddListener([self](const BaseFramework::PointerEventData&) {
+        if (!self) return;
+        self->_pressed = false;
+        self->_releasedAt = engine::App::Current().clock().time();
+    });
     trigger->onPointerClick.AddListener([self](const BaseFramework::PointerEventData&) {
         if (self) self->OnClick();
     });
@@ -61,17 +69,57 @@ void QuickBuyButton::Refresh() {
 
 void QuickBuyButton::ShowBuyFace() {
     _state = State::Buy;
+    _videoFaceHeld = false;
     if (auto* p = buyPanel.Get()) p->SetActive(true);
     if (auto* v = videoPanel.Get()) v->gameObject()->SetActive(false);
+    ShowOffer();
+}
+
+void QuickBuyButton::ShowOffer() {
     if (auto* t = buyItemText.Get())
         t->SetText(NumFormatUtil::BigNumToString(_needMoney) + " LV." + std::to_string(_aimLv));
     if (auto* egg = eggImg.Get()) egg->SetSprite(MergeContent::GetMergeSprite(_aimLv));
 }
 
+// The state follows the coins at once; only the face waits. While a finger is on the button, or
+// within VIDEO_FACE_HOLD_SECONDS of its release, the buy face stays and a tap only says that the
+// coins are short, so the tap after the one that spent the last coins cannot start a video.
 void QuickBuyButton::ShowVideoFace() {
     _state = State::Video;
+    if (RecentlyPressed()) {
+        ShowOffer();  // the held buy face shows the price the coins fall short of
+        if (_videoFaceHeld) return;
+        _videoFaceHeld = true;
+        engine::App::Current().routines().Start(this, ReleaseVideoFace());
+        return;
+    }
+    ShowVideoPanel();
+}
+
+void QuickBuyButton::ShowVideoPanel() {
+    _videoFaceHeld = false;
     if (auto* p = buyPanel.Get()) p->SetActive(false);
     if (auto* v = videoPanel.Get()) v->gameObject()->SetActive(true);
+}
+
+bool QuickBuyButton::RecentlyPressed() const {
+    return _pressed ||
+           engine::App::Current().clock().time() - _releasedAt < VIDEO_FACE_HOLD_SECONDS;
+}
+
+engine::Routine QuickBuyButton::ReleaseVideoFace() {
+    while (RecentlyPressed()) {
+        const double left =
+            _releasedAt + VIDEO_FACE_HOLD_SECONDS - engine::App::Current().clock().time();
+        if (_pressed || left <= 0) {
+            co_await engine::NextFrame{};
+        } else {
+            co_await engine::WaitSeconds{static_cast<float>(left)};
+        }
+    }
+    // The coins may have come back meanwhile (the buy face then already shows).
+    if (_state == State::Video && _videoFaceHeld) ShowVideoPanel();
+    _videoFaceHeld = false;
 }
 
 void QuickBuyButton::OnNewLevel(int32_t) {
@@ -111,6 +159,9 @@ void QuickBuyButton::OnClick() {
         board.Log("recommend_click");
         if (PlayerData::counterInfo().userGuideStep == 1 && board.showGuideStep)
             board.showGuideStep(2);
+    } else if (_state == State::Video && _videoFaceHeld) {
+        BaseFramework::MessageBoxManager::ShowMessage(
+            BaseFramework::Localization::Text("quickbuy_not_enough_coins", NOT_ENOUGH_COINS), 1.5f);
     } else if (_state == State::Video) {
         // The reward is paid even when the button is gone by the time the video ends.
         RewardVideoNotify notify;

@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Routine.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 
@@ -15,6 +16,11 @@ class QuickBuyButton : public engine::Component {
 
     /// The message when the board is full.
     static constexpr const char* NO_FREE_PLACE = "无空余位置";
+    /// The message for a tap that the held-back video face swallowed.
+    static constexpr const char* NOT_ENOUGH_COINS = "金币不足";
+    /// How long after the finger leaves the button the video face may show. A run of quick
+    /// purchases that spends the last coins must never turn its next tap into a video.
+    static constexpr float VIDEO_FACE_HOLD_SECONDS = 0.5f;
 
     /// The buy face (holds `buyItemText`) and the video face.
     engine::Handle<engine::GameObject> buyPanel;
@@ -29,6 +35,8 @@ class QuickBuyButton : public engine::Component {
     void OnClick();
 
     State state() const { return _state; }
+    /// The video face is due (the state is `Video`) but still held back after a press.
+    bool videoFaceHeld() const { return _videoFaceHeld; }
     double needMoney() const { return _needMoney; }
     int aimLv() const { return _aimLv; }
 
@@ -42,6 +50,10 @@ class QuickBuyButton : public engine::Component {
   private:
     void ShowBuyFace();
     void ShowVideoFace();
+    void ShowOffer();
+    void ShowVideoPanel();
+    bool RecentlyPressed() const;
+    engine::Routine ReleaseVideoFace();
     void OnNewLevel(int32_t level);
     void OnMoneyChange(double coin);
     void CheckRewardADChange();
@@ -51,4 +63,8 @@ class QuickBuyButton : public engine::Component {
     double _needMoney = 0;
     int32_t _aimLv = 1;
     int _adListener = 0;
+    bool _pressed = false;
+    /// Game time of the last release of a press on the button.
+    double _releasedAt = -1e9;
+    bool _videoFaceHeld = false;
 };

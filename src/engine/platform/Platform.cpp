@@ -107,8 +107,9 @@ class Window {
         // The software path copies frames into the window's framebuffer; SDL must not build
         // that framebuffer on OpenGL, or the GPU driver is loaded after all.
         if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        window_ = SDL_CreateWindow("eggidle", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   o.windowWidth, o.windowHeight, SDL_WINDOW_RESIZABLE);
+        window_ =
+            SDL_CreateWindow(o.windowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             o.windowWidth, o.windowHeight, SDL_WINDOW_RESIZABLE);
         if (!window_) {
             error = std::string("window: ") + SDL_GetError();
             return false;
@@ -274,7 +275,7 @@ class Window {
         const bool partial = !dirty_ && change.kind == ui::FrameChange::Kind::Area;
         const Screen& s = Screen::Current();
         renderer_->Draw(list, {s.viewport.x, s.viewport.y, s.scale}, kBackground,
-                        partial ? &change.area : nullptr);
+                        partial ? change.areas : std::vector<ui::Rect>{});
         renderer_->Present();
         std::swap(shown_, list);
         dirty_ = false;

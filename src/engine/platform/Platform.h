@@ -21,6 +21,8 @@ struct PlatformOptions {
     double runSeconds = 0;
     /// Frame length of a virtual clock; 0 = real clock in a window, 1/60 s when headless.
     double fixedDt = 0;
+    /// The window's title (UTF-8).
+    std::string windowTitle = "eggidle";
     /// Window size in pixels (default 450 x 800).
     int windowWidth = 450;
     int windowHeight = 800;

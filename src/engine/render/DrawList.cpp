@@ -39,22 +39,53 @@ Rect Union(const Rect& a, const Rect& b) {
                         std::max(a.xMax(), b.xMax()), std::max(a.yMax(), b.yMax()));
 }
 
+bool Empty(const Rect& r) {
+    return !(r.width > 0 && r.height > 0);
+}
+
+bool Touch(const Rect& a, const Rect& b) {
+    return a.xMin() <= b.xMax() && b.xMin() <= a.xMax() && a.yMin() <= b.yMax() &&
+           b.yMin() <= a.yMax();
+}
+
+/// Adds `r` to the apart areas, merging every area it touches (and what the merge then
+/// touches) into one.
+void AddArea(std::vector<Rect>& areas, Rect r) {
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < areas.size(); ++i) {
+            if (!Touch(areas[i], r)) continue;
+            r = Union(r, areas[i]);
+            areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(i));
+            merged = true;
+            break;
+        }
+    }
+    areas.push_back(r);
+}
+
 }  // namespace
 
 FrameChange CompareFrames(const DrawList& before, const DrawList& after, const Rect* visible) {
     FrameChange change;
     if (before.size() != after.size()) return change;  // all
     Rect area;
+    std::vector<Rect> areas;
     for (size_t i = 0; i < after.size(); ++i) {
         const DrawQuad& a = before.quads[i];
         const DrawQuad& b = after.quads[i];
         if (SameQuad(a, b)) continue;
-        area = Union(area, Union(Bounds(a), Bounds(b)));
+        Rect changed = Union(Bounds(a), Bounds(b));
+        if (visible) changed = changed.Intersect(*visible);
+        if (Empty(changed)) continue;
+        area = Union(area, changed);
+        AddArea(areas, changed);
     }
-    if (visible) area = area.Intersect(*visible);
-    change.kind =
-        area.width > 0 && area.height > 0 ? FrameChange::Kind::Area : FrameChange::Kind::None;
+    change.kind = Empty(area) ? FrameChange::Kind::None : FrameChange::Kind::Area;
     change.area = area;
+    // Many small pieces cost more in passes over the list than they save in pixels.
+    if (areas.size() > FrameChange::kMaxAreas) areas.assign(1, area);
+    change.areas = std::move(areas);
     return change;
 }
 

@@ -42,11 +42,15 @@ struct DrawList {
 /// differs in geometry, texture or its version, uv, colour or clip. With `visible`, only what
 /// changes inside it counts: everything is clipped to the canvas, so an animation wholly off
 /// the canvas (an egg waiting beside the screen for its next flight) shows nothing new and must
-/// not keep an idle window awake.
+/// not keep an idle window awake. `areas` splits `area` into apart pieces (at most
+/// kMaxAreas), so a hand nodding at the bottom and a badge pulsing at the top redraw two small
+/// patches, not the screen between them.
 struct FrameChange {
+    static constexpr size_t kMaxAreas = 4;
     enum class Kind { None, Area, All };
     Kind kind = Kind::All;
     Rect area;
+    std::vector<Rect> areas;
 };
 FrameChange CompareFrames(const DrawList& before, const DrawList& after,
                           const Rect* visible = nullptr);

@@ -358,9 +358,26 @@ inline uint32_t Tint(uint32_t texel, uint32_t r, uint32_t g, uint32_t b, uint32_
 
 }  // namespace
 
+void Renderer::Draw(const DrawList& list, const Viewport& vp, Color background,
+                    const std::vector<Rect>& areas) {
+    if (!surface_ || areas.empty()) return Draw(list, vp, background, nullptr);
+    drawn_.clear();
+    int batches = 0;
+    for (const Rect& area : areas) {
+        DrawSoftware(list, vp, background, &area, /*keepDrawn=*/true);
+        batches += batches_;
+        // A framebuffer made anew was drawn whole by the first pass.
+        if (drawn_.size() == 1 && drawn_[0].x == 0 && drawn_[0].y == 0 &&
+            drawn_[0].w == surface_->w && drawn_[0].h == surface_->h)
+            break;
+    }
+    batches_ = batches;
+}
+
 void Renderer::DrawSoftware(const DrawList& list, const Viewport& vp, Color background,
-                            const Rect* area) {
+                            const Rect* area, bool keepDrawn) {
     batches_ = 0;
+    if (!keepDrawn) drawn_.clear();
     if (onWindowSurface_ && !BindWindowSurface()) {
         LogError(std::string("Window framebuffer lost: ") + SDL_GetError());
         return;
@@ -391,10 +408,11 @@ void Renderer::DrawSoftware(const DrawList& list, const Viewport& vp, Color back
             cover(vp.y + (vp.designHeight - area->yMax()) * vp.scale,
                   vp.y + (vp.designHeight - area->yMin()) * vp.scale, canvas.y0, canvas.y1);
         canvas = {ax0, ay0, ax1, ay1};
-        drawn_ = {canvas.x0, canvas.y0, canvas.x1 - canvas.x0, canvas.y1 - canvas.y0};
-        if (drawn_.w <= 0 || drawn_.h <= 0) return;
+        const PixelRect drawn{canvas.x0, canvas.y0, canvas.x1 - canvas.x0, canvas.y1 - canvas.y0};
+        if (drawn.w <= 0 || drawn.h <= 0) return;
+        drawn_.push_back(drawn);
     } else {
-        drawn_ = {0, 0, W, H};
+        drawn_.assign(1, PixelRect{0, 0, W, H});
         // Bars outside the canvas (none when it fills the target) are black.
         if (canvas.x0 > 0 || canvas.y0 > 0 || canvas.x1 < W || canvas.y1 < H)
             SDL_FillRect(surface_, nullptr, Pack(0, 0, 0, 255));
@@ -627,17 +645,24 @@ void Renderer::Present() {
         return;
     }
     if (!window_) return;
-    if (drawn_.w <= 0 || drawn_.h <= 0) return;
-    SDL_Rect from{drawn_.x, drawn_.y, drawn_.w, drawn_.h}, to = from;
+    std::vector<SDL_Rect> rects;
+    for (const PixelRect& d : drawn_)
+        if (d.w > 0 && d.h > 0) rects.push_back({d.x, d.y, d.w, d.h});
+    if (rects.empty()) return;
+    const int count = static_cast<int>(rects.size());
     if (onWindowSurface_) {
-        if (SDL_UpdateWindowSurfaceRects(window_, &from, 1) != 0)
+        if (SDL_UpdateWindowSurfaceRects(window_, rects.data(), count) != 0)
             LogError(std::string("Frame couldn't be shown: ") + SDL_GetError());
         return;
     }
     // The window's framebuffer has another pixel layout; the blit converts.
     SDL_Surface* target = SDL_GetWindowSurface(window_);
-    if (!target || SDL_BlitSurface(surface_, &from, target, &to) != 0 ||
-        SDL_UpdateWindowSurfaceRects(window_, &from, 1) != 0)
+    bool shown = target != nullptr;
+    for (SDL_Rect from : rects) {
+        SDL_Rect to = from;
+        shown = shown && SDL_BlitSurface(surface_, &from, target, &to) == 0;
+    }
+    if (!shown || SDL_UpdateWindowSurfaceRects(window_, rects.data(), count) != 0)
         LogError(std::string("Frame couldn't be shown: ") + SDL_GetError());
 }
 

@@ -53,6 +53,10 @@ class Renderer {
     /// rest keeping the previous frame; GPU targets always draw everything.
     void Draw(const DrawList& list, const Viewport& viewport, Color background,
               const Rect* area = nullptr);
+    /// The same for several apart areas (a software target redraws each; GPU targets draw
+    /// everything once). Empty `areas` draws everything.
+    void Draw(const DrawList& list, const Viewport& viewport, Color background,
+              const std::vector<Rect>& areas);
     /// Shows the frame (windows only; off-screen targets are complete after Draw).
     void Present();
 
@@ -82,7 +86,7 @@ class Renderer {
     bool BindWindowSurface();
     struct Span;
     void DrawSoftware(const DrawList& list, const Viewport& viewport, Color background,
-                      const Rect* area);
+                      const Rect* area, bool keepDrawn = false);
     void DrawRotated(const DrawQuad& q, const std::function<SDL_FPoint(Vec2)>& toPixel,
                      const Span& clip);
 
@@ -109,7 +113,7 @@ class Renderer {
     std::vector<int> indices_;
     int batches_ = 0;
     uint64_t frames_ = 0;
-    PixelRect drawn_;  // the pixels the last software Draw changed
+    std::vector<PixelRect> drawn_;  // the pixels the last software Draw changed
 };
 
 /// Writes an RGBA texture as a PNG. False, with a log line, on failure.

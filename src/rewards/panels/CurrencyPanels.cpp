@@ -86,7 +86,8 @@ void DiamondPanel::LoadHeadImage() {
         DiamondPanel* panel = self.Get();
         if (!panel || !image) return;
         if (auto* head = panel->headImg.Get()) {
-            head->texture = std::move(image);
+            // Framed in a circle, as on the account page.
+            head->texture = image->CircleCut();
             head->gameObject()->SetActive(true);
         }
     });

@@ -325,7 +325,10 @@ class VideoOverlay : public engine::Component {
         elapsed_ += engine::App::Current().clock().unscaledDeltaTime();
         Animate();
         double left = std::max(0.0, duration - elapsed_);
-        if (countdown) countdown->SetText(std::to_string(static_cast<int>(std::ceil(left))));
+        // At the end the count has nothing left to say: only 关闭 shows.
+        if (countdown)
+            countdown->SetText(left > 0 ? std::to_string(static_cast<int>(std::ceil(left)))
+                                        : std::string());
         if (!completed_ && elapsed_ >= duration) {
             completed_ = true;
             NetworkState& net = Network();
@@ -504,7 +507,7 @@ void ShowExpress(const JavaArgs& a, bool banner) {
     auto* egg =
         Picture(card, "Egg", -250, 0, h * 0.64f, h * 0.8f, engine::Color::White(), net.eggArt);
     egg->raycastTarget = false;
-    auto* title = Label(card, "Title", engine::text::Translate("ad_game_title", "蛋蛋合成大作战"),
+    auto* title = Label(card, "Title", engine::text::Translate("ad_game_title", "蛋蛋合成"),
                         banner ? 30 : 34, 60, banner ? 18.0f : 36.0f, 460, 50);
     title->SetColor({0.2f, 0.2f, 0.25f, 1});
     title->SetBold(true);

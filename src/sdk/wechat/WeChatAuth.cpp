@@ -83,7 +83,7 @@ void ShowWindow(const std::string& appId) {
     const engine::Color dark{0.1f, 0.1f, 0.1f, 1}, grey{0.45f, 0.45f, 0.45f, 1};
     Label(card, "Title", engine::text::Translate("wechat_title", "微信授权登录"), 36, 0, 200, 600,
           60, dark);
-    Label(card, "App", engine::text::Translate("wechat_app", "「蛋蛋大亨」申请使用"), 30, 0, 120,
+    Label(card, "App", engine::text::Translate("wechat_app", "「蛋蛋合成」申请使用"), 30, 0, 120,
           600, 50, dark);
     Label(card, "Scope",
           engine::text::Translate("wechat_scope", "获得你的公开信息（昵称、头像等）"), 28, 0, 50,

@@ -303,6 +303,54 @@ TEST(Renderer, APartialRedrawMatchesAWholeOne) {
     EXPECT_EQ(differing, 0);
 }
 
+// Two things moving far apart (a hand nodding low, a badge pulsing high) redraw two patches,
+// and the pixels still match a whole redraw.
+TEST(Renderer, ApartChangesRedrawApartAreasThatMatchAWholeRedraw) {
+    App app;
+    auto frame = [&](float low, float high) {
+        render::DrawList list;
+        list.quads.push_back(Quad(0, 0, 720, 1280, {0.9f, 0.9f, 1, 1}));
+        list.quads.push_back(Quad(0, 0, 720, 1280, {0, 0, 0, 0.5f}));  // an overlay
+        list.quads.push_back(Quad(300, low, 110, 110, {1, 0.8f, 0.6f, 1}));
+        list.quads.push_back(Quad(150, high, 40, 40, {1, 0, 0, 0.9f}));
+        list.quads.push_back(Quad(310, 120, 30, 30, {0, 0, 1, 0.5f}));  // standing still
+        return list;
+    };
+    const render::DrawList before = frame(100, 1060), after = frame(112, 1066);
+    const render::FrameChange change = render::CompareFrames(before, after);
+    ASSERT_EQ(change.kind, render::FrameChange::Kind::Area);
+    ASSERT_EQ(change.areas.size(), 2u);
+    float covered = 0;
+    for (const Rect& r : change.areas) covered += r.width * r.height;
+    EXPECT_LT(covered, 0.1f * change.area.width * change.area.height);
+
+    // A change touching both merges them; more than kMaxAreas pieces become one.
+    render::DrawList bridged = frame(112, 1066);
+    bridged.quads[4] = Quad(150, 120, 260, 1000, {0, 0, 1, 0.5f});
+    EXPECT_EQ(render::CompareFrames(before, bridged).areas.size(), 1u);
+    render::DrawList dots = frame(100, 1060), moved = frame(100, 1060);
+    for (int i = 0; i < 6; ++i) {
+        dots.quads.push_back(Quad(10.0f + 110 * i, 600, 20, 20, {0, 1, 0, 1}));
+        moved.quads.push_back(Quad(14.0f + 110 * i, 600, 20, 20, {0, 1, 0, 1}));
+    }
+    const render::FrameChange many = render::CompareFrames(dots, moved);
+    ASSERT_EQ(many.areas.size(), 1u);
+    EXPECT_EQ(many.areas[0], many.area);
+
+    auto partial = Renderer::Offscreen(360, 640), whole = Renderer::Offscreen(360, 640);
+    ASSERT_TRUE(partial && whole);
+    const render::Viewport vp{0, 0, 0.5f, 720, 1280};
+    partial->Draw(before, vp, {0, 0, 0, 1});
+    partial->Draw(after, vp, {0, 0, 0, 1}, change.areas);
+    whole->Draw(after, vp, {0, 0, 0, 1});
+    auto a = partial->ReadPixels(), b = whole->ReadPixels();
+    ASSERT_TRUE(a && b);
+    int differing = 0;
+    for (int y = 0; y < 640; ++y)
+        for (int x = 0; x < 360; ++x) differing += a->PixelAt(x, y) != b->PixelAt(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
 TEST(Renderer, SavesAReadablePng) {
     App app;
     testkit::TempDir dir;

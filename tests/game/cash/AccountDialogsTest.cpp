@@ -295,6 +295,57 @@ TEST_F(HistoryTest, ItemsArrivingAfterATabSwitchFollowTheTabInForce) {
     EXPECT_EQ(Shown(d->withDrawDoneItems), (std::vector<bool>{true, true}));
 }
 
+// The operator pays while the player looks: the open list follows within REFRESH_SECONDS, and
+// at once when a tab is shown again; an empty tab says so, and a failed refresh keeps the list.
+TEST_F(HistoryTest, AnOperatorsPaymentShowsWithoutReopening) {
+    auto one = [&](int status, const std::string& updated) {
+        server.Set(
+            "/api/v1/cash/history",
+            Answer(0,
+                   Page(Value::array({Item(7, status, 1, "1", "2026-12-24 08:00:00", updated)}))));
+    };
+    one(1, "");
+    auto* d = Open<WithDrawHistoryDialog>();
+    ASSERT_TRUE(d);
+    StepUntil([&] { return d->withDrawingItems.size() == 1; });
+    EXPECT_FALSE(d->emptyText->gameObject()->activeInHierarchy());
+
+    one(4, "2026-12-24 09:00:00");  // paid on the server
+    const size_t asked = At("/v1/cash/history").size();
+    app.Advance(WithDrawHistoryDialog::REFRESH_SECONDS - 1);
+    EXPECT_EQ(At("/v1/cash/history").size(), asked);
+    app.Advance(1.5);
+    StepUntil([&] { return d->withDrawingItems.empty(); });
+    ASSERT_EQ(d->withDrawDoneItems.size(), 1u);
+    EXPECT_EQ(Shown(d->withDrawDoneItems), (std::vector<bool>{false}));
+    EXPECT_TRUE(d->emptyText->gameObject()->activeInHierarchy());
+    EXPECT_EQ(TextOf(d->emptyText), WithDrawHistoryDialog::EMPTY_WITHDRAWING);
+
+    // Showing the finished tab asks again at once; the paid application is there with its time.
+    server.Set("/api/v1/cash/history",
+               Answer(0, Page(Value::array({
+                             Item(7, 4, 1, "1", "2026-12-24 08:00:00", "2026-12-24 09:00:00"),
+                             Item(6, 10, 1, "0.5", "2026-12-23 08:00:00", "2026-12-23 09:00:00"),
+                         }))));
+    Tap(d->withDrawDoneBtn);
+    StepUntil([&] { return d->withDrawDoneItems.size() == 2; });
+    EXPECT_EQ(Shown(d->withDrawDoneItems), (std::vector<bool>{true, true}));
+    EXPECT_EQ(TextOf(d->withDrawDoneItems[0]->doneTimeText), "打款时间: 2026-12-24 09:00:00");
+    EXPECT_FALSE(d->emptyText->gameObject()->activeInHierarchy());
+
+    // A refresh that fails keeps the list and asks nothing of the player.
+    CashWireServer::Answer down;
+    down.status = 500;
+    server.Set("/api/v1/cash/history", down);
+    const size_t before = At("/v1/cash/history").size();
+    app.Advance(WithDrawHistoryDialog::REFRESH_SECONDS + 0.5);
+    StepUntil([&] { return At("/v1/cash/history").size() > before; });
+    testkit::StepUntil(
+        app, [&] { return false; }, 0.3);
+    EXPECT_EQ(d->withDrawDoneItems.size(), 2u);
+    EXPECT_FALSE(DialogManager::IsDialogShowing<NetworkErrorDialog>());
+}
+
 TEST_F(HistoryTest, AFailedOrNonsenseAnswerOffersRetryOrClose) {
     for (const std::string& bad : {std::string("500"), std::string("nonsense")}) {
         CashWireServer::Answer a;

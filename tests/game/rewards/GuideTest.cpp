@@ -81,6 +81,9 @@ TEST_F(GuideTest, ANewPlayerIsWalkedThroughBuyMergeSmashCouponsAndTheCurrencyPan
     EXPECT_TRUE(smash->userGuideText->gameObject()->activeSelf());
     Tap(smash->freeSmashBtn.Get());
     app.Frames(2);
+    // While the eggs shake only the hint to pick one shows, not the line about the free smash.
+    EXPECT_TRUE(smash->smashHintText->gameObject()->activeSelf());
+    EXPECT_FALSE(smash->userGuideText->gameObject()->activeSelf());
     Tap(smash->eggBtns[1].Get());
     app.Frames(2);
     ASSERT_EQ(requests.size(), 1u);

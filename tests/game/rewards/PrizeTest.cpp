@@ -250,9 +250,14 @@ TEST_F(PrizeTest, TheCurrencyPanelOpensTheAccountOnlyInTheCashOutRegionAndShowsT
     ASSERT_EQ(asked, (std::vector<std::string>{"http://127.0.0.1:9/head.png"}));
     deliver(nullptr);  // a failed fetch keeps the default
     EXPECT_FALSE(panel->headImg->gameObject()->activeSelf());
-    auto texture = std::make_shared<engine::Texture>(2, 2, "head");
+    auto texture = std::make_shared<engine::Texture>(16, 16, "head");
+    std::fill(texture->pixels(), texture->pixels() + 16 * texture->pitch(), uint8_t{255});
     deliver(texture);
-    EXPECT_EQ(panel->headImg->texture, texture);
+    // Shown round, as on the account page: the corners cut away, the middle kept.
+    ASSERT_TRUE(panel->headImg->texture);
+    EXPECT_EQ(panel->headImg->texture->width(), 16);
+    EXPECT_EQ(panel->headImg->texture->pixels()[3], 0);
+    EXPECT_EQ(panel->headImg->texture->pixels()[8 * texture->pitch() + 8 * 4 + 3], 255);
     EXPECT_TRUE(panel->headImg->gameObject()->activeSelf());
 }
 

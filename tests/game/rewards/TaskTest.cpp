@@ -6,6 +6,7 @@
 #include "_Base/events/EventManager.h"
 #include "core/ConfigManager.h"
 #include "core/Const.h"
+#include "engine/ui/Graphic.h"
 #include "game/rewards/RewardFixture.h"
 #include "rewards/Tasks.h"
 #include "session/records/PlayerData.h"
@@ -159,8 +160,16 @@ TEST_F(TaskTest, TheMergeAchievementCountsEveryDayAndAClaimedAchievementKeepsIts
     info.GetAchieveask(TaskType::MergeItem).currentTime = Need(TaskType::MergeItem);
     TaskDialog* d = Open();
     ASSERT_TRUE(d);
+    // The tab in force keeps its colours, the other is dimmed.
+    auto colour = [](const engine::Handle<engine::ui::Button>& b) {
+        return b->GetComponent<engine::ui::Image>()->color();
+    };
+    EXPECT_EQ(colour(d->dailyBtn), engine::Color::White());
+    EXPECT_NE(colour(d->achieveBtn), engine::Color::White());
     Tap(d->achieveBtn.Get());
     app.Frames(2);
+    EXPECT_NE(colour(d->dailyBtn), engine::Color::White());
+    EXPECT_EQ(colour(d->achieveBtn), engine::Color::White());
     AchieveTaskContent* achieve = d->achieveTaskContent.Get();
     ASSERT_TRUE(achieve->gameObject()->activeInHierarchy());
     EXPECT_FALSE(d->dailyTaskContent->gameObject()->activeInHierarchy());

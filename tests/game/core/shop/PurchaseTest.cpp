@@ -13,6 +13,7 @@
 #include "core/ValueHelper.h"
 #include "core/board/BoardHooks.h"
 #include "core/shop/ShopHooks.h"
+#include "engine/input/EventSystem.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/RectTransform.h"
 #include "game/core/shop/ShopFixture.h"
@@ -157,6 +158,60 @@ TEST_F(QuickBuyTest, AWatchedVideoPaysThePriceOfOneOfferedEgg) {
     shown.onAdReward();
     EXPECT_DOUBLE_EQ(user.coin, Row(1).priceInit);
     EXPECT_EQ(Station(1)->lv(), 0);  // coins, not an egg
+}
+
+// A run of quick taps that spends the last coins must not turn its next tap into a video: the
+// video face waits until the finger has been off the button for half a second.
+TEST_F(QuickBuyTest, ATapRightAfterTheLastAffordableBuyCannotStartAVideo) {
+    auto& hooks = ShopHooks::Current();
+    BoardHooks::Current().canShowRewardVideo = [] { return true; };
+    int videos = 0;
+    hooks.showRewardVideo = [&](RewardVideoNotify) { ++videos; };
+    hooks.onRewardADChange.Invoke();
+    auto& user = PlayerData::userInfo();
+    QuickBuyButton* q = quickBuy();
+    user.coin = q->needMoney();  // exactly one egg
+
+    Tap(q);
+    ASSERT_EQ(Station(1)->lv(), 1);
+    EXPECT_EQ(q->state(), QuickBuyButton::State::Video);
+    EXPECT_TRUE(q->videoFaceHeld());
+    EXPECT_TRUE(q->buyPanel->activeSelf());
+    EXPECT_FALSE(q->videoPanel->gameObject()->activeSelf());
+
+    // Taps close after one another, and a finger resting on the button, keep the face held.
+    for (int i = 0; i < 3; ++i) {
+        app.Advance(0.3);
+        Tap(q);
+    }
+    EXPECT_EQ(videos, 0);
+    EXPECT_EQ(Toast(), QuickBuyButton::NOT_ENOUGH_COINS);
+    auto& es = engine::input::EventSystem::Current();
+    es.InjectPointerDown(CenterOf(q));
+    app.Step();
+    app.Advance(2);
+    EXPECT_TRUE(q->videoFaceHeld());
+    es.InjectPointerUp(CenterOf(q));  // released: the click itself is swallowed too
+    app.Step();
+    EXPECT_EQ(videos, 0);
+
+    app.Advance(0.6);
+    EXPECT_FALSE(q->videoFaceHeld());
+    EXPECT_FALSE(q->buyPanel->activeSelf());
+    EXPECT_TRUE(q->videoPanel->gameObject()->activeSelf());
+    Tap(q);
+    EXPECT_EQ(videos, 1);
+    EXPECT_EQ(Station(2)->lv(), 0);
+}
+
+// Coins running short with no finger near the button show the video face at once.
+TEST_F(QuickBuyTest, CoinsSpentElsewhereShowTheVideoFaceAtOnce) {
+    auto& user = PlayerData::userInfo();
+    QuickBuyButton* q = quickBuy();
+    app.Advance(1);
+    user.ConsumeCoin(user.coin, "");
+    EXPECT_FALSE(q->videoFaceHeld());
+    EXPECT_TRUE(q->videoPanel->gameObject()->activeSelf());
 }
 
 TEST_F(QuickBuyTest, ABuyAtGuideStepOneMovesTheGuideToStepTwo) {
