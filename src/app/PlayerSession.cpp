@@ -5,6 +5,7 @@
 #include "_Base/localization/Localization.h"
 #include "app/EmbeddedServer.h"
 #include "engine/core/App.h"
+#include "engine/core/StartupTrace.h"
 #include "engine/services/Services.h"
 #include "engine/services/prefs/PrefsStore.h"
 #include "engine/services/settings/Settings.h"
@@ -47,17 +48,26 @@ int StartPlayerSession(const Options& options, std::shared_ptr<SessionEnd> end) 
     services.dataDir = options.dataDir;
     services.settingsFile = options.settingsFile;
     if (!options.assetsDir.empty()) services.assetsDir = options.assetsDir;
+    engine::TraceSpan servicesSpan("services: settings");
     if (auto status = engine::Services::Start(services); !status.ok())
         return Refuse(status.error());
+    servicesSpan.End();
+    engine::TraceSpan saveSpan("services: the save");
     std::string error;
     if (engine::Services::LockDataDir(error) != engine::DataDirLock::Taken) return Refuse(error);
     const engine::PrefsStore& store = engine::Services::Prefs();
     if (store.state() == engine::PrefsStore::State::Refused)
         return Refuse(store.openError() + "; the save was left as it is, try again later");
-    StartEmbeddedServer();
+    saveSpan.End();
+    {
+        engine::TraceSpan span("embedded server");
+        StartEmbeddedServer();
+    }
     ::ApplySessionSettings();
     StartLanguage(options);
+    engine::TraceSpan recordsSpan("player records");
     PlayerData::LoadAll();
+    recordsSpan.End();
     engine::App::Current().State<PlayerSessionGuard>().end = std::move(end);
     return 0;
 }

@@ -73,6 +73,8 @@ void App::Step(double delta) {
         ~FrameGuard() { flag = false; }
     } guard{inFrame_};
     ++frame_;
+    if (frameTrace_ && frameTrace_->closed()) frameTrace_.reset();
+    const auto frameStart = StartupTrace::Clock::now();
     requestedAt_ = std::numeric_limits<double>::infinity();
     clock_.BeginFrame(delta);
     auto runPhase = [&](FramePhase p) {
@@ -91,8 +93,15 @@ void App::Step(double delta) {
     runPhase(FramePhase::Late);
     scenes_->ProcessPending(frame_);
     world_.RunDestroys(clock_.time());
+    const auto renderStart = StartupTrace::Clock::now();
     runPhase(FramePhase::Render);
     inFrame_ = false;
+    if (frameTrace_) {
+        const auto end = StartupTrace::Clock::now();
+        const std::string name = "frame " + std::to_string(frame_);
+        frameTrace_->Record(name, frameStart, end);
+        frameTrace_->Record(name + " render", renderStart, end);
+    }
 }
 
 int App::AddExceptionHandler(std::function<void(const UnhandledException&)> fn) {

@@ -16,6 +16,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
+#include "engine/core/StartupTrace.h"
 #include "engine/core/Tween.h"
 #include "engine/core/World.h"
 
@@ -75,6 +76,8 @@ class App {
     TweenManager& tweens() { return tweens_; }
     MainThreadQueue& mainThread() { return mainThread_; }
     ObjectRegistry& objects() { return registry_; }
+    /// Where the start-up's time went (StartupTrace.h); frames are traced until it is closed.
+    const std::shared_ptr<StartupTrace>& startupTrace() const { return startupTrace_; }
 
     /// Application-scoped state of type T (a registry, a singleton's holder, a cache): made on
     /// first use, destroyed with the application in reverse order of creation, after the scenes.
@@ -153,6 +156,8 @@ class App {
     TweenManager tweens_;
     MainThreadQueue mainThread_;
     std::unique_ptr<SceneManager> scenes_;
+    std::shared_ptr<StartupTrace> startupTrace_ = std::make_shared<StartupTrace>();
+    std::shared_ptr<StartupTrace> frameTrace_ = startupTrace_;  // dropped once closed
     std::unordered_map<std::type_index, void*> states_;
     std::vector<std::shared_ptr<void>> stateOrder_;
     struct System {

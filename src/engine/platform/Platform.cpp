@@ -20,6 +20,7 @@
 #include "engine/automation/Automation.h"
 #include "engine/automation/Transport.h"
 #include "engine/core/App.h"
+#include "engine/core/StartupTrace.h"
 #include "engine/input/EventSystem.h"
 #include "engine/platform/PlatformTypes.h"
 #include "engine/platform/Screen.h"
@@ -94,10 +95,12 @@ class Window {
     }
 
     bool Open(const PlatformOptions& o, std::string& error) {
+        TraceSpan video("window: video subsystem");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             error = std::string("no display: ") + SDL_GetError();
             return false;
         }
+        video.End();
         videoUp_ = true;
         // Touch is handled as touch; SDL's synthetic mouse events would double every tap.
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -107,6 +110,7 @@ class Window {
         // The software path copies frames into the window's framebuffer; SDL must not build
         // that framebuffer on OpenGL, or the GPU driver is loaded after all.
         if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        TraceSpan create("window: create");
         window_ = SDL_CreateWindow("eggidle", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    o.windowWidth, o.windowHeight, SDL_WINDOW_RESIZABLE);
         if (!window_) {
@@ -114,6 +118,8 @@ class Window {
             return false;
         }
         SDL_SetWindowMinimumSize(window_, 90, 160);
+        create.End();
+        TraceSpan renderer(software ? "window: software renderer" : "window: renderer");
         renderer_ = software ? render::Renderer::ForWindowSoftware(window_)
                              : render::Renderer::ForWindow(window_, /*vsync=*/true);
         if (!renderer_) {
@@ -426,6 +432,8 @@ int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
     config.virtualClock = o.headless;
     config.fixedDelta = o.fixedDt > 0 ? o.fixedDt : 1.0 / 60.0;
     App app(config);
+    app.startupTrace()->Record("until the application", StartupTrace::ProcessStart(),
+                               StartupTrace::Clock::now());
     Console& console = app.console();
 
     Screen& screen = Screen::Current();
@@ -442,14 +450,21 @@ int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
         return 3;
     }
     if (!o.assets.empty()) resources::Resources::Current().SetRoot(o.assets);
-    if (o.beforeWindow) o.beforeWindow();
-    audio::AudioSystem::Current().Open(/*silent=*/o.headless);
+    if (o.beforeWindow) {
+        TraceSpan span("before the window");
+        o.beforeWindow();
+    }
+    {
+        TraceSpan span("audio device");
+        audio::AudioSystem::Current().Open(/*silent=*/o.headless);
+    }
     RegisterPlatformTypes(resources::TypeRegistry::Current());
     resources::InstallSceneFileLoader();
     ui::InstallUi(app);
 
     std::unique_ptr<Window> window;
     if (!o.headless) {
+        TraceSpan span("window");
         window = std::make_unique<Window>();
         std::string error;
         if (!window->Open(o, error)) {
@@ -500,7 +515,10 @@ int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
     // frames itself and keeps the steady rate its commands expect.
     const bool sleepWhenIdle = window && !automation && o.sleepWhenIdle;
 
-    if (setup) setup(app);
+    if (setup) {
+        TraceSpan span("setup");
+        setup(app);
+    }
 
     // The port's token: kept in a file only the player can read, for tools that start the game
     // in the background, and printed for whoever started it. The file is written first: a tool
@@ -523,6 +541,7 @@ int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
             console.Error("No scene named '" + o.scene + "'");
             return 2;
         }
+        TraceSpan span("first scene " + o.scene);
         app.scenes().LoadScene(o.scene);
     }
 

@@ -1,4 +1,5 @@
 #include "engine/core/App.h"
+#include "engine/core/StartupTrace.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
 
@@ -6,13 +7,16 @@ namespace engine::resources {
 
 bool LoadSceneFile(const std::string& sceneName, const std::string& text) {
     Console& console = App::Current().console();
+    TraceSpan parseSpan("scene " + sceneName + ": parse");
     Json doc = Json::parse(text, nullptr, false);
+    parseSpan.End();
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
         console.Error("Scene file '" + sceneName + "' needs an \"objects\" list");
         return false;
     }
     // Each root node is checked and built as a template of its own, so a bad node costs only
     // itself and the rest of the scene still loads.
+    TraceSpan span("scene " + sceneName + ": make the objects");
     bool allOk = true;
     size_t index = 0;
     for (const Json& node : doc["objects"]) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "engine/core/App.h"
+#include "engine/core/StartupTrace.h"
 
 namespace engine::text {
 
@@ -130,7 +131,9 @@ std::string FontLibrary::FindCjkFontFile() {
 bool FontLibrary::EnsureOpenable() {
     if (searched_) return !file_.empty();
     searched_ = true;
+    TraceSpan span("font: find the file");
     std::string file = FindCjkFontFile();
+    span.End();
     if (file.empty()) {
         LogLine(LogType::Error,
                 "No font file found for Chinese text; text is laid out without ink");
@@ -182,7 +185,9 @@ FontLibrary::Face* FontLibrary::FaceFor(int pixelSize, bool bold) {
     if (EnsureOpenable() && !font_) {
         // One face for every size and weight: FreeType keeps a face's tables (and SDL_ttf its
         // cache) per open face, a few hundred kilobytes each for a CJK font.
+        TraceSpan span("font: open the face");
         font_ = TTF_OpenFontIndex(file_.c_str(), pixelSize, 0);
+        span.End();
         if (font_) {
             fontSize_ = pixelSize;
             TTF_SetFontHinting(font_, TTF_HINTING_LIGHT);
