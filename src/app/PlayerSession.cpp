@@ -41,20 +41,34 @@ int Refuse(const std::string& why) {
     return 2;
 }
 
+/// How BeginPlayerSession went (absent: it did not run in this application).
+struct SessionBegun {
+    std::optional<int> code;
+};
+
 }  // namespace
 
-int StartPlayerSession(const Options& options, std::shared_ptr<SessionEnd> end) {
+int BeginPlayerSession(const Options& options) {
+    SessionBegun& begun = engine::App::Current().State<SessionBegun>();
+    if (begun.code) return *begun.code;
+    begun.code = 2;
     engine::ServicesOptions services;
     services.dataDir = options.dataDir;
     services.settingsFile = options.settingsFile;
     if (!options.assetsDir.empty()) services.assetsDir = options.assetsDir;
-    engine::TraceSpan servicesSpan("services: settings");
+    engine::TraceSpan servicesSpan("services: settings, data directory");
     if (auto status = engine::Services::Start(services); !status.ok())
         return Refuse(status.error());
-    servicesSpan.End();
-    engine::TraceSpan saveSpan("services: the save");
     std::string error;
     if (engine::Services::LockDataDir(error) != engine::DataDirLock::Taken) return Refuse(error);
+    servicesSpan.End();
+    BeginEmbeddedServer();
+    return *(begun.code = 0);
+}
+
+int StartPlayerSession(const Options& options, std::shared_ptr<SessionEnd> end) {
+    if (int code = BeginPlayerSession(options); code != 0) return code;
+    engine::TraceSpan saveSpan("services: the save");
     const engine::PrefsStore& store = engine::Services::Prefs();
     if (store.state() == engine::PrefsStore::State::Refused)
         return Refuse(store.openError() + "; the save was left as it is, try again later");

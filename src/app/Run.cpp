@@ -37,6 +37,10 @@ void ApplyLogOptions(const Options& options) {
     if (!options.logLevel.empty()) GameManager::KeepLogLevel(true);
 }
 
+/// The longest the start runs its steps back to back: far more than a start takes, little
+/// enough for a start held on a dialog to settle to the frame rate soon.
+constexpr double kStartStepsSeconds = 3;
+
 int64_t UnixMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -81,6 +85,7 @@ void MarkFirstFrames(engine::App& app, const Options& options) {
             std::printf("MAIN_FRAME %lld\n", static_cast<long long>(UnixMs()));
             std::fflush(stdout);
         }
+        app.EndStepsBackToBack();
         trace->Close();
         ReportStartupTrace(*trace, options);
         app.RemoveSystem(*id);
@@ -114,7 +119,14 @@ int Run(const Options& options) {
     int sessionCode = 0;
     auto end = std::make_shared<SessionEnd>();
     const bool boot = p.scene == Const::Scene::Splash || p.scene == Const::Scene::Loading;
-    if (boot || p.scene == Const::Scene::Main) p.beforeWindow = PrefetchMainSceneArt;
+    int beginCode = 0;
+    p.beforeWindow = [&] {
+        // Work that needs no window starts first, on threads of its own, so that it is done
+        // or under way when the window is up: the start screens' pictures, files and glyphs,
+        // and the embedded server.
+        if (boot || p.scene == Const::Scene::Main) PrefetchMainSceneArt();
+        beginCode = BeginPlayerSession(options);
+    };
     std::shared_ptr<engine::StartupTrace> trace;
     int code = engine::platform::RunGame(p, [&](engine::App& app) {
         // Before anything reads the time (the embedded server takes its clock from this one).
@@ -124,7 +136,8 @@ int Run(const Options& options) {
         BaseFramework::RegisterTriggerTypes();
         BaseFramework::InstallPresentation(app);
         pluginsSpan.End();
-        if ((sessionCode = StartPlayerSession(options, end)) != 0) {
+        if ((sessionCode = beginCode) != 0 ||
+            (sessionCode = StartPlayerSession(options, end)) != 0) {
             app.Quit();
             return;
         }
@@ -146,6 +159,9 @@ int Run(const Options& options) {
             return;
         }
         registerSpan.End();
+        // The boot's steps each wait a frame (the scene switches, the table loader): on the
+        // way to the main scene they follow each other at once, not at 60 a second.
+        app.RunStepsBackToBack(kStartStepsSeconds);
         MarkFirstFrames(app, options);
         trace = app.startupTrace();
     });

@@ -155,6 +155,24 @@ double App::IdleFor() const {
     return std::max(next, 0.0);
 }
 
+bool App::StepDue() const {
+    if (scenes_->hasPending() || world_.hasStartsPending() || routines_.HasFrameStepDue())
+        return true;
+    return mainThread_.NextDue() <= clock_.realtimeSinceStartup();
+}
+
+void App::RunStepsBackToBack(double seconds) {
+    backToBackUntil_ = clock_.realtimeSinceStartup() + std::max(seconds, 0.0);
+}
+
+void App::EndStepsBackToBack() {
+    backToBackUntil_ = 0;
+}
+
+bool App::stepsBackToBack() const {
+    return clock_.realtimeSinceStartup() < backToBackUntil_;
+}
+
 void App::Advance(double seconds) {
     double step = config_.fixedDelta;
     double target = clock_.unscaledTime() + seconds - 1e-9;

@@ -289,6 +289,14 @@ class Window {
     /// Whether the last frame showed anything new (something may be moving).
     bool changed() const { return changed_; }
 
+    /// A renderer that waits for the display at each present holds every frame to its rate;
+    /// frames run back to back only without that wait.
+    void SetVSync(bool on) {
+        if (on == vsync_) return;
+        vsync_ = on;
+        renderer_->SetVSync(on);
+    }
+
     /// Sleeps while the application has nothing to do: until its next timed work, input, or
     /// work posted from another thread, and at most `maxSeconds`. Nothing happens when the
     /// next frame is due within a frame's time or the screen just changed (an animation driven
@@ -313,6 +321,7 @@ class Window {
     bool textInput_ = false;
     int windowW_ = 0, windowH_ = 0;
     SDL_FingerID finger_ = kNoFinger;
+    bool vsync_ = true;
     bool dirty_ = true;    // the window needs a whole frame whatever the lists say
     bool changed_ = true;  // the last frame drew something
     ui::DrawList shown_;   // what is on screen
@@ -325,13 +334,23 @@ class FrameCap {
     double period() const { return period_ > 0 ? period_ : 1.0 / 60; }
     /// After a pause of the loop: the next frame is not owed any catching up.
     void Restart() { next_ = 0; }
-    void Wait() {
+    /// Until the next frame is due. With `wakeOnEvent`, an event (input, or the wake event of
+    /// a post from another thread) ends the wait early: the frame that handles it starts now.
+    void Wait(bool wakeOnEvent = false) {
         if (period_ <= 0) return;
         const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
         auto now = [&] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
         double t = now();
         if (next_ == 0 || t - next_ > period_) next_ = t;  // first frame, or far behind: resync
         next_ += period_;
+        if (wakeOnEvent) {
+            // SDL waits in whole milliseconds; the rest is slept below.
+            const int ms = static_cast<int>((next_ - t) * 1000);
+            if (ms > 0 && SDL_WaitEventTimeout(nullptr, ms) == 1) {
+                next_ = now();
+                return;
+            }
+        }
         // Sleep, never spin: the thread's own sleep is good to a tenth of a millisecond, and a
         // spin through the last milliseconds of each frame cost half the game's CPU.
         while ((t = now()) < next_)
@@ -500,7 +519,13 @@ int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
         } catch (...) {
             if (!app.ReportUnhandledException()) throw;
         }
-        cap.Wait();
+        const bool backToBack = window && app.stepsBackToBack();
+        if (window) window->SetVSync(!backToBack);
+        if (backToBack && app.StepDue()) {
+            cap.Restart();
+            return;
+        }
+        cap.Wait(/*wakeOnEvent=*/backToBack);
     };
     if (!o.automation.empty()) {
         std::string error;
