@@ -63,7 +63,10 @@ def peer_first_frame():
     proc = subprocess.Popen(["love", peer_dir, peer_font], stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL, text=True)
     try:
+        # The engine says a few words of its own first (a missing sound device).
         line = proc.stdout.readline()
+        while line and not line.startswith("FIRST_FRAME "):
+            line = proc.stdout.readline()
     finally:
         proc.kill()
         proc.wait()
