@@ -16,6 +16,13 @@
 # memory is the peak resident set (VmHWM) at the end. Prints the median start-up, the median
 # CPU share and the largest peak memory of all runs.
 #
+# Side by side in the same runs, when LOVE 11 (Debian's love) is installed: the first presented
+# frame of a trivial scene in that engine (bench/peers/love-trivial: the same window, twelve
+# sprites and a line of Chinese text in the font fontconfig picks), spawned after each game run
+# and timed the same way, and the game's main scene against it (main_vs_peer, medians).
+# PEER=0 leaves it out. The machine's load average is printed first: figures from a busy
+# machine are not a quiet one's.
+#
 # Where the peak goes (release build, same window): the resident set is the heap, the window's
 # shared framebuffer (/SYSV..., 3.5 MB), and the code and data of the program and its libraries
 # (about 26 MB of the total, most of it the libraries' own; libcrypto alone keeps 3.4 MB once
@@ -28,21 +35,38 @@ BIN=${1:-build/release/bin/eggidle}
 RUNS=${2:-5}
 [[ -x $BIN ]] || { echo "no game binary at $BIN (make build first)" >&2; exit 2; }
 
-XVFB_PID=
-if [[ -z ${DISPLAY:-} ]]; then
-    for n in $(seq 90 99); do [[ -e /tmp/.X11-unix/X$n ]] || { DISPLAY_NUM=$n; break; }; done
-    Xvfb ":$DISPLAY_NUM" -screen 0 1280x1400x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    export DISPLAY=":$DISPLAY_NUM"
-    for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$DISPLAY_NUM ]] && break; sleep 0.1; done
-fi
-trap '[[ -n $XVFB_PID ]] && kill $XVFB_PID 2>/dev/null || true' EXIT
+source "$(dirname "$0")/display.sh"
 
-python3 - "$BIN" "$RUNS" <<'PY'
+PEER_DIR=$(cd "$(dirname "$0")" && pwd)/peers/love-trivial
+PEER_FONT=
+if [[ ${PEER:-1} != 0 ]] && command -v love >/dev/null; then
+    PEER_FONT=$(fc-match -f '%{file}' 'sans-serif:lang=zh-cn' 2>/dev/null || true)
+fi
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min) on $(nproc) cores" >&2
+
+python3 - "$BIN" "$RUNS" "$PEER_DIR" "$PEER_FONT" <<'PY'
 import json, os, signal, sqlite3, statistics, subprocess, sys, tempfile, time
 
-binary, runs = sys.argv[1], int(sys.argv[2])
+binary, runs, peer_dir, peer_font = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 guide_step = 6 if os.environ.get("FINISHED_GUIDE") == "1" else int(os.environ.get("GUIDE_STEP", "0"))
+
+def peer_first_frame():
+    """Milliseconds from just before spawning the trivial scene to its first presented frame.
+    The peer runs flat out once it is up, so it is killed at once."""
+    t0 = time.time()
+    proc = subprocess.Popen(["love", peer_dir, peer_font], stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True)
+    try:
+        # The engine says a few words of its own first (a missing sound device).
+        line = proc.stdout.readline()
+        while line and not line.startswith("FIRST_FRAME "):
+            line = proc.stdout.readline()
+    finally:
+        proc.kill()
+        proc.wait()
+    if not line.startswith("FIRST_FRAME "):
+        sys.exit(f"the trivial scene printed no FIRST_FRAME line (got {line!r})")
+    return int(line.split()[1]) - t0 * 1000
 
 def seed_guide_step(data, step):
     records = {"CounterInfo": {"userGuideStep": step}}
@@ -69,7 +93,7 @@ def peak_rss_mb(pid):
                 return int(line.split()[1]) / 1024
     return float("nan")
 
-starts, mains, cpus, peaks = [], [], [], []
+starts, mains, cpus, peaks, peers = [], [], [], [], []
 for run in range(runs):
     with tempfile.TemporaryDirectory() as data:
         if guide_step:
@@ -99,12 +123,17 @@ for run in range(runs):
             proc.wait(timeout=10)
         except subprocess.TimeoutExpired:
             proc.kill()
-        print(f"run {run + 1}: start-up {starts[-1]:.0f} ms, main {mains[-1]:.0f} ms, "
-              f"cpu {cpus[-1]:.1f} %, "
-              f"peak {peaks[-1]:.1f} MB", file=sys.stderr)
+    if peer_font:
+        peers.append(peer_first_frame())
+    print(f"run {run + 1}: start-up {starts[-1]:.0f} ms, main {mains[-1]:.0f} ms, "
+          f"cpu {cpus[-1]:.1f} %, peak {peaks[-1]:.1f} MB"
+          + (f", peer first frame {peers[-1]:.0f} ms" if peers else ""), file=sys.stderr)
 
 print(f"startup_ms {statistics.median(starts):.0f}")
 print(f"main_ms {statistics.median(mains):.0f}")
 print(f"cpu_percent {statistics.median(cpus):.1f}")
 print(f"peak_rss_mb {max(peaks):.1f}")
+if peers:
+    print(f"peer_first_frame_ms {statistics.median(peers):.0f}")
+    print(f"main_vs_peer {statistics.median(mains) / statistics.median(peers):.2f}")
 PY

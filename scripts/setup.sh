@@ -20,6 +20,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool python3
   # browser tests of the operator's console (puppeteer-core drives Debian's chromium)
   chromium nodejs
+  # the trivial scene the start is measured against (bench/measure_startup.sh), never a test
+  love
   # art and sound generators
   python3-pil sox libsox-fmt-all
   # the Debian package (make package) and the checks of what it installs

@@ -4,11 +4,13 @@
 #include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
 
 #include "cash/CashServerHelper.h"
 #include "engine/core/App.h"
+#include "engine/core/StartupTrace.h"
 #include "engine/services/Services.h"
 #include "engine/services/common/ServiceLog.h"
 #include "engine/services/prefs/PrefsStore.h"
@@ -29,10 +31,17 @@ struct ClockLink {
     std::atomic<std::int64_t> offsetMs{0};
 };
 
+using Started = engine::Result<std::unique_ptr<server::LocalServer>>;
+
 /// Lives with the application; stopping the server joins its threads before the records go.
 struct EmbeddedServerHolder {
     std::unique_ptr<server::LocalServer> server;
+    /// A start begun on a worker (BeginEmbeddedServer) and not yet taken.
+    std::future<Started> starting;
     ~EmbeddedServerHolder() {
+        if (starting.valid()) {
+            if (auto started = starting.get()) (*started)->Stop();
+        }
         if (server) server->Stop();
     }
 };
@@ -93,13 +102,23 @@ void KeepPort(int port) {
     if (ec) Log(engine::LogType::Warning, "cannot write " + file.string() + ": " + ec.message());
 }
 
-}  // namespace
+/// Starts the server on the last run's port, or on a free one when that is taken.
+Started StartServer(server::ServerOptions options) {
+    auto retry = options;
+    auto started = server::LocalServer::Start(std::move(options));
+    if (!started && retry.port != 0) {
+        Log(engine::LogType::Log, "port " + std::to_string(retry.port) +
+                                      " of the last run is taken (" + started.error() +
+                                      "); a free one is used");
+        retry.port = 0;
+        started = server::LocalServer::Start(std::move(retry));
+    }
+    return started;
+}
 
-void StartEmbeddedServer() {
-    engine::Settings& settings = engine::Settings::Current();
-    if (!settings.GetBool("localServer.embedded", false)) return;
+/// What the server is started with; links its clock to the game's (a system of every frame).
+server::ServerOptions ServerOptionsNow(engine::Settings& settings) {
     engine::App& app = engine::App::Current();
-
     auto link = std::make_shared<ClockLink>();
     auto publish = [link, &app] {
         link->offsetMs = app.clock().wallClockMs() - server::SystemClockMs();
@@ -128,15 +147,31 @@ void StartEmbeddedServer() {
         else
             Log(engine::LogType::Warning, "localServer.console ignored: not a port (0..65535)");
     }
-    auto retry = options;
-    auto started = server::LocalServer::Start(std::move(options));
-    if (!started && retry.port != 0) {
-        Log(engine::LogType::Log, "port " + std::to_string(retry.port) +
-                                      " of the last run is taken (" + started.error() +
-                                      "); a free one is used");
-        retry.port = 0;
-        started = server::LocalServer::Start(std::move(retry));
-    }
+    return options;
+}
+
+}  // namespace
+
+void BeginEmbeddedServer() {
+    engine::Settings& settings = engine::Settings::Current();
+    if (!settings.GetBool("localServer.embedded", false)) return;
+    auto& holder = engine::App::Current().State<EmbeddedServerHolder>();
+    if (holder.server || holder.starting.valid()) return;
+    holder.starting = std::async(std::launch::async, [options = ServerOptionsNow(settings),
+                                                      trace = engine::StartupTrace::Current()] {
+        engine::StartupTrace::NameThisThread("server start");
+        engine::TraceSpan span(trace, "embedded server: store, listener, threads");
+        return StartServer(options);
+    });
+}
+
+void StartEmbeddedServer() {
+    engine::Settings& settings = engine::Settings::Current();
+    if (!settings.GetBool("localServer.embedded", false)) return;
+    auto& holder = engine::App::Current().State<EmbeddedServerHolder>();
+    if (holder.server) return;
+    Started started =
+        holder.starting.valid() ? holder.starting.get() : StartServer(ServerOptionsNow(settings));
     if (!started) {
         Log(engine::LogType::Error, "the embedded server did not start: " + started.error());
         return;
@@ -157,7 +192,7 @@ void StartEmbeddedServer() {
     // progress upload would carry this account's token there before this run's configuration
     // replaces it. This run's configuration stores the new one.
     engine::Services::Prefs().DeleteKey(CashServerHelper::kUrlPrefsKey);
-    app.State<EmbeddedServerHolder>().server = std::move(*started);
+    holder.server = std::move(*started);
 }
 
 }  // namespace app

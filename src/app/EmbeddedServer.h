@@ -13,4 +13,10 @@ namespace app {
 /// Call after the settings are loaded and before anything reads the service addresses.
 void StartEmbeddedServer();
 
+/// The slow part of StartEmbeddedServer — the server's store, listener and request threads —
+/// started on a worker thread, so that it runs while the window opens; StartEmbeddedServer then
+/// waits for it and does the rest. The worker is handed copies of what it needs and touches
+/// nothing of the application's but the thread-safe console. Call after the settings are loaded.
+void BeginEmbeddedServer();
+
 }  // namespace app

@@ -88,6 +88,13 @@ const std::vector<Flag>& Flags() {
          "print FIRST_FRAME <unix ms> on stdout after the first presented frame and MAIN_FRAME "
          "<unix ms> after the main scene's first",
          [](Options& o, const std::string&) { return o.firstFrameMark = true; }},
+        {"--trace-startup", "FILE",
+         "write the start-up's steps (step, start and end in ms since the process started, "
+         "thread) to FILE once the main scene shows; --log-level D logs them too",
+         [](Options& o, const std::string& v) {
+             o.traceStartup = v;
+             return !v.empty();
+         }},
         {"--window", "WxH", "window size in pixels (default 450x800)",
          [](Options& o, const std::string& v) {
              size_t x = v.find('x');

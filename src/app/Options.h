@@ -20,6 +20,7 @@ struct Options {
     double fixedDt = 1.0 / 60.0;       // --fixed-dt S
     std::string scene;                 // --scene NAME
     bool firstFrameMark = false;       // --first-frame-mark
+    std::string traceStartup;          // --trace-startup FILE
     std::optional<int64_t> clockMs;    // --clock ISO-8601: the wall clock at start, Unix ms
 
     // Window and output

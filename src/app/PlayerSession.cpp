@@ -5,6 +5,7 @@
 #include "_Base/localization/Localization.h"
 #include "app/EmbeddedServer.h"
 #include "engine/core/App.h"
+#include "engine/core/StartupTrace.h"
 #include "engine/services/Services.h"
 #include "engine/services/prefs/PrefsStore.h"
 #include "engine/services/settings/Settings.h"
@@ -40,25 +41,48 @@ int Refuse(const std::string& why) {
     return 2;
 }
 
+/// How BeginPlayerSession went (absent: it did not run in this application).
+struct SessionBegun {
+    std::optional<int> code;
+};
+
 }  // namespace
 
-int StartPlayerSession(const Options& options, std::shared_ptr<SessionEnd> end) {
+int BeginPlayerSession(const Options& options) {
+    SessionBegun& begun = engine::App::Current().State<SessionBegun>();
+    if (begun.code) return *begun.code;
+    begun.code = 2;
     engine::ServicesOptions services;
     services.dataDir = options.dataDir;
     services.settingsFile = options.settingsFile;
     if (!options.assetsDir.empty()) services.assetsDir = options.assetsDir;
     services.settingsRequired = true;
+    engine::TraceSpan servicesSpan("services: settings, data directory");
     if (auto status = engine::Services::Start(services); !status.ok())
         return Refuse(status.error());
     std::string error;
     if (engine::Services::LockDataDir(error) != engine::DataDirLock::Taken) return Refuse(error);
+    servicesSpan.End();
+    BeginEmbeddedServer();
+    return *(begun.code = 0);
+}
+
+int StartPlayerSession(const Options& options, std::shared_ptr<SessionEnd> end) {
+    if (int code = BeginPlayerSession(options); code != 0) return code;
+    engine::TraceSpan saveSpan("services: the save");
     const engine::PrefsStore& store = engine::Services::Prefs();
     if (store.state() == engine::PrefsStore::State::Refused)
         return Refuse(store.openError() + "; the save was left as it is, try again later");
-    StartEmbeddedServer();
+    saveSpan.End();
+    {
+        engine::TraceSpan span("embedded server");
+        StartEmbeddedServer();
+    }
     ::ApplySessionSettings();
     StartLanguage(options);
+    engine::TraceSpan recordsSpan("player records");
     PlayerData::LoadAll();
+    recordsSpan.End();
     engine::App::Current().State<PlayerSessionGuard>().end = std::move(end);
     return 0;
 }

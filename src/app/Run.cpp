@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -36,28 +37,58 @@ void ApplyLogOptions(const Options& options) {
     if (!options.logLevel.empty()) GameManager::KeepLogLevel(true);
 }
 
+/// The longest the start runs its steps back to back: far more than a start takes, little
+/// enough for a start held on a dialog to settle to the frame rate soon.
+constexpr double kStartStepsSeconds = 3;
+
 int64_t UnixMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
-/// Prints "FIRST_FRAME <unix ms>" after the process's first presented frame and "MAIN_FRAME
-/// <unix ms>" after the main scene's first (render systems run in the order they were added:
-/// the window's present comes first).
-void MarkFirstFrames(engine::App& app) {
-    auto first = std::make_shared<bool>(false), main = std::make_shared<bool>(false);
-    app.AddSystem(engine::FramePhase::Render, [&app, first, main] {
+/// Writes the start-up's steps where --trace-startup asks and, at --log-level D, into the log.
+void ReportStartupTrace(const engine::StartupTrace& trace, const Options& options) {
+    for (const engine::StartupTrace::Step& step : trace.Steps()) {
+        char times[64];
+        std::snprintf(times, sizeof times, " %.2f %.2f ", step.startMs, step.endMs);
+        BaseFramework::Log::D("StartupTrace", step.name + times + step.thread);
+    }
+    if (options.traceStartup.empty()) return;
+    std::ofstream out(options.traceStartup, std::ios::trunc);
+    out << trace.Table();
+    if (!out.flush())
+        std::fprintf(stderr, "eggidle: cannot write the start-up trace %s\n",
+                     options.traceStartup.c_str());
+}
+
+/// Marks the first presented frame and the main scene's first in the start-up trace, then
+/// closes and reports it; with --first-frame-mark also prints "FIRST_FRAME <unix ms>" and
+/// "MAIN_FRAME <unix ms>" on standard output. Render systems run in the order they were added:
+/// the window's present comes first.
+void MarkFirstFrames(engine::App& app, const Options& options) {
+    auto first = std::make_shared<bool>(false);
+    auto id = std::make_shared<int>(0);
+    *id = app.AddSystem(engine::FramePhase::Render, [&app, &options, first, id] {
+        const std::shared_ptr<engine::StartupTrace>& trace = app.startupTrace();
         if (!*first) {
             *first = true;
-            std::printf("FIRST_FRAME %lld\n", static_cast<long long>(UnixMs()));
-            std::fflush(stdout);
+            trace->Mark("first frame shown");
+            if (options.firstFrameMark) {
+                std::printf("FIRST_FRAME %lld\n", static_cast<long long>(UnixMs()));
+                std::fflush(stdout);
+            }
         }
-        if (!*main && app.scenes().activeSceneName() == Const::Scene::Main) {
-            *main = true;
+        if (app.scenes().activeSceneName() != Const::Scene::Main) return;
+        trace->Mark("main scene shown");
+        if (options.firstFrameMark) {
             std::printf("MAIN_FRAME %lld\n", static_cast<long long>(UnixMs()));
             std::fflush(stdout);
         }
+        app.EndStepsBackToBack();
+        trace->Close();
+        ReportStartupTrace(*trace, options);
+        app.RemoveSystem(*id);
     });
 }
 
@@ -90,24 +121,38 @@ int Run(const Options& options) {
     int sessionCode = 0;
     auto end = std::make_shared<SessionEnd>();
     const bool boot = p.scene == Const::Scene::Splash || p.scene == Const::Scene::Loading;
-    if (boot || p.scene == Const::Scene::Main) p.beforeWindow = PrefetchMainSceneArt;
+    int beginCode = 0;
+    p.beforeWindow = [&] {
+        // Work that needs no window starts first, on threads of its own, so that it is done
+        // or under way when the window is up: the start screens' pictures, files and glyphs,
+        // and the embedded server.
+        if (boot || p.scene == Const::Scene::Main) PrefetchMainSceneArt();
+        beginCode = BeginPlayerSession(options);
+    };
+    std::shared_ptr<engine::StartupTrace> trace;
     int code = engine::platform::RunGame(p, [&](engine::App& app) {
         // Before anything reads the time (the embedded server takes its clock from this one).
         if (options.clockMs) app.clock().SetWallClockMs(*options.clockMs);
+        engine::TraceSpan pluginsSpan("plug-ins, triggers, presentation");
         sdk::RegisterNativePlugins();
         BaseFramework::RegisterTriggerTypes();
         BaseFramework::InstallPresentation(app);
-        if ((sessionCode = StartPlayerSession(options, end)) != 0) {
+        pluginsSpan.End();
+        if ((sessionCode = beginCode) != 0 ||
+            (sessionCode = StartPlayerSession(options, end)) != 0) {
             app.Quit();
             return;
         }
         // The stand-ins read their settings and the data directory the session fixed.
+        engine::TraceSpan standInsSpan("stand-ins, audio wiring");
         sdk::RegisterAdNetwork();
         sdk::RegisterReportPlugins();
         sdk::RegisterWeChat();
         WireAudioAndQuit();
+        standInsSpan.End();
         ApplyLogOptions(options);
         // The loading screen loads the tables; a start in a later scene loads them now.
+        engine::TraceSpan registerSpan("register the game");
         if (boot) {
             RegisterGame();
         } else if (!StartGame()) {
@@ -115,8 +160,19 @@ int Run(const Options& options) {
             app.Quit();
             return;
         }
-        if (options.firstFrameMark) MarkFirstFrames(app);
+        registerSpan.End();
+        // The boot's steps each wait a frame (the scene switches, the table loader): on the
+        // way to the main scene they follow each other at once, not at 60 a second.
+        app.RunStepsBackToBack(kStartStepsSeconds);
+        MarkFirstFrames(app, options);
+        trace = app.startupTrace();
     });
+    // A start that never reached the main scene (a network error, a quit on the loading screen)
+    // reports what it did.
+    if (trace && !trace->closed()) {
+        trace->Close();
+        ReportStartupTrace(*trace, options);
+    }
     if (sessionCode != 0) return sessionCode;
     if (end->saveError) {
         // The player must not take a lost save for a kept one.

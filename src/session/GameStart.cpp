@@ -10,11 +10,13 @@
 #include "cash/dialogs/CashDialogTypes.h"
 #include "cash/dialogs/UserAccountDialog.h"
 #include "core/ConfigManager.h"
+#include "core/Const.h"
 #include "core/board/BoardTypes.h"
 #include "core/shop/ShopHooks.h"
 #include "core/shop/ShopTypes.h"
 #include "engine/core/App.h"
 #include "engine/resources/Resources.h"
+#include "engine/ui/ScenePrefetch.h"
 #include "rewards/OutlineRewardDialog.h"
 #include "rewards/RewardTypes.h"
 #include "rewards/panels/CurrencyPanelHooks.h"
@@ -92,6 +94,9 @@ bool StartGame() {
 }
 
 void PrefetchMainSceneArt() {
+    // The scenes' files and the glyphs of their texts, in the order they are shown: the splash
+    // screen's first frame waits for its share only.
+    engine::ui::PrefetchScenes({Const::Scene::Splash, Const::Scene::Loading, Const::Scene::Main});
     auto& res = engine::resources::Resources::Current();
     for (const char* atlas : {"SpriteAtlas/Loading", "SpriteAtlas/UI", "SpriteAtlas/MergeItem",
                               "SpriteAtlas/Background"})

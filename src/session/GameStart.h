@@ -10,6 +10,7 @@ void RegisterGame();
 /// broken tables.
 bool StartGame();
 
-/// Starts decoding the start-up and main screen's atlases on worker threads; call as early as
-/// the resource root is known, so the decoding overlaps the rest of start-up.
+/// Starts decoding the start-up and main screen's atlases, reading their scene files and making
+/// their texts' glyphs on worker threads; call as early as the resource root is known, so the
+/// work overlaps the rest of start-up.
 void PrefetchMainSceneArt();

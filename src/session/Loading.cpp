@@ -10,6 +10,7 @@
 #include "core/ConfigManager.h"
 #include "core/Const.h"
 #include "engine/core/App.h"
+#include "engine/core/StartupTrace.h"
 #include "engine/services/crypto/Crypto.h"
 #include "engine/services/device/Device.h"
 #include "engine/services/time/DateTime.h"
@@ -36,6 +37,7 @@ void Splash::Start() {
 // ---- Loading --------------------------------------------------------------------------------
 
 void Loading::Start() {
+    engine::TraceSpan span("loading scene starts");
     // The game manager lives from here on, across every scene.
     GameManager::instance();
     CounterInfo& counter = PlayerData::counterInfo();
@@ -60,7 +62,9 @@ void Loading::Start() {
 
 void Loading::TryGetS3() {
     Handle<Loading> self(this);
-    CashServerHelper::TryGetS3([self](bool ok) {
+    auto span = std::make_shared<engine::TraceSpan>("remote configuration");
+    CashServerHelper::TryGetS3([self, span](bool ok) {
+        span->End();
         Loading* loading = self.Get();
         if (!loading) return;
         if (ok) {
@@ -77,9 +81,11 @@ void Loading::TryGetS3() {
 
 void Loading::Login() {
     Handle<Loading> self(this);
+    auto span = std::make_shared<engine::TraceSpan>("login");
     // Named, so a retry after a lost answer is the same login to the server.
     CashServerHelper::Login(
-        [self](const ResponseData<LoginResult>& resp) {
+        [self, span](const ResponseData<LoginResult>& resp) {
+            span->End();
             if (Loading* loading = self.Get()) loading->OnLoginFinish(resp);
         },
         "login");
@@ -103,6 +109,7 @@ void Loading::OnLoginFinish(const ResponseData<LoginResult>& resp) {
 }
 
 void Loading::OnLoginSuccess(const ResponseData<LoginResult>& resp) {
+    engine::TraceSpan span("login answer handled");
     const LoginResult& login = resp.data;
     const VersionUpdate& update = login.version_update;
     if (update.type == VersionUpdate::TYPE_REQUIRED && !update.url.empty()) {
@@ -133,7 +140,9 @@ void Loading::OnLoginSuccess(const ResponseData<LoginResult>& resp) {
 
 engine::Routine Loading::LoadResource() {
     SetBarFillAmount(0.3f);
+    engine::TraceSpan span("tables");
     co_await ConfigManager::LoadConfig();
+    span.End();
     if (std::string why = ConfigManager::UnplayableReason();
         !ConfigManager::isLoaded() || !why.empty()) {
         // The game does not start on broken tables; the player is told why, whatever the log

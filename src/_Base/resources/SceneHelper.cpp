@@ -58,6 +58,7 @@ bool SceneHelper::Begin(const std::string& name, double& startTime) {
     _pending = true;
     lastSceneName = app.scenes().activeSceneName();
     startTime = app.clock().realtimeSinceStartup();
+    _switchAsked = engine::StartupTrace::Clock::now();
     Log::I(this, "switch to {0} start time:{1}", name, startTime);
     return true;
 }
@@ -94,6 +95,8 @@ engine::Routine SceneHelper::LoadRoutine(std::string name, double start, float m
     Log::I(&now, "switch to {0} end time:{1}", name,
            engine::App::Current().clock().realtimeSinceStartup());
     now._isLoading = false;
+    engine::App::Current().startupTrace()->Record("switch to " + name, now._switchAsked,
+                                                  engine::StartupTrace::Clock::now());
     Call(now.afterSceneChange, now.lastSceneName, name);
 }
 

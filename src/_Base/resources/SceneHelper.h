@@ -10,6 +10,7 @@
 
 #include "_Base/pools/Singleton.h"
 #include "engine/core/Routine.h"
+#include "engine/core/StartupTrace.h"
 
 namespace BaseFramework {
 
@@ -61,6 +62,8 @@ class SceneHelper : public Singleton<SceneHelper> {
     /// Set from the call until the load routine takes over, so that a second call in the same
     /// frame is refused as well.
     bool _pending = false;
+    /// When the switch under way was asked for (the start-up trace's step).
+    engine::StartupTrace::Clock::time_point _switchAsked{};
 };
 
 }  // namespace BaseFramework

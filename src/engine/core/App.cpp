@@ -73,6 +73,8 @@ void App::Step(double delta) {
         ~FrameGuard() { flag = false; }
     } guard{inFrame_};
     ++frame_;
+    if (frameTrace_ && frameTrace_->closed()) frameTrace_.reset();
+    const auto frameStart = StartupTrace::Clock::now();
     requestedAt_ = std::numeric_limits<double>::infinity();
     clock_.BeginFrame(delta);
     auto runPhase = [&](FramePhase p) {
@@ -91,8 +93,15 @@ void App::Step(double delta) {
     runPhase(FramePhase::Late);
     scenes_->ProcessPending(frame_);
     world_.RunDestroys(clock_.time());
+    const auto renderStart = StartupTrace::Clock::now();
     runPhase(FramePhase::Render);
     inFrame_ = false;
+    if (frameTrace_) {
+        const auto end = StartupTrace::Clock::now();
+        const std::string name = "frame " + std::to_string(frame_);
+        frameTrace_->Record(name, frameStart, end);
+        frameTrace_->Record(name + " render", renderStart, end);
+    }
 }
 
 int App::AddExceptionHandler(std::function<void(const UnhandledException&)> fn) {
@@ -144,6 +153,24 @@ double App::IdleFor() const {
     next = std::min(next, world_.SecondsToNextWake(clock_.time(), scale));
     next = std::min(next, mainThread_.NextDue() - real);
     return std::max(next, 0.0);
+}
+
+bool App::StepDue() const {
+    if (scenes_->hasPending() || world_.hasStartsPending() || routines_.HasFrameStepDue())
+        return true;
+    return mainThread_.NextDue() <= clock_.realtimeSinceStartup();
+}
+
+void App::RunStepsBackToBack(double seconds) {
+    backToBackUntil_ = clock_.realtimeSinceStartup() + std::max(seconds, 0.0);
+}
+
+void App::EndStepsBackToBack() {
+    backToBackUntil_ = 0;
+}
+
+bool App::stepsBackToBack() const {
+    return clock_.realtimeSinceStartup() < backToBackUntil_;
 }
 
 void App::Advance(double seconds) {

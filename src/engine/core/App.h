@@ -16,6 +16,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
+#include "engine/core/StartupTrace.h"
 #include "engine/core/Tween.h"
 #include "engine/core/World.h"
 
@@ -75,6 +76,8 @@ class App {
     TweenManager& tweens() { return tweens_; }
     MainThreadQueue& mainThread() { return mainThread_; }
     ObjectRegistry& objects() { return registry_; }
+    /// Where the start-up's time went (StartupTrace.h); frames are traced until it is closed.
+    const std::shared_ptr<StartupTrace>& startupTrace() const { return startupTrace_; }
 
     /// Application-scoped state of type T (a registry, a singleton's holder, a cache): made on
     /// first use, destroyed with the application in reverse order of creation, after the scenes.
@@ -121,6 +124,21 @@ class App {
     /// longer than the usual cap, so game time keeps pace with real time across the sleep.
     void Slept(double seconds) { slept_ += seconds > 0 ? seconds : 0; }
 
+    /// Whether the next frame has work that waits for nothing but a frame: a routine waiting
+    /// for the next frame or for an operation that has finished, a scene switch under way, work
+    /// posted for the main thread that is due, a component to start. Tweens and condition or
+    /// timed waits do not count: they want frames at the frame rate, not sooner.
+    bool StepDue() const;
+    /// For the next `seconds` of real time (or until EndStepsBackToBack), a window's frame loop
+    /// runs a frame whose StepDue() holds right after the last one instead of at the frame rate,
+    /// and wakes for work posted from other threads instead of sleeping out the frame: a start
+    /// whose steps each wait a frame then takes the time of its work, not of its frames. The
+    /// frames and their order stay as they are. The time limit keeps a start that stalls (a
+    /// dialog over a loading screen) from running frames flat out.
+    void RunStepsBackToBack(double seconds);
+    void EndStepsBackToBack();
+    bool stepsBackToBack() const;
+
     uint64_t frameCount() const { return frame_; }
     bool inFrame() const { return inFrame_; }
 
@@ -157,6 +175,8 @@ class App {
     TweenManager tweens_;
     MainThreadQueue mainThread_;
     std::unique_ptr<SceneManager> scenes_;
+    std::shared_ptr<StartupTrace> startupTrace_ = std::make_shared<StartupTrace>();
+    std::shared_ptr<StartupTrace> frameTrace_ = startupTrace_;  // dropped once closed
     std::unordered_map<std::type_index, void*> states_;
     std::vector<std::shared_ptr<void>> stateOrder_;
     struct System {
@@ -171,6 +191,7 @@ class App {
     bool inFrame_ = false;
     double requestedAt_;  // real time by which a frame was asked for (infinity: none)
     double slept_ = 0;
+    double backToBackUntil_ = 0;  // real time
     bool paused_ = false;
     bool quitRequested_ = false;
     int exitCode_ = 0;

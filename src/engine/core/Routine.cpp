@@ -256,6 +256,16 @@ double RoutineScheduler::SecondsToNextWake(double time, double realTime, double 
     return next;
 }
 
+bool RoutineScheduler::HasFrameStepDue() const {
+    for (const auto& rec : records_) {
+        const detail::RoutineRecord& r = *rec;
+        if (r.finished) continue;
+        if (r.wait == detail::WaitKind::Frame) return true;
+        if (r.wait == detail::WaitKind::Async && (!r.op || r.op->isDone())) return true;
+    }
+    return false;
+}
+
 void RoutineScheduler::Compact() {
     std::erase_if(records_, [](const auto& r) { return r->finished && !r->running; });
     dirty_ = false;

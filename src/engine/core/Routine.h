@@ -212,6 +212,9 @@ class RoutineScheduler {
     /// condition (checked every frame), the time left for timed waits (game time divided by the
     /// time scale), infinity when every routine waits for an operation that is not done.
     double SecondsToNextWake(double time, double realTime, double timeScale) const;
+    /// Whether a routine waits for nothing but the next frame: a frame wait, or an operation
+    /// that has finished. Condition and timed waits do not count.
+    bool HasFrameStepDue() const;
 
     // Frame facts for the wait awaiters.
     uint64_t frame() const { return frame_; }

@@ -120,6 +120,7 @@ void SceneManager::SwitchTo(const std::string& name) {
     }
     // Unload the old scenes first (their objects' hooks run), then build the new one as the
     // active scene so that objects made by its builder land in it.
+    TraceSpan span("scene " + name + ": unload the last, build");
     auto old = std::move(scenes_);
     scenes_.clear();
     scenes_.push_back(std::make_unique<Scene>(name));

@@ -28,6 +28,7 @@ class World {
     /// to the earliest delayed destroy, otherwise infinity. Updates are not counted: a component
     /// whose Update does timed work asks for its frame (App::RequestFrameIn).
     double SecondsToNextWake(double scaledTime, double timeScale) const;
+    bool hasStartsPending() const { return !startQueue_.empty(); }
 
     // Component lifecycle plumbing.
     void AddLive(Component* c);

@@ -20,6 +20,7 @@
 #include "engine/automation/Automation.h"
 #include "engine/automation/Transport.h"
 #include "engine/core/App.h"
+#include "engine/core/StartupTrace.h"
 #include "engine/input/EventSystem.h"
 #include "engine/platform/PlatformTypes.h"
 #include "engine/platform/Screen.h"
@@ -94,10 +95,12 @@ class Window {
     }
 
     bool Open(const PlatformOptions& o, std::string& error) {
+        TraceSpan video("window: video subsystem");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             error = std::string("no display: ") + SDL_GetError();
             return false;
         }
+        video.End();
         videoUp_ = true;
         // Touch is handled as touch; SDL's synthetic mouse events would double every tap.
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -107,6 +110,7 @@ class Window {
         // The software path copies frames into the window's framebuffer; SDL must not build
         // that framebuffer on OpenGL, or the GPU driver is loaded after all.
         if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        TraceSpan create("window: create");
         window_ =
             SDL_CreateWindow(o.windowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              o.windowWidth, o.windowHeight, SDL_WINDOW_RESIZABLE);
@@ -115,6 +119,8 @@ class Window {
             return false;
         }
         SDL_SetWindowMinimumSize(window_, 90, 160);
+        create.End();
+        TraceSpan renderer(software ? "window: software renderer" : "window: renderer");
         renderer_ = software ? render::Renderer::ForWindowSoftware(window_)
                              : render::Renderer::ForWindow(window_, /*vsync=*/true);
         if (!renderer_) {
@@ -284,6 +290,14 @@ class Window {
     /// Whether the last frame showed anything new (something may be moving).
     bool changed() const { return changed_; }
 
+    /// A renderer that waits for the display at each present holds every frame to its rate;
+    /// frames run back to back only without that wait.
+    void SetVSync(bool on) {
+        if (on == vsync_) return;
+        vsync_ = on;
+        renderer_->SetVSync(on);
+    }
+
     /// Sleeps while the application has nothing to do: until its next timed work, input, or
     /// work posted from another thread, and at most `maxSeconds`. Nothing happens when the
     /// next frame is due within a frame's time or the screen just changed (an animation driven
@@ -308,6 +322,7 @@ class Window {
     bool textInput_ = false;
     int windowW_ = 0, windowH_ = 0;
     SDL_FingerID finger_ = kNoFinger;
+    bool vsync_ = true;
     bool dirty_ = true;    // the window needs a whole frame whatever the lists say
     bool changed_ = true;  // the last frame drew something
     ui::DrawList shown_;   // what is on screen
@@ -320,13 +335,23 @@ class FrameCap {
     double period() const { return period_ > 0 ? period_ : 1.0 / 60; }
     /// After a pause of the loop: the next frame is not owed any catching up.
     void Restart() { next_ = 0; }
-    void Wait() {
+    /// Until the next frame is due. With `wakeOnEvent`, an event (input, or the wake event of
+    /// a post from another thread) ends the wait early: the frame that handles it starts now.
+    void Wait(bool wakeOnEvent = false) {
         if (period_ <= 0) return;
         const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
         auto now = [&] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
         double t = now();
         if (next_ == 0 || t - next_ > period_) next_ = t;  // first frame, or far behind: resync
         next_ += period_;
+        if (wakeOnEvent) {
+            // SDL waits in whole milliseconds; the rest is slept below.
+            const int ms = static_cast<int>((next_ - t) * 1000);
+            if (ms > 0 && SDL_WaitEventTimeout(nullptr, ms) == 1) {
+                next_ = now();
+                return;
+            }
+        }
         // Sleep, never spin: the thread's own sleep is good to a tenth of a millisecond, and a
         // spin through the last milliseconds of each frame cost half the game's CPU.
         while ((t = now()) < next_)
@@ -427,6 +452,8 @@ int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
     config.virtualClock = o.headless;
     config.fixedDelta = o.fixedDt > 0 ? o.fixedDt : 1.0 / 60.0;
     App app(config);
+    app.startupTrace()->Record("until the application", StartupTrace::ProcessStart(),
+                               StartupTrace::Clock::now());
     Console& console = app.console();
 
     Screen& screen = Screen::Current();
@@ -443,14 +470,21 @@ int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
         return 3;
     }
     if (!o.assets.empty()) resources::Resources::Current().SetRoot(o.assets);
-    if (o.beforeWindow) o.beforeWindow();
-    audio::AudioSystem::Current().Open(/*silent=*/o.headless);
+    if (o.beforeWindow) {
+        TraceSpan span("before the window");
+        o.beforeWindow();
+    }
+    {
+        TraceSpan span("audio device");
+        audio::AudioSystem::Current().Open(/*silent=*/o.headless);
+    }
     RegisterPlatformTypes(resources::TypeRegistry::Current());
     resources::InstallSceneFileLoader();
     ui::InstallUi(app);
 
     std::unique_ptr<Window> window;
     if (!o.headless) {
+        TraceSpan span("window");
         window = std::make_unique<Window>();
         std::string error;
         if (!window->Open(o, error)) {
@@ -486,7 +520,13 @@ int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
         } catch (...) {
             if (!app.ReportUnhandledException()) throw;
         }
-        cap.Wait();
+        const bool backToBack = window && app.stepsBackToBack();
+        if (window) window->SetVSync(!backToBack);
+        if (backToBack && app.StepDue()) {
+            cap.Restart();
+            return;
+        }
+        cap.Wait(/*wakeOnEvent=*/backToBack);
     };
     if (!o.automation.empty()) {
         std::string error;
@@ -501,7 +541,10 @@ int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
     // frames itself and keeps the steady rate its commands expect.
     const bool sleepWhenIdle = window && !automation && o.sleepWhenIdle;
 
-    if (setup) setup(app);
+    if (setup) {
+        TraceSpan span("setup");
+        setup(app);
+    }
 
     // The port's token: kept in a file only the player can read, for tools that start the game
     // in the background, and printed for whoever started it. The file is written first: a tool
@@ -524,6 +567,7 @@ int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
             console.Error("No scene named '" + o.scene + "'");
             return 2;
         }
+        TraceSpan span("first scene " + o.scene);
         app.scenes().LoadScene(o.scene);
     }
 

@@ -55,6 +55,10 @@ std::unique_ptr<Renderer> Renderer::ForWindow(SDL_Window* window, bool vsync) {
     return std::unique_ptr<Renderer>(new Renderer(r, nullptr, window));
 }
 
+void Renderer::SetVSync(bool on) {
+    if (renderer_ && !surface_) SDL_RenderSetVSync(renderer_, on ? 1 : 0);
+}
+
 std::unique_ptr<Renderer> Renderer::Offscreen(int width, int height) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, std::max(width, 1), std::max(height, 1), 32,
                                                     SDL_PIXELFORMAT_RGBA32);

@@ -59,6 +59,9 @@ class Renderer {
               const std::vector<Rect>& areas);
     /// Shows the frame (windows only; off-screen targets are complete after Draw).
     void Present();
+    /// Whether Present waits for the display's refresh (GPU targets made with it; the software
+    /// targets never wait).
+    void SetVSync(bool on);
 
     /// The target's pixels as an RGBA texture (for screenshots and tests).
     std::shared_ptr<Texture> ReadPixels();

@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/App.h"
+#include "engine/core/StartupTrace.h"
 #include "engine/render/ImageDecoder.h"
 
 namespace engine {
@@ -57,12 +58,20 @@ struct Prefetched {
     }
 };
 
-/// Starts `work` for `path` on a worker thread, unless work for it is already pending.
+/// Starts `work` for `path` on a worker thread, unless work for it is already pending. The
+/// worker touches nothing of the application's but the trace it is handed.
 template <typename T, typename Work>
-void StartPrefetch(const std::string& path, Work work) {
-    auto& pending = App::Current().State<Prefetched<T>>().pending;
+void StartPrefetch(const std::string& path, std::string step, Work work) {
+    App& app = App::Current();
+    auto& pending = app.State<Prefetched<T>>().pending;
     if (pending.count(path)) return;
-    pending.emplace(path, std::async(std::launch::async, std::move(work)));
+    pending.emplace(
+        path, std::async(std::launch::async, [trace = app.startupTrace(), step = std::move(step),
+                                              work = std::move(work)]() mutable {
+            StartupTrace::NameThisThread("prefetch");
+            TraceSpan span(std::move(trace), std::move(step));
+            return work();
+        }));
 }
 
 /// The result of the work started for `path`, waited for; nothing when none was started.
@@ -83,10 +92,12 @@ std::optional<T> TakePrefetched(const std::string& path) {
 void Texture::Prefetch(const std::string& path) {
     // Decoding happens on the worker; nothing is logged there (a failure is decoded again by
     // LoadFile, which reports it).
-    StartPrefetch<std::shared_ptr<Texture>>(path, [path]() -> std::shared_ptr<Texture> {
-        std::string ignored;
-        return render::DecodeImageFile(path, std::filesystem::path(path).stem().string(), ignored);
-    });
+    StartPrefetch<std::shared_ptr<Texture>>(
+        path, "decode " + path, [path]() -> std::shared_ptr<Texture> {
+            std::string ignored;
+            return render::DecodeImageFile(path, std::filesystem::path(path).stem().string(),
+                                           ignored);
+        });
 }
 
 std::shared_ptr<Texture> Texture::LoadFile(const std::string& path, std::string name) {
@@ -482,13 +493,15 @@ struct AtlasReader {
 
 void SpriteAtlas::Prefetch(const std::string& name, const std::string& json,
                            const std::string& picture, const std::string& where) {
-    StartPrefetch<AtlasReader::Result>(
-        picture, [=] { return AtlasReader::Read(name, json, picture, where); });
+    StartPrefetch<AtlasReader::Result>(picture, "read atlas " + where, [=] {
+        return AtlasReader::Read(name, json, picture, where);
+    });
 }
 
 std::shared_ptr<SpriteAtlas> SpriteAtlas::Load(const std::string& name, const std::string& json,
                                                const std::string& picture,
                                                const std::string& where) {
+    TraceSpan span("atlas " + where);
     std::optional<AtlasReader::Result> result = TakePrefetched<AtlasReader::Result>(picture);
     if (!result) result = AtlasReader::Read(name, json, picture, where);
     LogAll(result->problems);

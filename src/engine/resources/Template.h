@@ -14,6 +14,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
 #include "engine/render/Texture.h"
+#include "engine/text/Font.h"
 
 namespace engine::audio {
 class AudioClip;
@@ -273,6 +274,19 @@ class Template {
 /// Fills a scene from a scene file `{"objects": [node, ...]}` (nodes as in templates; a node
 /// `{"template": "Path"}` instantiates that template). Returns false when the file is invalid.
 bool LoadSceneFile(const std::string& sceneName, const std::string& text);
+/// The same with the file already parsed.
+bool LoadSceneJson(const std::string& sceneName, const Json& doc);
+
+/// What a scene file asks of the font: the glyphs its texts will show.
+using SceneGlyphs = std::function<std::vector<text::GlyphRequest>(const Json& sceneDoc)>;
+
+/// Starts reading and parsing the files of these scenes on a worker thread, in order, and
+/// making the glyphs `glyphs` names for each (with a font library of the worker's own), so that
+/// a scene built later finds its file parsed and its text ready: the scene-file loader waits
+/// for the scene's share, takes its glyphs into the application's font library and builds from
+/// it. A scene already asked for, or without a file, is left out. Main thread; the worker
+/// touches nothing of the application's but the start-up trace it is handed.
+void PrefetchScenes(const std::vector<std::string>& names, SceneGlyphs glyphs = {});
 
 /// Installs the scene-file loader for "scenes/<Name>.json" under the resource root.
 void InstallSceneFileLoader();

@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <utility>
 
 #include "engine/core/App.h"
+#include "engine/core/StartupTrace.h"
 
 namespace engine::text {
 
@@ -22,6 +25,23 @@ constexpr int kPageHeight = 128;
 // The largest glyph kept (256-pixel text with its bold outline fits).
 constexpr int kMaxGlyphSide = 1024;
 constexpr int kPadding = 1;
+
+/// SDL_ttf's start and stop, and every face's opening and closing, touch the one font-engine
+/// library all faces share: one at a time, whichever thread.
+std::mutex& FaceLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+TTF_Font* OpenFace(const std::string& file, int pixelSize) {
+    std::lock_guard lock(FaceLock());
+    return TTF_OpenFontIndex(file.c_str(), pixelSize, 0);
+}
+
+void CloseFace(TTF_Font* font) {
+    std::lock_guard lock(FaceLock());
+    TTF_CloseFont(font);
+}
 
 void LogLine(LogType type, const std::string& line) {
     if (App* app = App::TryCurrent()) {
@@ -53,6 +73,7 @@ struct FontLibrary::Face {
 };
 
 FontLibrary::FontLibrary() {
+    std::lock_guard lock(FaceLock());
     if (TTF_Init() != 0)
         LogLine(LogType::Error, std::string("SDL_ttf failed to start: ") + TTF_GetError());
 }
@@ -60,11 +81,12 @@ FontLibrary::FontLibrary() {
 FontLibrary::~FontLibrary() {
     faces_.clear();
     CloseFont();
+    std::lock_guard lock(FaceLock());
     TTF_Quit();
 }
 
 void FontLibrary::CloseFont() {
-    if (font_) TTF_CloseFont(font_);
+    if (font_) CloseFace(font_);
     font_ = nullptr;
     fontSize_ = 0;
     fontBold_ = false;
@@ -130,29 +152,31 @@ std::string FontLibrary::FindCjkFontFile() {
 bool FontLibrary::EnsureOpenable() {
     if (searched_) return !file_.empty();
     searched_ = true;
+    TraceSpan span("font: find the file");
     std::string file = FindCjkFontFile();
+    span.End();
     if (file.empty()) {
         LogLine(LogType::Error,
                 "No font file found for Chinese text; text is laid out without ink");
         return false;
     }
-    TTF_Font* probe = TTF_OpenFontIndex(file.c_str(), 16, 0);
+    TTF_Font* probe = OpenFace(file, 16);
     if (!probe) {
         LogLine(LogType::Error, "Font '" + file + "' couldn't be opened: " + TTF_GetError());
         return false;
     }
-    TTF_CloseFont(probe);
+    CloseFace(probe);
     file_ = file;
     return true;
 }
 
 bool FontLibrary::SetFontFile(const std::string& path) {
-    TTF_Font* probe = TTF_OpenFontIndex(path.c_str(), 16, 0);
+    TTF_Font* probe = OpenFace(path, 16);
     if (!probe) {
         LogLine(LogType::Error, "Font '" + path + "' couldn't be opened: " + TTF_GetError());
         return false;
     }
-    TTF_CloseFont(probe);
+    CloseFace(probe);
     faces_.clear();
     CloseFont();
     ClearGlyphCache();
@@ -182,7 +206,9 @@ FontLibrary::Face* FontLibrary::FaceFor(int pixelSize, bool bold) {
     if (EnsureOpenable() && !font_) {
         // One face for every size and weight: FreeType keeps a face's tables (and SDL_ttf its
         // cache) per open face, a few hundred kilobytes each for a CJK font.
-        font_ = TTF_OpenFontIndex(file_.c_str(), pixelSize, 0);
+        TraceSpan span("font: open the face");
+        font_ = OpenFace(file_, pixelSize);
+        span.End();
         if (font_) {
             fontSize_ = pixelSize;
             TTF_SetFontHinting(font_, TTF_HINTING_LIGHT);
@@ -213,6 +239,37 @@ float FontLibrary::Kerning(char32_t left, char32_t right, int pixelSize, bool bo
     Face* face = FaceFor(pixelSize, bold);
     if (!face->font) return 0;
     return static_cast<float>(TTF_GetFontKerningSizeGlyphs32(face->font, left, right));
+}
+
+void FontLibrary::Rasterise(const std::vector<GlyphRequest>& requests) {
+    for (const GlyphRequest& r : requests)
+        for (char32_t c : r.text) GetGlyph(c, r.pixelSize, r.bold);
+}
+
+void FontLibrary::Merge(FontLibrary&& other) {
+    if (!other.searched_) return;  // it made nothing
+    if (!searched_) {
+        searched_ = true;
+        file_ = other.file_;
+    }
+    if (other.file_ != file_ || file_.empty()) return;  // another font: its glyphs would not fit
+    if (!font_ && other.font_) {
+        font_ = std::exchange(other.font_, nullptr);
+        fontSize_ = other.fontSize_;
+        fontBold_ = other.fontBold_;
+    }
+    for (auto& [key, face] : other.faces_) {
+        if (faces_.count(key)) continue;
+        // Its metrics hold for this library's face of the same file; the face pointer is ours.
+        face->font = face->font ? font_ : nullptr;
+        faces_.emplace(key, std::move(face));
+    }
+    for (auto& [key, glyph] : other.glyphs_) glyphs_.emplace(key, std::move(glyph));
+    // Its pages hold the glyphs taken; this library's own shared page stays the one it fills.
+    for (auto& page : other.pages_) pages_.push_back(std::move(page));
+    other.faces_.clear();
+    other.glyphs_.clear();
+    other.pages_.clear();
 }
 
 void FontLibrary::ClearGlyphCache() {

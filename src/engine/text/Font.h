@@ -35,10 +35,21 @@ struct Glyph {
     bool missing = false;  // the font has no such glyph (drawn as the font's fallback box)
 };
 
+/// Glyphs wanted before their text is shown: every character of `text` at that size and weight.
+struct GlyphRequest {
+    std::u32string text;
+    int pixelSize = 28;
+    bool bold = false;
+};
+
 /// The application's fonts: one CJK-capable face found through fontconfig (with a list of
 /// well-known fallback paths), opened once and set to each pixel size and weight as it is used,
-/// with glyphs rasterised once into shared atlas pages. Main thread only. Reach it through
-/// FontLibrary::Current().
+/// with glyphs rasterised once into shared atlas pages. Reach it through FontLibrary::Current().
+///
+/// Thread contract: the application's library is main thread only. A worker may make a library
+/// of its own, use it alone (Rasterise) and hand it over, finished, to the main thread, which
+/// takes its glyphs in with Merge. Faces are opened and closed under one process-wide lock (the
+/// font engine's library is shared by every face); glyphs of different faces are made at once.
 ///
 /// Without any usable font file the library still answers: metrics are proportional to the size
 /// and every glyph is an ink-less box-wide advance, so layout works (and says so once in the log).
@@ -73,6 +84,14 @@ class FontLibrary {
     size_t cachedGlyphCount() const { return glyphs_.size(); }
     /// Forgets every rasterised glyph and page (benchmarks measure uncached layout with it).
     void ClearGlyphCache();
+
+    /// Makes every glyph the requests name (a worker's library, before it is handed over).
+    void Rasterise(const std::vector<GlyphRequest>& requests);
+    /// Takes in the glyphs of a library made elsewhere with the same font file: glyphs this one
+    /// lacks, their pages, and the face and its sizes when this one has opened none yet (it then
+    /// never searches for a font itself). Glyphs it already has stay; a library of another font
+    /// file is dropped. Main thread.
+    void Merge(FontLibrary&& other);
 
     /// The file fontconfig picks for Chinese text, or the first fallback path that exists.
     static std::string FindCjkFontFile();

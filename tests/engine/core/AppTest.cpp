@@ -170,4 +170,47 @@ TEST(AppIdle, PostsFromAnyThreadCallTheWakeHook) {
     app.mainThread().SetWakeHook({});
 }
 
+Routine WaitAWhile() {
+    co_await WaitSeconds{5};
+}
+
+Routine WaitAFrame() {
+    co_await NextFrame{};
+}
+
+TEST(App, AStepIsDueForFrameWaitsFinishedOperationsScenesAndPostsButNotForTweensOrTimedWaits) {
+    App app;
+    GameObject* host = GameObject::Create("Host");
+    EXPECT_FALSE(app.StepDue()) << "nothing at all";
+
+    // A timed wait and a tween want frames at the frame rate, not at once.
+    app.routines().Start(nullptr, WaitAWhile());
+    DoScale(host, {2, 2, 2}, 1.0f);
+    EXPECT_FALSE(app.StepDue());
+
+    app.routines().Start(nullptr, WaitAFrame());
+    EXPECT_TRUE(app.StepDue()) << "a routine waiting for the next frame";
+    app.Step();
+    EXPECT_FALSE(app.StepDue()) << "its frame came";
+
+    app.mainThread().Post([] {});
+    EXPECT_TRUE(app.StepDue()) << "posted work";
+    app.Step();
+    EXPECT_FALSE(app.StepDue());
+}
+
+TEST(App, StepsRunBackToBackForTheirTimeOrUntilEnded) {
+    App app;
+    EXPECT_FALSE(app.stepsBackToBack());
+    app.RunStepsBackToBack(3);
+    EXPECT_TRUE(app.stepsBackToBack());
+    app.clock().AdvanceReal(2.9);
+    EXPECT_TRUE(app.stepsBackToBack());
+    app.clock().AdvanceReal(0.2);
+    EXPECT_FALSE(app.stepsBackToBack()) << "a start that stalls goes back to the frame rate";
+    app.RunStepsBackToBack(3);
+    app.EndStepsBackToBack();
+    EXPECT_FALSE(app.stepsBackToBack());
+}
+
 }  // namespace

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
+
 #include "engine/core/App.h"
 #include "engine/text/Font.h"
 #include "support/TestKit.h"
 
 using namespace engine;
 using engine::text::FontLibrary;
+using engine::text::Glyph;
 
 namespace {
 
@@ -108,6 +112,53 @@ TEST(FontLibrary, SizesAndWeightsShareOneFaceWithoutLeakingIntoEachOther) {
     ASSERT_TRUE(huge2.texture);
     EXPECT_NE(huge2.texture, again.texture);
     EXPECT_LE(huge2.texture->height(), huge2.rect.h + 2);
+}
+
+TEST(FontLibrary, GlyphsMadeOnAWorkerAreTakenInWithTheirFaceAndWhatIsThereStays) {
+    App app;
+    FontLibrary& fonts = FontLibrary::Current();
+    std::unique_ptr<FontLibrary> made;
+    std::thread worker([&] {
+        made = std::make_unique<FontLibrary>();
+        made->Rasterise({{U"中文", 30, false}, {U"中", 30, true}});
+    });
+    worker.join();
+    ASSERT_TRUE(made->available());
+    const std::string file = made->fontFile();
+    const Glyph* workerGlyph = &made->GetGlyph(U'中', 30);
+    const auto workerPage = workerGlyph->texture;
+
+    fonts.Merge(std::move(*made));
+    made.reset();  // its face now belongs to the application's library
+    EXPECT_EQ(fonts.fontFile(), file) << "no search of its own";
+    EXPECT_EQ(fonts.cachedGlyphCount(), 3u);
+    const Glyph& taken = fonts.GetGlyph(U'中', 30);
+    EXPECT_EQ(taken.texture, workerPage) << "taken, not made again";
+    EXPECT_EQ(fonts.cachedGlyphCount(), 3u);
+    // The face came along: new glyphs and metrics still work.
+    EXPECT_FALSE(fonts.GetGlyph(U'蛋', 30).missing);
+    EXPECT_GT(fonts.Metrics(30).lineHeight, 30);
+
+    // A second library's glyph of a key already here does not replace it.
+    const Glyph* kept = &fonts.GetGlyph(U'文', 30);
+    FontLibrary other;
+    other.Rasterise({{U"文字", 30, false}});
+    fonts.Merge(std::move(other));
+    EXPECT_EQ(&fonts.GetGlyph(U'文', 30), kept);
+    EXPECT_EQ(fonts.cachedGlyphCount(), 5u);  // 中 中(bold) 文 蛋 字
+}
+
+TEST(FontLibrary, GlyphsOfAnotherFontFileAreNotTaken) {
+    App app;
+    FontLibrary& fonts = FontLibrary::Current();
+    ASSERT_TRUE(fonts.available());
+    FontLibrary other;
+    const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (dejavu == fonts.fontFile() || !other.SetFontFile(dejavu))
+        GTEST_SKIP() << "no second font file";
+    other.Rasterise({{U"A", 20, false}});
+    fonts.Merge(std::move(other));
+    EXPECT_EQ(fonts.cachedGlyphCount(), 0u);
 }
 
 }  // namespace
