@@ -127,12 +127,12 @@ int Run(const Options& options) {
         // or under way when the window is up: the start screens' pictures, files and glyphs,
         // and the embedded server.
         if (boot || p.scene == Const::Scene::Main) PrefetchMainSceneArt();
+        // Before anything reads the time (the embedded server takes its clock from this one).
+        if (options.clockMs) engine::App::Current().clock().SetWallClockMs(*options.clockMs);
         beginCode = BeginPlayerSession(options);
     };
     std::shared_ptr<engine::StartupTrace> trace;
     int code = engine::platform::RunGame(p, [&](engine::App& app) {
-        // Before anything reads the time (the embedded server takes its clock from this one).
-        if (options.clockMs) app.clock().SetWallClockMs(*options.clockMs);
         engine::TraceSpan pluginsSpan("plug-ins, triggers, presentation");
         sdk::RegisterNativePlugins();
         BaseFramework::RegisterTriggerTypes();
