@@ -11,7 +11,7 @@ namespace ADBridge {
 namespace {
 
 struct BridgeState {
-    engine::ui::EventChain<bool> onApplicationPause;
+    engine::EventChain<bool> onApplicationPause;
     std::shared_ptr<IAdBridge> _bridge;
 };
 
@@ -44,7 +44,7 @@ std::string AdUnit::ToString() const {
     return std::string("AdUnit-") + AdTypeName(adType_) + "-" + id_;
 }
 
-engine::ui::EventChain<bool>& AdBridge::onApplicationPause() {
+engine::EventChain<bool>& AdBridge::onApplicationPause() {
     return State().onApplicationPause;
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui/Selectable.h"
+#include "engine/core/EventChain.h"
 
 namespace ADBridge {
 
@@ -92,7 +92,7 @@ class AdBridge {
         "Init Bridge Error, you must execute InitMediationType before this method";
 
     /// Raised with true when the game goes to the background and false when it comes back.
-    static engine::ui::EventChain<bool>& onApplicationPause();
+    static engine::EventChain<bool>& onApplicationPause();
     /// Raises onApplicationPause when the ad system has started (the game session calls it on
     /// every pause and resume); before that there is nobody to tell.
     static void RaiseApplicationPause(bool paused);

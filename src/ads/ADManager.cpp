@@ -41,7 +41,7 @@ AdUnits& Units() {
 }
 
 struct ManagerState {
-    engine::ui::EventChain<> onRewardADChange;
+    engine::EventChain<> onRewardADChange;
     bool isHideAD = false;
 };
 
@@ -69,7 +69,7 @@ void GameAdID::SetReward(const std::string& id) {
     Units().reward = AdUnit(AdType::Reward, id);
 }
 
-engine::ui::EventChain<>& ADManager::onRewardADChange() {
+engine::EventChain<>& ADManager::onRewardADChange() {
     return Manager().onRewardADChange;
 }
 bool& ADManager::isHideAD() {

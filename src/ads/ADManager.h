@@ -5,7 +5,7 @@
 
 #include "ads/ADBridge.h"
 #include "ads/ADNotify.h"
-#include "engine/ui/Selectable.h"
+#include "engine/core/EventChain.h"
 
 /// The game's four ad units. Their ids are the settings `ads.reward`, `ads.interstitial` and
 /// `ads.feed` (nine-digit slot ids; the banner's is empty). Only the reward unit can be replaced:
@@ -26,7 +26,7 @@ class ADManager {
   public:
     /// Raised whenever reward-video availability may have changed: subscribers re-ask
     /// IsCanShowAD(GameAdID::Reward()).
-    static engine::ui::EventChain<>& onRewardADChange();
+    static engine::EventChain<>& onRewardADChange();
     /// Suppresses every ad but reward videos. Nothing sets it in the game.
     static bool& isHideAD();
 

@@ -44,7 +44,7 @@ class FlyEgg : public engine::Component {
 /// broken.
 class EggButton : public engine::Component {
   public:
-    engine::ui::EventChain<> onClick;
+    engine::EventChain<> onClick;
     engine::Handle<engine::ui::Canvas> _canvas;
     engine::Handle<engine::ui::Image> eggImg, _eggBreakImg;
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/ui/Selectable.h"
+#include "engine/core/EventChain.h"
 
 /// What a reward video reports back: granted, skipped, closed. Any may be empty.
 struct RewardVideoNotify {
@@ -22,12 +22,12 @@ struct ShopHooks {
     /// Shows a reward video; called only when one can be shown.
     std::function<void(RewardVideoNotify)> showRewardVideo;
     /// Raised by the ad facade whenever reward-video availability may have changed.
-    engine::ui::EventChain<> onRewardADChange;
+    engine::EventChain<> onRewardADChange;
     /// Shows the feed ad in a dialog; `onAdShow` runs once it is on screen.
     std::function<void(std::function<void()> onAdShow)> showFeedAd;
     std::function<void()> closeFeedAd;
     /// Raised by the ad facade when the player clicks the feed ad on screen.
-    engine::ui::EventChain<> onFeedAdClick;
+    engine::EventChain<> onFeedAdClick;
     /// Reports an ad's worth: `unit` "reward" or "feed", the source text and the type number.
     std::function<void(const std::string& unit, const std::string& source, int type)> adWorth;
 

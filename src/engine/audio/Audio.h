@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioDevice.h"
 #include "engine/core/GameObject.h"
 
 namespace engine::audio {
@@ -57,10 +58,11 @@ class AudioClip {
 class AudioSource;
 
 /// The application's audio output: our mixer on SDL's sound device (44.1 kHz stereo, 16-bit),
-/// or silent (headless runs, or no device). Playback state is the same in both: a source is
-/// playing from Play until Stop or until a non-looping clip's length has passed on the unscaled
-/// clock, so tests need no device. Decoded clips play on the mixer's channels, streamed clips on
-/// its one stream, decoded piecewise in the device's callback.
+/// or the silent device (headless runs, or no device), picked once when it opens
+/// (AudioDevice.h). Playback state is the same with both: a source is playing from Play until
+/// Stop or until a non-looping clip's length has passed on the unscaled clock, so tests need no
+/// device. Decoded clips play on the mixer's channels, streamed clips on its one stream, decoded
+/// piecewise in the device's callback.
 class AudioSystem {
   public:
     AudioSystem();
@@ -70,17 +72,13 @@ class AudioSystem {
 
     static AudioSystem& Current();
 
-    /// Opens the device (once). With `silent`, or when no device opens, audio stays silent.
+    /// Picks the device (once). With `silent`, or when no device opens, audio stays silent.
     void Open(bool silent);
-    bool silent() const { return device_ == 0; }
+    bool silent() const { return device_->silent(); }
     bool opened() const { return opened_; }
+    /// The device picked at Open (silent until then).
+    AudioDevice& device() { return *device_; }
 
-    // Mixer channels for sources (internal to AudioSource).
-    int AcquireChannel();
-    void ReleaseChannel(int channel);
-    void PlayChannel(int channel, const AudioClip& clip, bool loop, float volume);
-    void SetChannelVolume(int channel, float volume);
-    void PauseChannel(int channel, bool paused);
     /// The one music stream (internal to AudioSource): `source` takes it over, stopping the
     /// source that had it; Release gives it up when `source` still has it.
     void TakeStream(AudioSource* source);
@@ -88,25 +86,19 @@ class AudioSystem {
     bool HasStream(const AudioSource* source) const;
     /// Starts `clip` from its beginning on the stream. False when its decoder can't rewind.
     bool PlayStream(const AudioClip& clip, bool loop, float volume);
-    void SetStreamVolume(float volume);
-    void PauseStream(bool paused);
 
     /// Mixes the next `frames` stereo frames of what plays into `out`, as the device's callback
-    /// does; silence with the silent backend. The device keeps playing meanwhile, and what one
+    /// does; silence with the silent device. The device keeps playing meanwhile, and what one
     /// takes the other does not get: tests read levels from here, not sample positions.
-    void Render(int16_t* out, int frames);
+    void Render(int16_t* out, int frames) { device_->Render(out, frames); }
 
   private:
     friend class AudioClip;
-    /// `clip` is going away: nothing may play it any more.
-    void Forget(const AudioClip& clip);
     /// Each frame: a stream whose data went bad in the callback stops, with a log line.
     void CheckStream();
 
     bool opened_ = false;
-    uint32_t device_ = 0;
-    std::unique_ptr<Mixer> mixer_;
-    std::vector<bool> used_;
+    std::unique_ptr<AudioDevice> device_;
     Handle<AudioSource> streamOwner_;
     std::string streamClip_;  // the name of the clip on the stream, for the log
     int checkSystem_ = -1;
