@@ -8,7 +8,11 @@ count. Exit status 1 when any circle exists; each circle is printed with one inc
 so the line to change is plain.
 
     tools/include_graph.py            # edges with include counts, then circles if any
-    tools/include_graph.py --quiet    # circles only
+    tools/include_graph.py --quiet    # circles and layer breaks only
+
+It also fails when a folder of a target below the game includes outside what that target may
+see (LAYER_RULES): the build's include roots refuse the same, but this names the line before a
+build is run, and keeps the protocol target seeing the engine only.
 """
 
 import os
@@ -20,6 +24,13 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 # Include roots: an include "a/b.h" is looked up under each, in this order.
 INCLUDE_ROOTS = [os.path.join(ROOT, "src"), ROOT]
 SCANNED = [os.path.join(ROOT, "src"), os.path.join(ROOT, "server")]
+# Folder prefix -> the folder prefixes its files may include (their own subfolders included).
+LAYER_RULES = {
+    "src/engine": ("src/engine",),
+    "src/protocol": ("src/protocol", "src/engine"),
+    "src/sdk": ("src/sdk", "src/engine"),
+    "server": ("server", "src/engine", "src/protocol"),
+}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -103,6 +114,24 @@ def circles(nodes, edges):
     return result
 
 
+def under(folder, prefix):
+    return folder == prefix or folder.startswith(prefix + "/")
+
+
+def layer_breaks(edges):
+    """(file, include, from, to) for every include that leaves what its layer may see."""
+    found = []
+    for here in sorted(edges):
+        rule = next((r for r in sorted(LAYER_RULES, key=len, reverse=True) if under(here, r)), None)
+        if rule is None:
+            continue
+        for there in sorted(edges[here]):
+            if not any(under(there, allowed) for allowed in LAYER_RULES[rule]):
+                f, name = edges[here][there][0]
+                found.append((f, name, here, there))
+    return found
+
+
 def main():
     quiet = "--quiet" in sys.argv[1:]
     nodes, edges = scan()
@@ -119,8 +148,14 @@ def main():
                 if there in members:
                     f, name = edges[here][there][0]
                     print("  %s -> %s: %s includes \"%s\"" % (here, there, f, name))
+    breaks = layer_breaks(edges)
+    for f, name, here, there in breaks:
+        print("layer break: %s -> %s: %s includes \"%s\"" % (here, there, f, name))
     if found:
         print("%d folder circle(s)" % len(found))
+    if breaks:
+        print("%d layer break(s)" % len(breaks))
+    if found or breaks:
         return 1
     if not quiet:
         print("no folder circles")

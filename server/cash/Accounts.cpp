@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "protocol/Paths.h"
 #include "server/cash/CashApi.h"
 #include "server/cash/Codes.h"
 #include "server/cash/Modules.h"
@@ -132,8 +133,8 @@ CashAnswer SaveProgress(CashCall& call) {
 engine::Status InstallAccounts(Router& router, ServerContext& context) {
     if (auto keys = CashKeys::FromSettings(context.settings()); !keys)
         return engine::Error{keys.error()};
-    AddCashOperation(router, context, "/v1/user/login", Login, Access::Login);
-    AddCashOperation(router, context, "/v1/user/progress/save", SaveProgress);
+    AddCashOperation(router, context, protocol::path::Login, Login, Access::Login);
+    AddCashOperation(router, context, protocol::path::SaveProgress, SaveProgress);
     return {};
 }
 

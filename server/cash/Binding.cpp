@@ -3,6 +3,7 @@
 
 #include <regex>
 
+#include "protocol/Paths.h"
 #include "server/cash/CashApi.h"
 #include "server/cash/Codes.h"
 #include "server/cash/Modules.h"
@@ -118,9 +119,9 @@ CashAnswer BindWechat(CashCall& call) {
 }  // namespace
 
 engine::Status InstallBinding(Router& router, ServerContext& context) {
-    AddCashOperation(router, context, "/v1/verifycode/get", SendCode);
-    AddCashOperation(router, context, "/v1/user/phone/bind", BindPhone);
-    AddCashOperation(router, context, "/v1/user/wechat/bind", BindWechat);
+    AddCashOperation(router, context, protocol::path::SendVerifyCode, SendCode);
+    AddCashOperation(router, context, protocol::path::BindPhone, BindPhone);
+    AddCashOperation(router, context, protocol::path::BindWechat, BindWechat);
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include <regex>
 #include <vector>
 
+#include "protocol/Paths.h"
 #include "server/cash/CashApi.h"
 #include "server/cash/Codes.h"
 #include "server/cash/Modules.h"
@@ -176,12 +177,12 @@ CashAnswer History(CashCall& call) {
 }  // namespace
 
 engine::Status InstallCashOut(Router& router, ServerContext& context) {
-    AddCashOperation(router, context, "/v1/cash/rulelist", RuleList, Access::Account,
+    AddCashOperation(router, context, protocol::path::CashRuleList, RuleList, Access::Account,
                      Effect::ReadsOnly);
-    AddCashOperation(router, context, "/v1/cash/apply", Apply);
+    AddCashOperation(router, context, protocol::path::CashApply, Apply);
     // Settling old applications here (localServer.cashSettleMinutes) gives the same store
     // whenever it is asked again, so the history is a read.
-    AddCashOperation(router, context, "/v1/cash/history", History, Access::Account,
+    AddCashOperation(router, context, protocol::path::CashHistory, History, Access::Account,
                      Effect::ReadsOnly);
     return {};
 }

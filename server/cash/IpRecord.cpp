@@ -1,5 +1,6 @@
 // The IP information the game reports after consulting an IP-information service.
 
+#include "protocol/Paths.h"
 #include "server/cash/CashApi.h"
 #include "server/cash/Codes.h"
 #include "server/cash/Modules.h"
@@ -33,7 +34,7 @@ CashAnswer Record(CashCall& call) {
 engine::Status InstallIpRecord(Router& router, ServerContext& context) {
     // The game consults the IP services beside its login, so a report may come before the login
     // has answered: it is kept under user id 0 then.
-    AddCashOperation(router, context, "/v1/ip/record", Record, Access::AccountOrNone);
+    AddCashOperation(router, context, protocol::path::RecordIp, Record, Access::AccountOrNone);
     return {};
 }
 

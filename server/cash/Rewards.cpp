@@ -2,6 +2,7 @@
 // The game proposes the amount; the server bounds it, so a tampered client cannot mint more than
 // a lucky honest one.
 
+#include "protocol/Paths.h"
 #include "server/cash/CashApi.h"
 #include "server/cash/Codes.h"
 #include "server/cash/Modules.h"
@@ -94,10 +95,10 @@ CashAnswer Consume(CashCall& call) {
 }  // namespace
 
 engine::Status InstallRewards(Router& router, ServerContext& context) {
-    AddCashOperation(router, context, "/v1/bubble/coin", Bubble);
-    AddCashOperation(router, context, "/v1/fly/coin", Fly);
-    AddCashOperation(router, context, "/v1/dailytask/coin", TaskCoin);
-    AddCashOperation(router, context, "/v1/coin/consume", Consume);
+    AddCashOperation(router, context, protocol::path::BubbleCoin, Bubble);
+    AddCashOperation(router, context, protocol::path::FlyCoin, Fly);
+    AddCashOperation(router, context, protocol::path::TaskCoin, TaskCoin);
+    AddCashOperation(router, context, protocol::path::ConsumeCoin, Consume);
     return {};
 }
 

@@ -14,6 +14,7 @@
 #include "engine/services/crypto/Crypto.h"
 #include "engine/services/http/HttpRequest.h"
 #include "engine/services/settings/Settings.h"
+#include "protocol/Paths.h"
 #include "session/records/PlayerData.h"
 #include "session/store/PlayerPrefsUtil.h"
 
@@ -317,7 +318,7 @@ void CashServerHelper::LoginAccepted(const LoginResult& login) {
 
 void CashServerHelper::Login(Action<LoginResult> action, const std::string& operation) {
     Post<LoginResult>(
-        URL() + "/v1/user/login", engine::json::ToJson(LoginInfo::GetDefault()),
+        URL() + protocol::path::Login, engine::json::ToJson(LoginInfo::GetDefault()),
         [action = std::move(action)](const ResponseData<LoginResult>& resp) {
             if (resp.code == CashServerErrorCode::C_0) LoginAccepted(resp.data);
             if (action) action(resp);
@@ -326,13 +327,13 @@ void CashServerHelper::Login(Action<LoginResult> action, const std::string& oper
 }
 
 void CashServerHelper::SaveProgress(const std::string& progress, Action<std::string> action) {
-    Post<std::string>(URL() + "/v1/user/progress/save", Value{{"progress", progress}},
+    Post<std::string>(URL() + protocol::path::SaveProgress, Value{{"progress", progress}},
                       std::move(action));
 }
 
 void CashServerHelper::GetSmashResult(int32_t type, Action<SmashResult> action,
                                       const std::string& operation) {
-    Post<SmashResult>(URL() + "/v1/plovery/smash", Value{{"type", type}}, std::move(action),
+    Post<SmashResult>(URL() + protocol::path::Smash, Value{{"type", type}}, std::move(action),
                       operation);
 }
 
@@ -342,7 +343,7 @@ void CashServerHelper::CheckTaskCoin(int64_t amount, int32_t task_type, int32_t 
     body["amount"] = amount;
     body["task_type"] = task_type;
     body["from_ad"] = from_ad;
-    Post<BalanceResult>(URL() + "/v1/dailytask/coin", body, std::move(action));
+    Post<BalanceResult>(URL() + protocol::path::TaskCoin, body, std::move(action));
 }
 
 namespace {
@@ -356,17 +357,19 @@ Value AmountAndType(int64_t amount, int32_t type) {
 
 void CashServerHelper::CheckBubbleDiamond(int64_t amount, int32_t type,
                                           Action<BalanceResult> action) {
-    Post<BalanceResult>(URL() + "/v1/bubble/coin", AmountAndType(amount, type), std::move(action));
+    Post<BalanceResult>(URL() + protocol::path::BubbleCoin, AmountAndType(amount, type),
+                        std::move(action));
 }
 
 void CashServerHelper::CheckFlyDiamond(int64_t amount, int32_t type, Action<BalanceResult> action) {
-    Post<BalanceResult>(URL() + "/v1/fly/coin", AmountAndType(amount, type), std::move(action));
+    Post<BalanceResult>(URL() + protocol::path::FlyCoin, AmountAndType(amount, type),
+                        std::move(action));
 }
 
 void CashServerHelper::ConsumeDiamond(int64_t amount, int32_t type, Action<BalanceResult> action,
                                       const std::string& operation) {
-    Post<BalanceResult>(URL() + "/v1/coin/consume", AmountAndType(amount, type), std::move(action),
-                        operation);
+    Post<BalanceResult>(URL() + protocol::path::ConsumeCoin, AmountAndType(amount, type),
+                        std::move(action), operation);
 }
 
 void CashServerHelper::CashApply(int32_t cash_config_id, const std::string& phone,
@@ -377,11 +380,11 @@ void CashServerHelper::CashApply(int32_t cash_config_id, const std::string& phon
     if (!phone.empty()) body[NumFormatUtil::IsEmail(phone) ? "email" : "phone"] = phone;
     if (!name.empty()) body["name"] = name;
     body["wx_open_id"] = wx_open_id;
-    Post<BalanceResult>(URL() + "/v1/cash/apply", body, std::move(action), operation);
+    Post<BalanceResult>(URL() + protocol::path::CashApply, body, std::move(action), operation);
 }
 
 void CashServerHelper::CashRuleList(Action<CashRules> action) {
-    Post<CashRules>(URL() + "/v1/cash/rulelist", Value::object(), std::move(action));
+    Post<CashRules>(URL() + protocol::path::CashRuleList, Value::object(), std::move(action));
 }
 
 void CashServerHelper::CashHistory(int32_t page_index, int32_t page_size,
@@ -389,14 +392,14 @@ void CashServerHelper::CashHistory(int32_t page_index, int32_t page_size,
     Value body = Value::object();
     body["page_index"] = page_index;
     body["page_size"] = page_size;
-    Post<CashApplyHistorys>(URL() + "/v1/cash/history", body, std::move(action));
+    Post<CashApplyHistorys>(URL() + protocol::path::CashHistory, body, std::move(action));
 }
 
 void CashServerHelper::SendVerifyCode(const std::string& phone, Action<std::string> action) {
     Value body = Value::object();
     body["phone"] = "86" + phone;
     body["type"] = 1;
-    Post<std::string>(URL() + "/v1/verifycode/get", body, std::move(action));
+    Post<std::string>(URL() + protocol::path::SendVerifyCode, body, std::move(action));
 }
 
 void CashServerHelper::BindingPhone(const std::string& phone, const std::string& code,
@@ -404,7 +407,7 @@ void CashServerHelper::BindingPhone(const std::string& phone, const std::string&
     Value body = Value::object();
     body["phone"] = "86" + phone;
     body["code"] = code;
-    Post<std::string>(URL() + "/v1/user/phone/bind", body, std::move(action));
+    Post<std::string>(URL() + protocol::path::BindPhone, body, std::move(action));
 }
 
 void CashServerHelper::BindingWechat(const WXUnionID& unionID, Action<std::string> action,
@@ -418,7 +421,7 @@ void CashServerHelper::BindingWechat(const WXUnionID& unionID, Action<std::strin
     body["city"] = unionID.city;
     body["country"] = unionID.country;
     body["unionid"] = unionID.unionid;
-    Post<std::string>(URL() + "/v1/user/wechat/bind", body, std::move(action), operation);
+    Post<std::string>(URL() + protocol::path::BindWechat, body, std::move(action), operation);
 }
 
 void CashServerHelper::RecordIP(const std::string& url, const IpFields& info,
@@ -427,7 +430,7 @@ void CashServerHelper::RecordIP(const std::string& url, const IpFields& info,
     body["url"] = url;
     for (const auto& [key, value] : info)
         if (key != "url" && !body.contains(key)) body[key] = value;
-    Post<std::string>(URL() + "/v1/ip/record", body, std::move(action));
+    Post<std::string>(URL() + protocol::path::RecordIp, body, std::move(action));
 }
 
 // ---- remote configuration and IP information ---------------------------------------------------

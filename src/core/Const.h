@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "protocol/Smash.h"
+
 /// Currency kinds. Coins live only on the client; diamonds and red-envelope coupons mirror the
 /// cash server's balances.
 enum class CoinType : int32_t { Money = 1, Diamond = 2, RedEnvelope = 3 };
@@ -32,8 +34,8 @@ struct Const {
         static constexpr int FLY_PRODUCT_INTERVAL = 60;
         /// A flying egg pays from [0] up to [1] diamonds, [1] not included.
         static constexpr int FLY_PRODUCT_VALUE[2] = {25, 75};
-        static constexpr int SMASH_BUY_MAX_COUNT = 10;
-        static constexpr int SMASH_BUY_EXPEND = 200;
+        static constexpr int SMASH_BUY_MAX_COUNT = protocol::smash::kBoughtTriesPerDay;
+        static constexpr int SMASH_BUY_EXPEND = protocol::smash::kBoughtTryCost;
         static constexpr int SMASH_BUY_VIDEO_FREE_PROBABILITY = 30;
         /// A smash money prize pays from [0] to [1] seconds of income, both included.
         static constexpr int SMASH_MONEY_TIME[2] = {300, 600};

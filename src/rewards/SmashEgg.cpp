@@ -445,7 +445,7 @@ void SmashSetting::Awake() {
         auto* item = go ? go->GetComponent<SmashSettingItem>() : nullptr;
         if (!item) continue;
         go->SetName("SmashSettingItem" + std::to_string(lv));
-        item->Init(lv, maxReward[lv - 1], lv == max);
+        item->Init(lv, protocol::smash::MaxCoupons(lv), lv == max);
     }
     engine::ui::LayoutRebuilder::ForceRebuildLayoutImmediate(parent);
     if (auto* b = bar.Get()) b->SetValue(ScrollValue(max));

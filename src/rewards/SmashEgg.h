@@ -17,6 +17,7 @@
 #include "engine/ui/Scroll.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "protocol/Smash.h"
 
 class PrizeMoneyDialog;
 
@@ -27,13 +28,13 @@ class PrizeMoneyDialog;
 class SmashEggDialog : public BaseFramework::BaseDialog {
   public:
     /// A try's source, also sent to the server as the draw's type.
-    static constexpr int32_t FROM_FREE = 1;
-    static constexpr int32_t FROM_BUY = 2;
-    static constexpr int32_t FROM_VIDEO = 3;
+    static constexpr int32_t FROM_FREE = protocol::smash::kTryFree;
+    static constexpr int32_t FROM_BUY = protocol::smash::kTryBought;
+    static constexpr int32_t FROM_VIDEO = protocol::smash::kTryVideo;
     /// The guide's step during which the dialog cannot be closed.
     static constexpr int32_t GUIDE_STEP = 4;
     /// A prize of this type is coupons; any other type is coins.
-    static constexpr int32_t PRIZE_COUPONS = 2;
+    static constexpr int32_t PRIZE_COUPONS = protocol::smash::kPrizeCoupons;
 
     static constexpr const char* DAILY_LIMIT_MESSAGE = "每日只能进行10次金元宝购买砸蛋";
     static constexpr const char* NO_DIAMOND_MESSAGE =
@@ -123,13 +124,7 @@ class SmashSettingItem : public engine::Component {
 class SmashSetting : public engine::Component {
   public:
     static constexpr int FIRST_LEVEL = 6;
-    static constexpr int LAST_LEVEL = 50;
-    /// The largest prize for each highest egg level, index = level - 1.
-    static constexpr int32_t maxReward[50] = {
-        2000,  2000,  2000,  2000,  2000,  2000,  2100,  2200,  2400,  2500,  2800,  3100,  3400,
-        3700,  4000,  4300,  4600,  4900,  5200,  5500,  6000,  6500,  7000,  7500,  8000,  8500,
-        9000,  9500,  10000, 10500, 11500, 12500, 13500, 14500, 15500, 16500, 17500, 18500, 19500,
-        20500, 22500, 24500, 26500, 28500, 30500, 32500, 34500, 36500, 38500, 40500};
+    static constexpr int LAST_LEVEL = protocol::smash::kLastLevel;
 
     engine::Handle<engine::ui::Scrollbar> bar;
     /// The row template's resource path.
