@@ -1,6 +1,8 @@
 // The local server on loopback: signed requests through every check (form, timestamp, token,
 // signature, cipher) and a SQLite transaction each, from several clients with keep-alive
-// connections, as the game and its tools send them.
+// connections, as the game and its tools send them. Each request is an operation of its own with
+// its own Idempotency-Key, as the game sends them: without keys, identical forms of one second
+// would be answered from the replay memory and the figures would not measure operations.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -48,6 +50,7 @@ struct Client {
     httplib::Client http;
     std::int64_t userId = 0;
     std::string token;
+    std::uint64_t sent = 0;
 
     explicit Client(BenchServer& server) : s(server), http("127.0.0.1", server.server->port()) {
         http.set_keep_alive(true);
@@ -67,10 +70,13 @@ struct Client {
                              .count();
         auto sealed = server::cash::SealRequest(*s.cipher, s.keys.salt, engine::json::Dump(body),
                                                 userId, now);
-        auto r = http.Post(path, httplib::Headers{{"Authorization", token}},
-                           httplib::Params{{"data", sealed.data},
-                                           {"signature", sealed.signature},
-                                           {"timestamp", sealed.timestamp}});
+        // Unique per client and request: the account is the client's own.
+        const std::string key = "bench-" + std::to_string(++sent);
+        auto r =
+            http.Post(path, httplib::Headers{{"Authorization", token}, {"Idempotency-Key", key}},
+                      httplib::Params{{"data", sealed.data},
+                                      {"signature", sealed.signature},
+                                      {"timestamp", sealed.timestamp}});
         return r && r->status == 200 ? r->body : std::string();
     }
 };

@@ -31,10 +31,11 @@ class ClientMeetsServer : public testkit::ServicesTest {
     void TearDown() override { Stop(); }
 
     /// The game starting over the same data directory, with its embedded server.
-    void Start(const engine::json::Value& faults = nullptr) {
+    void Start(const engine::json::Value& faults = nullptr, int64_t startCoupons = 0) {
         Stop();
         ASSERT_NO_FATAL_FAILURE(StartApp(kWallMs));
         engine::Settings::Current().Set("localServer.faults", faults);
+        engine::Settings::Current().Set("localServer.startCoupons", startCoupons);
         app::StartEmbeddedServer();
         sdk::RegisterNativePlugins();
         PlayerData::LoadAll();
@@ -116,6 +117,107 @@ TEST_F(ClientMeetsServer, LoginSpendAndTheSameAccountAfterARestart) {
     EXPECT_EQ(login.data.user_id, userId);
     EXPECT_EQ(login.data.balance.coins, 220);
     EXPECT_NE(PlayerData::accountInfo().authorization, firstToken);
+}
+
+// Every answer that carries money is lost once on its way back, after the server committed it;
+// the player tries again as the game does (a named operation repeats its Idempotency-Key after a
+// lost answer). Each ends applied exactly once, and two purchases in one second are two.
+TEST_F(ClientMeetsServer, EveryLostAnswerRetriedEndsAppliedOnce) {
+    // The first attempt of each path loses its answer. Consume carries three operations: the
+    // egg's first attempt is lost, its retry and a second egg of the same second pass ("none"
+    // twice), then the speed-up's first attempt is lost.
+    Start(engine::json::Value::parse(R"({"rules": [
+        {"path": "/api/v1/coin/consume", "fault": "lose-answer", "times": 1},
+        {"path": "/api/v1/coin/consume", "fault": "none", "times": 2},
+        {"path": "/api/v1/coin/consume", "fault": "lose-answer", "times": 1},
+        {"path": "/api/v1/plovery/smash", "fault": "lose-answer", "times": 1},
+        {"path": "/api/v1/bubble/coin", "fault": "lose-answer", "times": 1},
+        {"path": "/api/v1/dailytask/coin", "fault": "lose-answer", "times": 1},
+        {"path": "/api/v1/cash/apply", "fault": "lose-answer", "times": 1}]})"),
+          120000);
+    ASSERT_EQ(Call<LoginResult>([](auto cb) { CashServerHelper::Login(cb); }).code, 0);
+    ASSERT_EQ(PlayerData::userInfo().diamond, 500);
+
+    // Each operation as (attempt under the game's operation name); the first attempt must fail
+    // as a transport failure, the retry answers what the first attempt did.
+    auto egg = [&] {
+        return Call<BalanceResult>([](auto cb) {
+            CashServerHelper::ConsumeDiamond(60, CashServerHelper::CONSUME_SHOP_EGG, cb, "egg:7");
+        });
+    };
+    EXPECT_EQ(egg().code, CashServerErrorCode::C_1);
+    auto bought = egg();
+    ASSERT_EQ(bought.code, 0) << bought.message;
+    EXPECT_EQ(bought.data.balance.coins, 440);
+    // The same egg again in the same second: a new purchase with a new key, though its form is
+    // the same.
+    bought = egg();
+    ASSERT_EQ(bought.code, 0) << bought.message;
+    EXPECT_EQ(bought.data.balance.coins, 380);
+
+    auto speedUp = [&] {
+        return Call<BalanceResult>([](auto cb) {
+            CashServerHelper::ConsumeDiamond(300, CashServerHelper::CONSUME_SPEEDUP, cb, "speedup");
+        });
+    };
+    EXPECT_EQ(speedUp().code, CashServerErrorCode::C_1);
+    auto sped = speedUp();
+    ASSERT_EQ(sped.code, 0) << sped.message;
+    EXPECT_EQ(sped.data.balance.coins, 80);
+
+    // The first smash of an account draws coupons; its retry answers the same draw.
+    auto smash = [&] {
+        return Call<SmashResult>(
+            [](auto cb) { CashServerHelper::GetSmashResult(1, cb, "smash:1"); });
+    };
+    EXPECT_EQ(smash().code, CashServerErrorCode::C_1);
+    auto drawn = smash();
+    ASSERT_EQ(drawn.code, 0) << drawn.message;
+    ASSERT_EQ(drawn.data.type, 2);
+    const int64_t prize = drawn.data.amount;
+    ASSERT_GT(prize, 0);
+    EXPECT_EQ(drawn.data.balance.chips, 120000 + prize);
+
+    // Bubble diamonds, retried under one name through the client's own request code.
+    auto bubble = [&] {
+        return Call<BalanceResult>([](auto cb) {
+            CashServerHelper::Post<BalanceResult>(CashServerHelper::URL() + "/v1/bubble/coin",
+                                                  {{"amount", 20}, {"type", 2}}, cb, "bubble");
+        });
+    };
+    EXPECT_EQ(bubble().code, CashServerErrorCode::C_1);
+    auto popped = bubble();
+    ASSERT_EQ(popped.code, 0) << popped.message;
+    EXPECT_EQ(popped.data.balance.coins, 100);
+
+    // A task's claim carries no name: claimed again from the task panel it is a new request,
+    // which the server refuses because the first one was applied.
+    auto claim = [&] {
+        return Call<BalanceResult>([](auto cb) { CashServerHelper::CheckTaskCoin(20, 1, 1, cb); });
+    };
+    EXPECT_EQ(claim().code, CashServerErrorCode::C_1);
+    EXPECT_EQ(claim().code, CashServerErrorCode::C_40203);
+
+    auto apply = [&] {
+        return Call<BalanceResult>([](auto cb) {
+            CashServerHelper::CashApply(4, "13800138000", "张三", "", cb,
+                                        "apply:4:13800138000:张三");
+        });
+    };
+    EXPECT_EQ(apply().code, CashServerErrorCode::C_1);
+    auto applied = apply();
+    ASSERT_EQ(applied.code, 0) << applied.message;
+    EXPECT_EQ(applied.data.balance.chips, 120000 + prize - 100000);
+
+    // What the store holds: every balance and application as if each had been applied once.
+    auto history =
+        Call<CashApplyHistorys>([](auto cb) { CashServerHelper::CashHistory(0, 500, cb); });
+    ASSERT_EQ(history.code, 0);
+    EXPECT_EQ(history.data.total_size, 1);
+    auto login = Call<LoginResult>([](auto cb) { CashServerHelper::Login(cb); });
+    ASSERT_EQ(login.code, 0) << login.message;
+    EXPECT_EQ(login.data.balance.coins, 120);  // 500 - 2 × 60 - 300 + 20 + 20
+    EXPECT_EQ(login.data.balance.chips, 120000 + prize - 100000);
 }
 
 // A few hundred requests of every operation against every kind of fault: each ends in exactly
