@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "engine/services/common/ServiceLog.h"
+#include "engine/services/http/HttpRequest.h"
 
 namespace server {
 
@@ -29,41 +30,6 @@ struct Exchange {
     bool closeWithoutAnswer = false;
 };
 thread_local Exchange* tExchange = nullptr;
-
-const char* Reason(int status) {
-    switch (status) {
-        case 100:
-            return "Continue";
-        case 200:
-            return "OK";
-        case 204:
-            return "No Content";
-        case 400:
-            return "Bad Request";
-        case 404:
-            return "Not Found";
-        case 405:
-            return "Method Not Allowed";
-        case 408:
-            return "Request Timeout";
-        case 411:
-            return "Length Required";
-        case 413:
-            return "Payload Too Large";
-        case 415:
-            return "Unsupported Media Type";
-        case 431:
-            return "Request Header Fields Too Large";
-        case 500:
-            return "Internal Server Error";
-        case 503:
-            return "Service Unavailable";
-        case 505:
-            return "HTTP Version Not Supported";
-        default:
-            return status < 400 ? "OK" : "Error";
-    }
-}
 
 std::string Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -542,7 +508,8 @@ void HttpServer::Serve(Conn& c) {
 std::string HttpServer::Serialize(Conn& c, httplib::Response& res, bool keepAlive) {
     (void)c;
     if (decorate_) decorate_(res);
-    std::string out = "HTTP/1.1 " + std::to_string(res.status) + " " + Reason(res.status) + "\r\n";
+    std::string out = "HTTP/1.1 " + std::to_string(res.status) + " " +
+                      engine::HttpReasonPhrase(res.status) + "\r\n";
     for (const auto& [name, value] : res.headers) {
         if (Lower(name) == "content-length" || Lower(name) == "connection") continue;
         out.append(name).append(": ").append(value).append("\r\n");

@@ -56,43 +56,6 @@ bool HttpScheme(const std::string& url) {
     return ok;
 }
 
-const char* ReasonOf(long status) {
-    switch (status) {
-        case 400:
-            return "Bad Request";
-        case 401:
-            return "Unauthorized";
-        case 403:
-            return "Forbidden";
-        case 404:
-            return "Not Found";
-        case 405:
-            return "Method Not Allowed";
-        case 408:
-            return "Request Timeout";
-        case 409:
-            return "Conflict";
-        case 410:
-            return "Gone";
-        case 413:
-            return "Payload Too Large";
-        case 429:
-            return "Too Many Requests";
-        case 500:
-            return "Internal Server Error";
-        case 501:
-            return "Not Implemented";
-        case 502:
-            return "Bad Gateway";
-        case 503:
-            return "Service Unavailable";
-        case 504:
-            return "Gateway Timeout";
-        default:
-            return status < 500 ? "Client Error" : "Server Error";
-    }
-}
-
 // A request that sets no time-out of its own still ends: a stalled server must not hold its
 // caller for ever. Generous, so a slow network or a large picture still gets through.
 constexpr double kDefaultTimeoutSeconds = 120;
@@ -423,7 +386,7 @@ struct HttpClient::Job {
                 out.result = HttpResult::DataProcessingError;
         } else if (status >= 400) {
             out.result = HttpResult::ProtocolError;
-            std::string r = reason.empty() ? ReasonOf(status) : reason;
+            std::string r = reason.empty() ? HttpReasonPhrase(status) : reason;
             out.error = "HTTP/1.1 " + std::to_string(status) + " " + r;
         } else {
             out.result = HttpResult::Success;
@@ -562,6 +525,57 @@ void HttpClient::Loop() {
 
 void HttpClient::Wake() {
     curl_multi_wakeup(static_cast<CURLM*>(multi_));
+}
+
+const char* HttpReasonPhrase(long status) {
+    switch (status) {
+        case 100:
+            return "Continue";
+        case 200:
+            return "OK";
+        case 204:
+            return "No Content";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 408:
+            return "Request Timeout";
+        case 409:
+            return "Conflict";
+        case 410:
+            return "Gone";
+        case 411:
+            return "Length Required";
+        case 413:
+            return "Payload Too Large";
+        case 415:
+            return "Unsupported Media Type";
+        case 429:
+            return "Too Many Requests";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 500:
+            return "Internal Server Error";
+        case 501:
+            return "Not Implemented";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        case 504:
+            return "Gateway Timeout";
+        case 505:
+            return "HTTP Version Not Supported";
+        default:
+            return status < 400 ? "OK" : status < 500 ? "Client Error" : "Server Error";
+    }
 }
 
 }  // namespace engine

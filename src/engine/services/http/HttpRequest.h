@@ -27,6 +27,10 @@ enum class HttpResult {
     DataProcessingError,
 };
 
+/// The reason phrase of an HTTP status ("Not Found"); a generic one for statuses it does not
+/// name. Shared by the client's error texts and the local server's status lines.
+const char* HttpReasonPhrase(long status);
+
 /// One HTTP request on libcurl, an asynchronous operation a routine can `co_await`:
 ///
 ///     auto req = HttpRequest::PostForm(url, {{"data", d}, {"signature", s}, {"timestamp", t}});
