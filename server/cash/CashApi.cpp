@@ -272,7 +272,7 @@ void AddCashOperation(Router& router, ServerContext& context, const std::string&
                               : "form:" + Sha256Hex(path + '\n' + data + '\n' + signature + '\n' +
                                                     timestamp);
                 requestHash = Sha256Hex(path + '\n' + engine::json::Dump(body));
-                if (auto first = memory.Claim(tx, userId, opKey, requestHash, now)) {
+                if (auto first = memory.Find(tx, userId, opKey, now)) {
                     if (first->requestHash == requestHash) {
                         replayed = std::move(first->answer);
                     } else {
@@ -291,7 +291,9 @@ void AddCashOperation(Router& router, ServerContext& context, const std::string&
             }
             // What was written is remembered with it; a refusal that wrote nothing is not (sent
             // again, it is decided again).
-            if (remembered) memory.Remember(tx, userId, opKey, Envelope(answer), now);
+            if (remembered &&
+                !memory.Remember(tx, userId, opKey, requestHash, Envelope(answer), now))
+                tx.Fail("another attempt of the operation was applied first", true);
         });
         if (!status.ok()) {
             engine::ServiceLog(engine::LogType::Error,

@@ -19,6 +19,10 @@ inline constexpr std::int64_t kReplayMemorySeconds = 24 * 60 * 60;
 /// are applied once"). An entry is written in the transaction of the operation it answers, so
 /// an operation is remembered exactly when its writes are committed. All of its SQL is in
 /// Replay.cpp.
+///
+/// Two attempts of one operation at once apply it once: the account's row, locked by the token
+/// check, makes them run one after the other (in one process or many), and should two ever meet
+/// anyway, the second one's Remember finds the first one's entry and that attempt is undone.
 class ReplayMemory {
   public:
     explicit ReplayMemory(ServerContext& context);
@@ -31,14 +35,15 @@ class ReplayMemory {
         std::string answer;
     };
 
-    /// The first answer of this account's key, when it is younger than a day (the operation
-    /// then must not run); otherwise the key is taken for this operation, in `tx`.
-    std::optional<Entry> Claim(Transaction& tx, std::int64_t userId, const std::string& key,
-                               const std::string& requestHash, std::int64_t now);
-    /// Keeps the answer of the operation that took the key, and now and then forgets the
-    /// entries older than a day.
-    void Remember(Transaction& tx, std::int64_t userId, const std::string& key,
-                  const std::string& answer, std::int64_t now);
+    /// The first answer of this account's key, when it is younger than a day: the operation
+    /// then must not run.
+    std::optional<Entry> Find(Transaction& tx, std::int64_t userId, const std::string& key,
+                              std::int64_t now);
+    /// Keeps the answer of the operation applied under the key, in `tx`, and now and then
+    /// forgets the entries older than a day. False when another attempt of the key committed
+    /// its answer first: `tx` must then be rolled back and the request decided again.
+    bool Remember(Transaction& tx, std::int64_t userId, const std::string& key,
+                  const std::string& requestHash, const std::string& answer, std::int64_t now);
 
   private:
     std::atomic<std::int64_t> lastPurge_{0};

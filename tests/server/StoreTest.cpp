@@ -231,6 +231,23 @@ TEST_P(SharedStore, BalancesLimitsAndAccountsHoldAcrossServers) {
     EXPECT_EQ(std::count(ids.begin(), ids.end(), id), answered);
 }
 
+// A retry that arrives while the first attempt still runs, on the other server: one purchase,
+// and every attempt answers it.
+TEST_P(SharedStore, AttemptsOfOneKeyAtOnceOnBothServersApplyItOnce) {
+    CashClient player(a, "udid-p");
+    ASSERT_EQ(player.Login().code(), 0);
+    std::vector<std::string> bodies(8);
+    auto codes = AtOnce(8, [&](TestServer& s, int i) {
+        Answer r = As(s, player, "udid-p")
+                       .PostKeyed("/api/v1/coin/consume", {{"type", 2}, {"amount", 100}}, "egg-1");
+        bodies[static_cast<std::size_t>(i)] = r.body;
+        return r.code();
+    });
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0), 8);
+    EXPECT_EQ(std::count(bodies.begin(), bodies.end(), bodies[0]), 8);
+    EXPECT_EQ(Coins(player.Login()), 400);
+}
+
 TEST_P(SharedStore, AUnionIdBindsToOneAccountWhenManyBindItAtOnce) {
     std::vector<CashClient> players;
     for (int i = 0; i < 8; ++i) {
