@@ -1,15 +1,22 @@
 // The store in a SQLite file: one connection, one writer at a time. WAL with synchronous=NORMAL: a
-// crash may lose the last transactions, never corrupt the file.
+// crash may lose the last transactions, never corrupt the file. The WAL is copied back into the
+// database (checkpointed) by a thread of its own, so that no request waits for that copy and its
+// flushes while it holds the store.
 
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "engine/services/common/ServiceLog.h"
@@ -30,6 +37,92 @@ std::string WithoutRowLocks(std::string sql) {
         sql.erase(at, 11);
     return sql;
 }
+
+/// WAL frames (pages) after which the checkpoint thread is asked to copy them back: SQLite's own
+/// default for its checkpoint after a commit.
+constexpr int kCheckpointFrames = 1000;
+/// Past this many frames (about 40 MB) the committing connection checkpoints itself, as SQLite
+/// does by default: under a load that never pauses, the thread's checkpoints never catch up with
+/// the last frame, and the WAL starts over only after one that does.
+constexpr int kInlineCheckpointFrames = 10000;
+
+/// Copies the WAL back into the database on a connection and a thread of its own, started at the
+/// first request. Passive: it never waits for, nor holds up, the store's writer.
+class Checkpointer {
+  public:
+    Checkpointer(std::string file, bool refuseSymlink)
+        : file_(std::move(file)), refuseSymlink_(refuseSymlink) {}
+    ~Checkpointer() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+    Checkpointer(const Checkpointer&) = delete;
+    Checkpointer& operator=(const Checkpointer&) = delete;
+
+    /// SQLite's hook after every commit of a connection that writes the store.
+    static int AfterCommit(void* self, sqlite3* db, const char* name, int frames) {
+        if (frames >= kInlineCheckpointFrames)
+            sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        else if (frames >= kCheckpointFrames)
+            static_cast<Checkpointer*>(self)->Request();
+        return SQLITE_OK;
+    }
+
+  private:
+    void Request() {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return;
+            pending_ = true;
+            if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
+        }
+        wake_.notify_one();
+    }
+
+    void Loop() {
+        sqlite3* db = nullptr;
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
+                          (refuseSymlink_ ? SQLITE_OPEN_NOFOLLOW : 0);
+        if (sqlite3_open_v2(file_.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+            engine::ServiceLog(engine::LogType::Warning,
+                               "[LocalServer] cannot open " + file_ + " to checkpoint it: " +
+                                   (db ? sqlite3_errmsg(db) : "out of memory") +
+                                   "; its writer checkpoints it");
+            sqlite3_close(db);
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || pending_; });
+            if (stopping_) break;
+            pending_ = false;
+            lock.unlock();
+            const int rc =
+                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            if (rc != SQLITE_OK && rc != SQLITE_BUSY && !warned_) {
+                warned_ = true;
+                engine::ServiceLog(engine::LogType::Warning, "[LocalServer] checkpoint of " +
+                                                                 file_ + ": " + sqlite3_errmsg(db));
+            }
+            lock.lock();
+        }
+        lock.unlock();
+        sqlite3_close(db);
+    }
+
+    const std::string file_;
+    const bool refuseSymlink_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool pending_ = false;
+    bool stopping_ = false;
+    bool warned_ = false;
+    std::thread thread_;
+};
 
 class SqliteCursor final : public Cursor {
   public:
@@ -70,7 +163,12 @@ class SqliteCursor final : public Cursor {
 
 class SqliteConnection final : public Connection {
   public:
-    explicit SqliteConnection(sqlite3* db) : db_(db) {}
+    /// `checkpointer`: the thread that checkpoints for this connection's commits; none for a
+    /// store in memory or an operator's short-lived connection (SQLite checkpoints there).
+    SqliteConnection(sqlite3* db, std::shared_ptr<Checkpointer> checkpointer)
+        : db_(db), checkpointer_(std::move(checkpointer)) {
+        if (checkpointer_) sqlite3_wal_hook(db_, &Checkpointer::AfterCommit, checkpointer_.get());
+    }
     ~SqliteConnection() override {
         cache_.clear();
         sqlite3_close(db_);
@@ -140,6 +238,8 @@ class SqliteConnection final : public Connection {
 
   private:
     sqlite3* db_;
+    // Outlives the hook it is named in: released after the connection is closed.
+    std::shared_ptr<Checkpointer> checkpointer_;
     std::map<std::string, std::unique_ptr<SqliteCursor>, std::less<>> cache_;
     std::vector<SqliteCursor*> used_;
     bool schemaReady_ = false;
@@ -149,7 +249,10 @@ class SqliteConnection final : public Connection {
 class SqliteFile final : public Backend {
   public:
     SqliteFile(std::string name, bool existingOnly, bool refuseSymlink)
-        : name_(std::move(name)), existingOnly_(existingOnly), refuseSymlink_(refuseSymlink) {}
+        : name_(std::move(name)), existingOnly_(existingOnly), refuseSymlink_(refuseSymlink) {
+        if (!existingOnly_ && name_ != ":memory:")
+            checkpointer_ = std::make_shared<Checkpointer>(name_, refuseSymlink_);
+    }
 
     engine::Result<std::unique_ptr<Connection>> Connect() override {
         for (int attempt = 0;; ++attempt) {
@@ -177,9 +280,14 @@ class SqliteFile final : public Backend {
             // Another process (the operator's command line) may hold the write lock a moment.
             sqlite3_busy_timeout(db, existingOnly_ ? kOperatorBusyMs : kServerBusyMs);
             char* err = nullptr;
-            const int prc = sqlite3_exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL;",
+            const int prc = sqlite3_exec(db,
+                                         "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL; "
+                                         // A WAL grown under a long load shrinks back.
+                                         "PRAGMA journal_size_limit=8388608;",
                                          nullptr, nullptr, &err);
-            if (prc == SQLITE_OK) return std::unique_ptr<Connection>(new SqliteConnection(db));
+            if (prc == SQLITE_OK) {
+                return std::unique_ptr<Connection>(new SqliteConnection(db, checkpointer_));
+            }
             std::string why = err ? err : sqlite3_errmsg(db);
             sqlite3_free(err);
             sqlite3_close(db);
@@ -208,6 +316,7 @@ class SqliteFile final : public Backend {
     std::string name_;
     bool existingOnly_;
     bool refuseSymlink_;
+    std::shared_ptr<Checkpointer> checkpointer_;
 };
 
 }  // namespace
