@@ -4,7 +4,6 @@
 #include "server/Modules.h"
 #include "server/console/Console.h"
 #include "server/console/Store.h"
-#include "server/core/Listener.h"
 #include "server/core/Router.h"
 
 namespace server {
@@ -68,7 +67,7 @@ engine::Result<std::unique_ptr<LocalServer>> LocalServer::Start(ServerOptions op
     impl.router = std::make_unique<Router>(*impl.http, impl.faults, context);
     impl.http->SetDecorator(
         [&context](httplib::Response& res) { res.set_header("Date", HttpDate(context.NowMs())); });
-    impl.http->SetErrorBody([](httplib::Response& res) {
+    impl.http->SetErrorBody([](const httplib::Request&, httplib::Response& res) {
         const bool missing = res.status == 404;
         const char* message = missing             ? "no such path"
                               : res.status == 413 ? "request too large"

@@ -10,7 +10,7 @@
 #include "server/console/Assets.h"
 #include "server/console/Queries.h"
 #include "server/console/Store.h"
-#include "server/core/Listener.h"
+#include "server/core/HttpServer.h"
 #include "server/core/Router.h"
 
 namespace server::console {
@@ -452,7 +452,7 @@ Console::~Console() {
 }
 
 void Console::Stop() {
-    if (listener_) listener_->Stop();
+    if (http_) http_->Stop();
 }
 
 engine::Result<std::unique_ptr<Console>> Console::Start(ServerContext& context,
@@ -461,24 +461,29 @@ engine::Result<std::unique_ptr<Console>> Console::Start(ServerContext& context,
     console->idleSeconds_ =
         std::clamp<std::int64_t>(context.Int("localServer.consoleIdleMinutes", 30), 1, 24 * 60) *
         60;
-    console->listener_ = std::make_unique<Listener>(context, kConsoleThreads, kMaxBodyBytes);
+    // The deadlines and connection caps of the game's listener: a slow or silent client costs a
+    // descriptor, never one of the console's few threads.
+    HttpLimits limits;
+    limits.maxBodyBytes = kMaxBodyBytes;
+    console->http_ = std::make_unique<HttpServer>(kConsoleThreads, limits);
     console->Install();
-    auto port = console->listener_->Start(options.bind, options.port);
+    auto port = console->http_->Bind(options.bind, options.port);
     if (!port) return engine::Error{port.error()};
     console->port_ = *port;
+    console->http_->Start();
     return console;
 }
 
 void Console::Install() {
-    httplib::Server& http = listener_->http();
+    HttpServer& http = *http_;
     auto routes = std::make_shared<Routes>(Routes{*this});
     using Req = const httplib::Request&;
     using Res = httplib::Response&;
     auto get = [&](const std::string& path, auto fn) {
-        http.Get(ExactPattern(path), [routes, fn](Req req, Res res) { fn(*routes, req, res); });
+        http.Get(path, [routes, fn](Req req, Res res) { fn(*routes, req, res); });
     };
     auto post = [&](const std::string& path, auto fn) {
-        http.Post(ExactPattern(path), [routes, fn](Req req, Res res) { fn(*routes, req, res); });
+        http.Post(path, [routes, fn](Req req, Res res) { fn(*routes, req, res); });
     };
     get("/", [](Routes&, Req, Res res) {
         res.status = 303;
@@ -517,26 +522,28 @@ void Console::Install() {
     get("/api/activity", [](Routes& r, Req req, Res res) { r.ActivityPage(req, res); });
     get("/api/audit", [](Routes& r, Req req, Res res) { r.AuditLog(req, res); });
 
-    http.set_error_handler([](Req req, Res res) {
-        if (!res.body.empty()) return;
+    http.SetErrorBody([](Req req, Res res) {
         if (res.status == 413) return Refuse(res, 413, "the request is too large");
         if (res.status == 404) {
             if (req.path.rfind("/api/", 0) == 0) return Refuse(res, 404, "no such request");
             res.set_content("no such page", "text/plain; charset=utf-8");
             return;
         }
-        Refuse(res, res.status, "refused");
+        Refuse(res, res.status, res.status >= 500 ? "server error" : "refused");
     });
     // Nothing the console answers may be cached, framed or run as another kind of file, and
     // its pages run only their own scripts.
-    listener_->SetHeaders({{"Cache-Control", "no-store"},
-                           {"X-Content-Type-Options", "nosniff"},
-                           {"X-Frame-Options", "DENY"},
-                           {"Referrer-Policy", "no-referrer"},
-                           {"Content-Security-Policy",
-                            "default-src 'self'; img-src 'self' data:; style-src 'self'; "
-                            "script-src 'self'; connect-src 'self'; frame-ancestors 'none'; "
-                            "base-uri 'none'; form-action 'self'"}});
+    http.SetDecorator([&context = context_](Res res) {
+        res.set_header("Date", HttpDate(context.NowMs()));
+        res.set_header("Cache-Control", "no-store");
+        res.set_header("X-Content-Type-Options", "nosniff");
+        res.set_header("X-Frame-Options", "DENY");
+        res.set_header("Referrer-Policy", "no-referrer");
+        res.set_header("Content-Security-Policy",
+                       "default-src 'self'; img-src 'self' data:; style-src 'self'; "
+                       "script-src 'self'; connect-src 'self'; frame-ancestors 'none'; "
+                       "base-uri 'none'; form-action 'self'");
+    });
 }
 
 }  // namespace server::console

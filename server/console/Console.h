@@ -10,7 +10,7 @@
 #include "server/core/Context.h"
 
 namespace server {
-class Listener;
+class HttpServer;
 }
 
 namespace server::console {
@@ -56,7 +56,7 @@ class Console {
     void Install();
 
     ServerContext& context_;
-    std::unique_ptr<Listener> listener_;
+    std::unique_ptr<HttpServer> http_;
     int port_ = 0;
     std::int64_t idleSeconds_ = 30 * 60;
     std::mutex sessionsMutex_;

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "engine/services/common/ServiceLog.h"
 #include "engine/services/http/HttpRequest.h"
@@ -65,6 +67,20 @@ void AddressOf(const sockaddr_storage& a, std::string& host, int& port) {
 
 }  // namespace
 
+std::string HttpDate(std::int64_t unixMs) {
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::time_t t = static_cast<std::time_t>(unixMs / 1000);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday % 7],
+                  tm.tm_mday, kMonths[tm.tm_mon % 12], tm.tm_year + 1900, tm.tm_hour, tm.tm_min,
+                  tm.tm_sec);
+    return buf;
+}
+
 struct HttpServer::Conn {
     enum class State { Idle, Head, Body, Busy, Writing };
     int fd = -1;
@@ -101,7 +117,8 @@ void HttpServer::Post(const std::string& path, Handler handler) {
     post_[path] = std::move(handler);
 }
 
-void HttpServer::SetErrorBody(std::function<void(httplib::Response&)> fill) {
+void HttpServer::SetErrorBody(
+    std::function<void(const httplib::Request&, httplib::Response&)> fill) {
     errorBody_ = std::move(fill);
 }
 
@@ -426,7 +443,8 @@ bool HttpServer::ParseHead(Conn& c, std::size_t headEnd, int& refusal) {
 void HttpServer::Refuse(Conn& c, int status) {
     httplib::Response res;
     res.status = status;
-    if (errorBody_) errorBody_(res);
+    c.req.path.clear();  // the head was not read whole: what path it named is not known
+    if (errorBody_) errorBody_(c.req, res);
     c.out = Serialize(c, res, false);
     c.written = 0;
     c.closeAfterWrite = true;
@@ -477,7 +495,7 @@ void HttpServer::Serve(Conn& c) {
     auto route = req.method == "POST" || req.method == "GET" ? routes.find(req.path) : routes.end();
     if (route == routes.end()) {
         res.status = 404;
-        if (errorBody_) errorBody_(res);
+        if (errorBody_) errorBody_(req, res);
     } else {
         try {
             route->second(req, res);
@@ -488,7 +506,7 @@ void HttpServer::Serve(Conn& c) {
             res.headers.clear();
             res.body.clear();
             res.status = 500;
-            if (errorBody_) errorBody_(res);
+            if (errorBody_) errorBody_(req, res);
         }
     }
     tExchange = nullptr;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -18,6 +19,10 @@
 #include "engine/services/common/Result.h"
 
 namespace server {
+
+/// RFC 1123 form of an instant ("Thu, 17 Dec 2026 08:30:00 GMT"), independent of the locale:
+/// the "Date" header of every answer of every listener.
+std::string HttpDate(std::int64_t unixMs);
 
 /// What one client may take of the server. Slow and silent clients cost a descriptor and a few
 /// bytes here, never a request thread: a request reaches a thread only once it is read whole.
@@ -55,8 +60,9 @@ class HttpServer {
     void Get(const std::string& path, Handler handler);
     void Post(const std::string& path, Handler handler);
     /// Fills the body of an answer the server makes itself (404, 413, ...) or of an endpoint that
-    /// threw; `res.status` is set.
-    void SetErrorBody(std::function<void(httplib::Response&)> fill);
+    /// threw; `res.status` is set. The request is what was read of it: a refused head leaves its
+    /// path empty.
+    void SetErrorBody(std::function<void(const httplib::Request&, httplib::Response&)> fill);
     /// Called on every answer before it is written (the Date header).
     void SetDecorator(std::function<void(httplib::Response&)> decorate);
 
@@ -94,7 +100,8 @@ class HttpServer {
     const int threads_;
     const HttpLimits limits_;
     std::map<std::string, Handler, std::less<>> get_, post_;
-    std::function<void(httplib::Response&)> errorBody_, decorate_;
+    std::function<void(const httplib::Request&, httplib::Response&)> errorBody_;
+    std::function<void(httplib::Response&)> decorate_;
 
     int listenFd_ = -1;
     int epollFd_ = -1;

@@ -1,13 +1,6 @@
 #include "server/core/Router.h"
 
-#include <regex>
-
 namespace server {
-
-std::string ExactPattern(const std::string& path) {
-    static const std::regex kSpecial(R"([.^$|()\[\]{}*+?\\])");
-    return std::regex_replace(path, kSpecial, R"(\$&)");
-}
 
 bool ServeFault(const Fault& fault, const httplib::Request&, httplib::Response& res,
                 ServerContext& context) {

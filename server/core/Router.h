@@ -39,8 +39,6 @@ class Router {
 bool ServeFault(const Fault& fault, const httplib::Request& req, httplib::Response& res,
                 ServerContext& context);
 
-/// The regular expression that matches exactly this path (httplib's routes are patterns).
-std::string ExactPattern(const std::string& path);
 /// When the request this thread is serving arrived (the steady clock): its first byte, before
 /// anything of it ran, an injected delay included.
 std::chrono::steady_clock::time_point RequestArrival();
