@@ -376,12 +376,14 @@ class WithDrawBindingTest : public WithDrawTest {
         }
         ASSERT_TRUE(done());
     }
-    /// The player taps bind and allows the authorisation: the native side answers with a code.
+    /// The player taps bind and allows the authorisation: the native side answers with a code,
+    /// and once WeChat's loopback answers are in, the binding's first attempt goes out.
     void AllowBinding() {
+        const size_t before = Sent("/v1/user/wechat/bind");
         Tap(dialog->wxBindBtn);
         EXPECT_TRUE(WithDrawDialog::isWXBinding());
         WeChatUtil::OnLoginFinish(true, "auth-code");
-        StepUntil([&] { return Sent("/v1/user/wechat/bind") > 0; });
+        StepUntil([&] { return Sent("/v1/user/wechat/bind") > before; });
     }
     void AnswerBind(int32_t code) {
         Answer(static_cast<size_t>(Last("/v1/user/wechat/bind")), code);
@@ -456,7 +458,8 @@ TEST_F(WithDrawBindingTest, OtherRefusalsNameTheirCodeAndALaterAttemptMaySucceed
     PlayerData::accountInfo().wxUnionID = WXUnionID{};
     app.Advance(1.1);
     AllowBinding();
-    for (int i = 0; i < 4; ++i) {
+    for (size_t attempt = 1; attempt <= 4; ++attempt) {
+        ASSERT_EQ(Sent("/v1/user/wechat/bind"), 2 + attempt);
         AnswerBind(30401);
         app.Advance(1.1);
     }
