@@ -62,6 +62,14 @@ class ClientMeetsServer : public testkit::ServicesTest {
         EXPECT_EQ(calls, 1);
         return got;
     }
+
+    /// An operation whose first answer is lost: that attempt ends as a transport failure, and
+    /// the player's retry (the same call) gets the answer.
+    template <class T, class Send>
+    ResponseData<T> LostThenRetried(Send send) {
+        EXPECT_EQ(Call<T>(send).code, CashServerErrorCode::C_1);
+        return Call<T>(send);
+    }
 };
 
 TEST_F(ClientMeetsServer, LoginSpendAndTheSameAccountAfterARestart) {
@@ -138,40 +146,28 @@ TEST_F(ClientMeetsServer, EveryLostAnswerRetriedEndsAppliedOnce) {
     ASSERT_EQ(Call<LoginResult>([](auto cb) { CashServerHelper::Login(cb); }).code, 0);
     ASSERT_EQ(PlayerData::userInfo().diamond, 500);
 
-    // Each operation as (attempt under the game's operation name); the first attempt must fail
-    // as a transport failure, the retry answers what the first attempt did.
-    auto egg = [&] {
-        return Call<BalanceResult>([](auto cb) {
-            CashServerHelper::ConsumeDiamond(60, CashServerHelper::CONSUME_SHOP_EGG, cb, "egg:7");
-        });
+    // The game's operation names: a retry after a lost answer repeats the first attempt's key.
+    auto egg = [](auto cb) {
+        CashServerHelper::ConsumeDiamond(60, CashServerHelper::CONSUME_SHOP_EGG, cb, "egg:7");
     };
-    EXPECT_EQ(egg().code, CashServerErrorCode::C_1);
-    auto bought = egg();
+    auto bought = LostThenRetried<BalanceResult>(egg);
     ASSERT_EQ(bought.code, 0) << bought.message;
     EXPECT_EQ(bought.data.balance.coins, 440);
     // The same egg again in the same second: a new purchase with a new key, though its form is
     // the same.
-    bought = egg();
+    bought = Call<BalanceResult>(egg);
     ASSERT_EQ(bought.code, 0) << bought.message;
     EXPECT_EQ(bought.data.balance.coins, 380);
 
-    auto speedUp = [&] {
-        return Call<BalanceResult>([](auto cb) {
-            CashServerHelper::ConsumeDiamond(300, CashServerHelper::CONSUME_SPEEDUP, cb, "speedup");
-        });
-    };
-    EXPECT_EQ(speedUp().code, CashServerErrorCode::C_1);
-    auto sped = speedUp();
+    auto sped = LostThenRetried<BalanceResult>([](auto cb) {
+        CashServerHelper::ConsumeDiamond(300, CashServerHelper::CONSUME_SPEEDUP, cb, "speedup");
+    });
     ASSERT_EQ(sped.code, 0) << sped.message;
     EXPECT_EQ(sped.data.balance.coins, 80);
 
     // The first smash of an account draws coupons; its retry answers the same draw.
-    auto smash = [&] {
-        return Call<SmashResult>(
-            [](auto cb) { CashServerHelper::GetSmashResult(1, cb, "smash:1"); });
-    };
-    EXPECT_EQ(smash().code, CashServerErrorCode::C_1);
-    auto drawn = smash();
+    auto drawn = LostThenRetried<SmashResult>(
+        [](auto cb) { CashServerHelper::GetSmashResult(1, cb, "smash:1"); });
     ASSERT_EQ(drawn.code, 0) << drawn.message;
     ASSERT_EQ(drawn.data.type, 2);
     const int64_t prize = drawn.data.amount;
@@ -179,33 +175,22 @@ TEST_F(ClientMeetsServer, EveryLostAnswerRetriedEndsAppliedOnce) {
     EXPECT_EQ(drawn.data.balance.chips, 120000 + prize);
 
     // Bubble diamonds, retried under one name through the client's own request code.
-    auto bubble = [&] {
-        return Call<BalanceResult>([](auto cb) {
-            CashServerHelper::Post<BalanceResult>(CashServerHelper::URL() + "/v1/bubble/coin",
-                                                  {{"amount", 20}, {"type", 2}}, cb, "bubble");
-        });
-    };
-    EXPECT_EQ(bubble().code, CashServerErrorCode::C_1);
-    auto popped = bubble();
+    auto popped = LostThenRetried<BalanceResult>([](auto cb) {
+        CashServerHelper::Post<BalanceResult>(CashServerHelper::URL() + "/v1/bubble/coin",
+                                              {{"amount", 20}, {"type", 2}}, cb, "bubble");
+    });
     ASSERT_EQ(popped.code, 0) << popped.message;
     EXPECT_EQ(popped.data.balance.coins, 100);
 
     // A task's claim carries no name: claimed again from the task panel it is a new request,
     // which the server refuses because the first one was applied.
-    auto claim = [&] {
-        return Call<BalanceResult>([](auto cb) { CashServerHelper::CheckTaskCoin(20, 1, 1, cb); });
-    };
-    EXPECT_EQ(claim().code, CashServerErrorCode::C_1);
-    EXPECT_EQ(claim().code, CashServerErrorCode::C_40203);
+    auto claimed = LostThenRetried<BalanceResult>(
+        [](auto cb) { CashServerHelper::CheckTaskCoin(20, 1, 1, cb); });
+    EXPECT_EQ(claimed.code, CashServerErrorCode::C_40203);
 
-    auto apply = [&] {
-        return Call<BalanceResult>([](auto cb) {
-            CashServerHelper::CashApply(4, "13800138000", "张三", "", cb,
-                                        "apply:4:13800138000:张三");
-        });
-    };
-    EXPECT_EQ(apply().code, CashServerErrorCode::C_1);
-    auto applied = apply();
+    auto applied = LostThenRetried<BalanceResult>([](auto cb) {
+        CashServerHelper::CashApply(4, "13800138000", "张三", "", cb, "apply:4:13800138000:张三");
+    });
     ASSERT_EQ(applied.code, 0) << applied.message;
     EXPECT_EQ(applied.data.balance.chips, 120000 + prize - 100000);
 

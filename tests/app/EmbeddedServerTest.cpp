@@ -21,25 +21,32 @@
 
 namespace {
 
-struct Session {
-    explicit Session(const std::string& dataDir) {
+/// One run of the game over a data directory: its application and its services (the shipped
+/// settings), shut down in that order's reverse.
+struct GameRun {
+    explicit GameRun(const std::string& dataDir, int64_t wallClockStartMs = 0)
+        : app(Config(wallClockStartMs)) {
         engine::ServicesOptions options;
         options.dataDir = dataDir;
         options.settingsFile = EGGIDLE_SOURCE_DIR "/assets/settings.json";
         ok = engine::Services::Start(options).ok();
     }
-    ~Session() { engine::Services::Shutdown(); }
-    bool ok;
+    ~GameRun() { engine::Services::Shutdown(); }
+    static engine::AppConfig Config(int64_t wallClockStartMs) {
+        engine::AppConfig config;
+        config.echoConsole = false;
+        config.wallClockStartMs = wallClockStartMs;
+        return config;
+    }
+    engine::App app;
+    bool ok = false;
 };
 
 TEST(EmbeddedServer, ServesEveryAddressOnLoopbackOnTheGamesClock) {
     testkit::TempDir dir("eggidle-embedded");
-    engine::AppConfig config;
-    config.echoConsole = false;
-    config.wallClockStartMs = 1797508800000;  // 2026-12-17 12:00:00 UTC
-    engine::App app{config};
-    Session session(dir.str());
-    ASSERT_TRUE(session.ok);
+    GameRun run(dir.str(), 1797508800000);  // 2026-12-17 12:00:00 UTC
+    ASSERT_TRUE(run.ok);
+    engine::App& app = run.app;
     // What the last run's configuration stored names the last run's port.
     engine::Services::Prefs().SetString(CashServerHelper::kUrlPrefsKey, "http://127.0.0.1:1/api");
     app::StartEmbeddedServer();
@@ -73,11 +80,8 @@ TEST(EmbeddedServer, ServesEveryAddressOnLoopbackOnTheGamesClock) {
 
 TEST(EmbeddedServer, OpensTheOperatorsConsoleOnLoopbackOnlyWhenAskedTo) {
     testkit::TempDir dir("eggidle-embedded-console");
-    engine::AppConfig config;
-    config.echoConsole = false;
-    engine::App app{config};
-    Session session(dir.str());
-    ASSERT_TRUE(session.ok);
+    GameRun run(dir.str());
+    ASSERT_TRUE(run.ok);
     // A port that was free a moment ago.
     int port = 0;
     {
@@ -103,11 +107,8 @@ TEST(EmbeddedServer, OpensTheOperatorsConsoleOnLoopbackOnlyWhenAskedTo) {
 
 TEST(EmbeddedServer, OffLeavesTheAddressesAsWritten) {
     testkit::TempDir dir("eggidle-embedded-off");
-    engine::AppConfig config;
-    config.echoConsole = false;
-    engine::App app{config};
-    Session session(dir.str());
-    ASSERT_TRUE(session.ok);
+    GameRun run(dir.str());
+    ASSERT_TRUE(run.ok);
     auto& settings = engine::Settings::Current();
     settings.Set("localServer.embedded", false);
     const std::string written = settings.GetString("cash.url");
@@ -122,11 +123,8 @@ TEST(EmbeddedServer, RefusesALinkInThePlaceOfItsStore) {
     testkit::TempDir dir("eggidle-embedded-link"), elsewhere("eggidle-embedded-elsewhere");
     const auto target = elsewhere.path() / "accounts.db";
     std::filesystem::create_symlink(target, dir.path() / "server.db");
-    engine::AppConfig config;
-    config.echoConsole = false;
-    engine::App app{config};
-    Session session(dir.str());
-    ASSERT_TRUE(session.ok);
+    GameRun run(dir.str());
+    ASSERT_TRUE(run.ok);
     testkit::LogCapture log;
     app::StartEmbeddedServer();
     // The store opens on its own thread, and refuses: the link is not followed.
@@ -140,11 +138,8 @@ TEST(EmbeddedServer, RefusesALinkInThePlaceOfItsStore) {
 /// One run of the game with the embedded server on, in `dir`; the cash address it was given.
 /// `said` gets the log of the run.
 std::string RunOnce(const testkit::TempDir& dir, std::string* said = nullptr) {
-    engine::AppConfig config;
-    config.echoConsole = false;
-    engine::App app{config};
-    Session session(dir.str());
-    EXPECT_TRUE(session.ok);
+    GameRun run(dir.str());
+    EXPECT_TRUE(run.ok);
     testkit::LogCapture log;
     app::StartEmbeddedServer();
     if (said) *said = log.Joined();
