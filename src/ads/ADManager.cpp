@@ -1,7 +1,7 @@
 #include "ads/ADManager.h"
 
 #include "_Base/events/EventManager.h"
-#include "analytics/OrvaneAnalytics.h"
+#include "ads/AdPlacements.h"
 #include "core/Const.h"
 #include "core/GameLog.h"
 #include "engine/core/App.h"
@@ -124,10 +124,7 @@ std::shared_ptr<RewardADNotify> ADManager::GetAlwayRewardAdNotify() {
 
 std::shared_ptr<ADNotify> ADManager::GetAlwayInterstitialAdNotify() {
     auto n = std::make_shared<ADNotify>();
-    n->onAdShow = [] {
-        OrvaneAnalytics::ADWorth(PlayerData::deviceInfo().udid, GameAdID::Interstitial().id(),
-                                 "bytedance_interstitial", 200);
-    };
+    n->onAdShow = [] { ReportAdWorth(AdPlacement::Interstitial); };
     return n;
 }
 

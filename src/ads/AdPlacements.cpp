@@ -1,57 +1,107 @@
 #include "ads/AdPlacements.h"
 
+#include <memory>
+
 #include "ads/ADManager.h"
 #include "analytics/OrvaneAnalytics.h"
-#include "core/board/BoardHooks.h"
-#include "core/shop/ShopHooks.h"
 #include "engine/services/settings/Settings.h"
 #include "session/records/PlayerData.h"
-#include "session/records/SessionHooks.h"
 
-void InstallAdPlacements() {
-    BoardHooks::Current().canShowRewardVideo = [] {
-        return ADManager::IsCanShowAD(GameAdID::Reward());
-    };
+namespace {
 
-    ShopHooks& shop = ShopHooks::Current();
-    shop.showRewardVideo = [](RewardVideoNotify callbacks) {
-        // One video, one outcome for the placement: the bridge hands a close reported twice (the
-        // network's late one after the resume check) to the notifier a second time, as a skip,
-        // and a second skip would take back a try or an offer the first close paid for.
-        auto settled = std::make_shared<bool>(false);
-        auto once = [settled](std::function<void()> f) -> std::function<void()> {
-            if (!f) return {};
-            return [settled, f = std::move(f)] {
-                if (!*settled) f();
-            };
+using ADBridge::AdType;
+
+/// Each placement's unit and report source. The order follows the enum; Row() finds a row.
+struct PlacementRow {
+    AdPlacement placement;
+    AdType unit;
+    const char* source;
+};
+
+constexpr PlacementRow kPlacements[] = {
+    {AdPlacement::BubblePrize, AdType::Reward, "bytedance_reward"},
+    {AdPlacement::FlyPrize, AdType::Reward, "bytedance_reward"},
+    {AdPlacement::TaskPrize, AdType::Reward, "bytedance_reward"},
+    {AdPlacement::SpeedUp, AdType::Reward, "bytedance_reward"},
+    {AdPlacement::OfflineReward, AdType::Reward, "bytedance_reward"},
+    {AdPlacement::FreeUpgrade, AdType::Reward, "bytedance_reward"},
+    {AdPlacement::VideoMoney, AdType::Reward, "bytedance_reward"},
+    {AdPlacement::Smash, AdType::Reward, "bytedance_reward"},
+    {AdPlacement::Feed, AdType::Feed, "bytedance_feed"},
+    {AdPlacement::Interstitial, AdType::Interstitial, "bytedance_interstitial"},
+};
+
+const PlacementRow& Row(AdPlacement placement) {
+    for (const PlacementRow& row : kPlacements)
+        if (row.placement == placement) return row;
+    return kPlacements[0];  // every enumerator has a row (the placements test walks them)
+}
+
+}  // namespace
+
+const ADBridge::AdUnit& UnitOf(AdPlacement placement) {
+    switch (Row(placement).unit) {
+        case AdType::Feed:
+            return GameAdID::Feed();
+        case AdType::Interstitial:
+            return GameAdID::Interstitial();
+        case AdType::Banner:
+            return GameAdID::Banner();
+        case AdType::Reward:
+            break;
+    }
+    return GameAdID::Reward();
+}
+
+const char* SourceOf(AdPlacement placement) {
+    return Row(placement).source;
+}
+
+void ReportAdWorth(AdPlacement placement) {
+    OrvaneAnalytics::ADWorth(PlayerData::deviceInfo().udid, UnitOf(placement).id(),
+                             SourceOf(placement), static_cast<int>(placement));
+}
+
+bool CanShowRewardVideo() {
+    return ADManager::IsCanShowAD(GameAdID::Reward());
+}
+
+bool ShowRewardVideo(RewardVideoNotify callbacks) {
+    if (!CanShowRewardVideo()) return false;
+    // One video, one outcome for the placement: the bridge hands a close reported twice (the
+    // network's late one after the resume check) to the notifier a second time, as a skip,
+    // and a second skip would take back a try or an offer the first close paid for.
+    auto settled = std::make_shared<bool>(false);
+    auto once = [settled](std::function<void()> f) -> std::function<void()> {
+        if (!f) return {};
+        return [settled, f = std::move(f)] {
+            if (!*settled) f();
         };
-        auto notify = std::make_shared<RewardADNotify>();
-        notify->onAdReward = once(std::move(callbacks.onAdReward));
-        notify->onAdSkip = once(std::move(callbacks.onAdSkip));
-        notify->onAdClose = [settled, close = std::move(callbacks.onAdClose)] {
-            if (*settled) return;
-            *settled = true;
-            if (close) close();
-        };
-        ADManager::ShowAD(GameAdID::Reward(), notify);
     };
-    ADManager::onRewardADChange().AddListener(
-        [] { ShopHooks::Current().onRewardADChange.Invoke(); });
-    shop.showFeedAd = [](std::function<void()> onAdShow) {
-        auto notify = std::make_shared<ADNotify>();
-        notify->onAdShow = std::move(onAdShow);
-        notify->onAdClick = [] { ShopHooks::Current().onFeedAdClick.Invoke(); };
-        ADManager::ShowAD(GameAdID::Feed(), notify);
+    auto notify = std::make_shared<RewardADNotify>();
+    notify->onAdReward = once(std::move(callbacks.onAdReward));
+    notify->onAdSkip = once(std::move(callbacks.onAdSkip));
+    notify->onAdClose = [settled, close = std::move(callbacks.onAdClose)] {
+        if (*settled) return;
+        *settled = true;
+        if (close) close();
     };
-    shop.closeFeedAd = [] { ADManager::CloseAD(GameAdID::Feed()); };
-    shop.adWorth = [](const std::string& unit, const std::string& source, int type) {
-        const ADBridge::AdUnit& adUnit = unit == "feed" ? GameAdID::Feed() : GameAdID::Reward();
-        OrvaneAnalytics::ADWorth(PlayerData::deviceInfo().udid, adUnit.id(), source, type);
-    };
+    return ADManager::ShowAD(GameAdID::Reward(), notify);
+}
 
-    SessionHooks::Get().showInterstitial = [] {
-        ADManager::ShowAD(GameAdID::Interstitial(), nullptr);
-    };
+void ShowFeedAd(std::function<void()> onClick) {
+    auto notify = std::make_shared<ADNotify>();
+    notify->onAdShow = [] { ReportAdWorth(AdPlacement::Feed); };
+    notify->onAdClick = std::move(onClick);
+    ADManager::ShowAD(GameAdID::Feed(), notify);
+}
+
+void CloseFeedAd() {
+    ADManager::CloseAD(GameAdID::Feed());
+}
+
+void ShowInterstitial() {
+    ADManager::ShowAD(GameAdID::Interstitial(), nullptr);
 }
 
 void StartAds() {

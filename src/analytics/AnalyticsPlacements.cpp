@@ -3,20 +3,9 @@
 #include "analytics/AnalyticsUtil.h"
 #include "analytics/BuglyUtil.h"
 #include "analytics/RangersLogUtil.h"
-#include "core/board/BoardHooks.h"
 #include "engine/core/App.h"
 #include "engine/services/native/JavaBridge.h"
 #include "engine/services/settings/Settings.h"
-
-void InstallAnalyticsPlacements() {
-    BoardHooks::Current().logEvent = [](const std::string& name,
-                                        const std::map<std::string, std::string>& params) {
-        if (params.empty()) return AnalyticsUtil::Log(name);
-        AnalyticsUtil::Attributes attributes;
-        for (const auto& [k, v] : params) attributes.emplace_back(k, v);
-        AnalyticsUtil::Log(name, attributes);
-    };
-}
 
 void StartReporting(const std::function<void()>& betweenCrashAndUmeng) {
     const engine::Settings& s = engine::Settings::Current();

@@ -2,9 +2,6 @@
 
 #include <functional>
 
-/// Sends the board's and the offers' gameplay events to AnalyticsUtil. Application-scoped.
-void InstallAnalyticsPlacements();
-
 /// The game manager's start of the reporting services, in its order: the crash reporter
 /// (`bugly.appId`), then the Umeng SDK (`analytics.umengAppKey`, channel "channel",
 /// `analytics.umengPushSecret`), then the Rangers event log (`analytics.rangersAppId`, channel

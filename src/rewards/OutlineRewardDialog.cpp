@@ -5,10 +5,10 @@
 #include "_Base/events/EventManager.h"
 #include "_Base/extensions/StringExtension.h"
 #include "_Base/localization/Localization.h"
+#include "ads/AdPlacements.h"
+#include "analytics/AnalyticsUtil.h"
 #include "core/Const.h"
 #include "core/NumFormatUtil.h"
-#include "core/board/BoardHooks.h"
-#include "core/shop/ShopHooks.h"
 #include "engine/core/App.h"
 #include "engine/resources/Template.h"
 #include "rewards/Tasks.h"
@@ -48,16 +48,12 @@ void OutlineRewardDialog::OnEnable() {
     BaseDialog::OnEnable();
     _isDouble = false;
     _closing = false;
-    engine::Handle<OutlineRewardDialog> self(this);
-    _adListener = ShopHooks::Current().onRewardADChange.AddListener([self] {
-        if (OutlineRewardDialog* d = self.Get()) d->CheckRewardADChange();
-    });
-    CheckRewardADChange();
-    BoardHooks::Current().Log("offline_open");
+    _videoOffer.Start(videoBtn);
+    AnalyticsUtil::Log("offline_open");
 }
 
 void OutlineRewardDialog::CheckRewardADChange() {
-    if (auto* b = videoBtn.Get()) b->SetInteractable(ShopHooks::CanShowRewardVideo());
+    if (auto* b = videoBtn.Get()) b->SetInteractable(CanShowRewardVideo());
 }
 
 void OutlineRewardDialog::OnVideoClick() {
@@ -68,12 +64,12 @@ void OutlineRewardDialog::OnVideoClick() {
         if (OutlineRewardDialog* d = self.Get()) d->_isDouble = true;
         PlayerData::taskInfo().GetDailyTask(TaskType::ShowOutlineVideo).currentTime += 1;
         BaseFramework::EventManager::InvokeEvent(Const::EventKey::CHECKOUT_TASK_REDPOINT);
-        ShopHooks::Current().AdWorth("reward", "bytedance_reward", 5);
+        ReportAdWorth(AdPlacement::OfflineReward);
     };
     notify.onAdClose = [self] {
         if (OutlineRewardDialog* d = self.Get()) d->Close();
     };
-    ShopHooks::Current().ShowRewardVideo(std::move(notify));
+    ShowRewardVideo(std::move(notify));
 }
 
 void OutlineRewardDialog::Close() {
@@ -82,11 +78,10 @@ void OutlineRewardDialog::Close() {
 }
 
 void OutlineRewardDialog::AfterDisable() {
-    if (_adListener) ShopHooks::Current().onRewardADChange.RemoveListener(_adListener);
-    _adListener = 0;
+    _videoOffer.Stop();
     if (_isDouble) coins *= kVideoMultiplier;
     PlayerData::userInfo().AddCoin(coins, "outlinereward");
-    if (_isDouble) BoardHooks::Current().Log("offline_ad");
+    if (_isDouble) AnalyticsUtil::Log("offline_ad");
     coins = 0;  // paid: a second hide of the same opening pays nothing
     if (_closing) {
         _closing = false;

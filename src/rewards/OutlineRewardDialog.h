@@ -3,6 +3,7 @@
 #include <string>
 
 #include "_Base/dialogs/BaseDialog.h"
+#include "ads/VideoOffer.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
@@ -41,7 +42,8 @@ class OutlineRewardDialog : public BaseFramework::BaseDialog {
     /// Closed by the player (or the video's end), not taken down with its scene: only then does
     /// the close count as a refusal and lead on to the task dialog.
     bool _closing = false;
-    int _adListener = 0;
+    /// The video button follows whether a reward video can be shown while the offer is up.
+    VideoOffer _videoOffer;
 };
 
 void RegisterOutlineRewardTypes();

@@ -6,10 +6,11 @@
 #include "_Base/extensions/StringExtension.h"
 #include "_Base/localization/Localization.h"
 #include "_Base/log/TextFormat.h"
+#include "ads/AdPlacements.h"
+#include "analytics/AnalyticsUtil.h"
 #include "cash/CashServerHelper.h"
 #include "core/NumFormatUtil.h"
 #include "core/ValueHelper.h"
-#include "core/board/BoardHooks.h"
 #include "core/shop/ShopHooks.h"
 #include "engine/core/App.h"
 #include "rewards/Balance.h"
@@ -24,10 +25,6 @@ std::string Whole(int64_t v) {
     return std::to_string(v);
 }
 
-void Log(const std::string& name, const std::map<std::string, std::string>& params = {}) {
-    BoardHooks::Current().Log(name, params);
-}
-
 /// A bubble's or flying egg's diamonds were confirmed: the answer's balances are the wallet.
 /// A refusal or a failed request changes nothing and says nothing; the day's budget stays spent.
 void TakeDiamondAnswer(const ResponseData<BalanceResult>& r) {
@@ -35,25 +32,16 @@ void TakeDiamondAnswer(const ResponseData<BalanceResult>& r) {
 }
 
 /// While a video window is shown: its video button follows whether a reward video can be shown,
-/// and the feed ad shows (its worth reported once it is on screen). Returns the subscription.
-template <class D>
-int StartVideoOffer(D* dialog) {
-    dialog->CheckRewardADChange();
-    engine::Handle<D> self(dialog);
-    ShopHooks& hooks = ShopHooks::Current();
-    const int listener = hooks.onRewardADChange.AddListener([self] {
-        if (self) self->CheckRewardADChange();
-    });
-    if (hooks.showFeedAd)
-        hooks.showFeedAd([] { ShopHooks::Current().AdWorth("feed", "bytedance_feed", 100); });
-    return listener;
+/// and the feed ad shows (its worth reported once it is on screen; `onFeedClick` on a click).
+void StartVideoOffer(VideoOffer& offer, engine::Handle<engine::ui::Button> button,
+                     std::function<void()> onFeedClick = {}) {
+    offer.Start(button);
+    ShowFeedAd(std::move(onFeedClick));
 }
 
-void StopVideoOffer(int& listener) {
-    ShopHooks& hooks = ShopHooks::Current();
-    if (listener) hooks.onRewardADChange.RemoveListener(listener);
-    listener = 0;
-    if (hooks.closeFeedAd) hooks.closeFeedAd();
+void StopVideoOffer(VideoOffer& offer) {
+    offer.Stop();
+    CloseFeedAd();
 }
 
 }  // namespace
@@ -83,9 +71,8 @@ void PrizeMoneyDialog::OnEnable() {
     _isRealAdd = false;
     _from = From::None;
     ShowBalances();
-    _adListener = StartVideoOffer(this);
     engine::Handle<PrizeMoneyDialog> self(this);
-    _feedClickListener = ShopHooks::Current().onFeedAdClick.AddListener([self] {
+    StartVideoOffer(_videoOffer, videoBtn, [self] {
         if (self) self->OnFeedAdClick();
     });
 }
@@ -93,13 +80,13 @@ void PrizeMoneyDialog::OnEnable() {
 void PrizeMoneyDialog::OnFeedAdClick() {
     switch (_from) {
         case From::Task:
-            Log("daily_ad", {{"taskid", std::to_string(_taskID)}});
+            AnalyticsUtil::Log("daily_ad", "taskid", std::to_string(_taskID));
             break;
         case From::Fly:
-            Log("flying_ad");
+            AnalyticsUtil::Log("flying_ad");
             break;
         case From::Bubble:
-            Log("bubble_ad");
+            AnalyticsUtil::Log("bubble_ad");
             break;
         default:
             break;
@@ -108,9 +95,7 @@ void PrizeMoneyDialog::OnFeedAdClick() {
 
 void PrizeMoneyDialog::AfterDisable() {
     _from = From::None;
-    StopVideoOffer(_adListener);
-    if (_feedClickListener) ShopHooks::Current().onFeedAdClick.RemoveListener(_feedClickListener);
-    _feedClickListener = 0;
+    StopVideoOffer(_videoOffer);
     if (_isRealAdd) {
         UserInfo& user = PlayerData::userInfo();
         const int m = Multiplier();
@@ -140,7 +125,7 @@ void PrizeMoneyDialog::ShowBalances() {
 }
 
 void PrizeMoneyDialog::CheckRewardADChange() {
-    if (auto* b = videoBtn.Get()) b->SetInteractable(ShopHooks::CanShowRewardVideo());
+    if (auto* b = videoBtn.Get()) b->SetInteractable(CanShowRewardVideo());
 }
 
 void PrizeMoneyDialog::SetPrize(double value, CoinType type, const std::string& title,
@@ -192,7 +177,7 @@ void PrizeMoneyDialog::SetRedEnvelope(int64_t redEnvelope, bool canDouble, bool 
 
 void PrizeMoneyDialog::SetBubbleProductReward(CoinType coinType) {
     _from = From::Bubble;
-    Log("bubble_open", {{"type", std::to_string(static_cast<int32_t>(coinType))}});
+    AnalyticsUtil::Log("bubble_open", "type", std::to_string(static_cast<int32_t>(coinType)));
     if (coinType != CoinType::Diamond) {
         SetMoney(ValueHelper::earnMoneyPerSecond() * Const::Value::BUBBLE_PRODUCT_MONEY_TIME, true,
                  true, true);
@@ -216,7 +201,7 @@ void PrizeMoneyDialog::SetBubbleProductReward(CoinType coinType) {
 
 void PrizeMoneyDialog::SetFlyProductReward(int64_t diamond) {
     _from = From::Fly;
-    Log("flying_open");
+    AnalyticsUtil::Log("flying_open");
     PlayerData::counterInfo().bubbleProductToday += static_cast<int32_t>(diamond);
     SetDiamond(diamond, true, false, true);
     engine::Handle<PrizeMoneyDialog> self(this);
@@ -239,7 +224,7 @@ void PrizeMoneyDialog::SetTaskReward(const TaskCell& cell) {
     const int32_t taskID = _taskID;
     OnClose([self, reward, taskID] {
         const int32_t m = self ? self->Multiplier() : 1;
-        if (m == 1) Log("daily_claim", {{"taskid", std::to_string(taskID)}});
+        if (m == 1) AnalyticsUtil::Log("daily_claim", "taskid", std::to_string(taskID));
         CashServerHelper::CheckTaskCoin(
             reward * m, taskID, m, [](const ResponseData<BalanceResult>& r) {
                 if (r.code == CashServerErrorCode::C_0) {
@@ -266,19 +251,18 @@ void PrizeMoneyDialog::OnVideoClick() {
         if (!d) return;
         d->_isVideoFinsh = true;
         const std::string type = std::to_string(static_cast<int32_t>(d->_coinType));
-        ShopHooks& hooks = ShopHooks::Current();
         switch (d->_from) {
             case From::Task:
-                Log("daily_double", {{"taskid", std::to_string(d->_taskID)}});
-                hooks.AdWorth("reward", "bytedance_reward", 3);
+                AnalyticsUtil::Log("daily_double", "taskid", std::to_string(d->_taskID));
+                ReportAdWorth(AdPlacement::TaskPrize);
                 break;
             case From::Fly:
-                Log("flying_double", {{"type", type}});
-                hooks.AdWorth("reward", "bytedance_reward", 2);
+                AnalyticsUtil::Log("flying_double", "type", type);
+                ReportAdWorth(AdPlacement::FlyPrize);
                 break;
             case From::Bubble:
-                Log("bubble_double", {{"type", type}});
-                hooks.AdWorth("reward", "bytedance_reward", 1);
+                AnalyticsUtil::Log("bubble_double", "type", type);
+                ReportAdWorth(AdPlacement::BubblePrize);
                 break;
             default:
                 break;
@@ -289,7 +273,7 @@ void PrizeMoneyDialog::OnVideoClick() {
     notify.onAdClose = [self] {
         if (PrizeMoneyDialog* d = self.Get()) d->Close();
     };
-    ShopHooks::Current().ShowRewardVideo(std::move(notify));
+    ShowRewardVideo(std::move(notify));
 }
 
 // ---- VideoMoneyDialog ---------------------------------------------------------------------------
@@ -309,16 +293,16 @@ void VideoMoneyDialog::OnEnable() {
             NumFormatUtil::BigNumToString(_money)));
     if (auto* t = moneyText.Get())
         t->SetText(NumFormatUtil::BigNumToString(PlayerData::userInfo().coin));
-    _adListener = StartVideoOffer(this);
+    StartVideoOffer(_videoOffer, videoBtn);
 }
 
 void VideoMoneyDialog::AfterDisable() {
-    StopVideoOffer(_adListener);
+    StopVideoOffer(_videoOffer);
     BaseDialog::AfterDisable();
 }
 
 void VideoMoneyDialog::CheckRewardADChange() {
-    if (auto* b = videoBtn.Get()) b->SetInteractable(ShopHooks::CanShowRewardVideo());
+    if (auto* b = videoBtn.Get()) b->SetInteractable(CanShowRewardVideo());
 }
 
 void VideoMoneyDialog::OnVideoClick() {
@@ -328,10 +312,10 @@ void VideoMoneyDialog::OnVideoClick() {
     // The coins are paid even when the window is gone by the time the video ends.
     notify.onAdReward = [money] {
         PlayerData::userInfo().AddCoin(money, "videomoney");
-        ShopHooks::Current().AdWorth("reward", "bytedance_reward", 7);
+        ReportAdWorth(AdPlacement::VideoMoney);
     };
     notify.onAdClose = [self] {
         if (VideoMoneyDialog* d = self.Get()) d->Close();
     };
-    ShopHooks::Current().ShowRewardVideo(std::move(notify));
+    ShowRewardVideo(std::move(notify));
 }

@@ -5,6 +5,7 @@
 
 #include "_Base/dialogs/BaseDialog.h"
 #include "_Base/dialogs/CloseButton.h"
+#include "ads/VideoOffer.h"
 #include "core/Const.h"
 #include "core/TableCells.h"
 #include "engine/core/Handle.h"
@@ -79,8 +80,8 @@ class PrizeMoneyDialog : public BaseFramework::BaseDialog {
     bool _isRealAdd = false;
     From _from = From::None;
     int32_t _taskID = 0;
-    int _adListener = 0;
-    int _feedClickListener = 0;
+    /// The video button follows whether a reward video can be shown while the offer is up.
+    VideoOffer _videoOffer;
 };
 
 /// A coin-for-a-video window; nothing in the game opens it.
@@ -104,5 +105,6 @@ class VideoMoneyDialog : public BaseFramework::BaseDialog {
 
   private:
     double _money = 0;
-    int _adListener = 0;
+    /// The video button follows whether a reward video can be shown while the offer is up.
+    VideoOffer _videoOffer;
 };

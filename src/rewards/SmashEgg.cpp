@@ -11,10 +11,11 @@
 #include "_Base/localization/Localization.h"
 #include "_Base/log/Log.h"
 #include "_Base/native/AndroidNative.h"
+#include "ads/AdPlacements.h"
+#include "analytics/AnalyticsUtil.h"
 #include "cash/CashServerHelper.h"
 #include "core/Const.h"
 #include "core/ValueHelper.h"
-#include "core/board/BoardHooks.h"
 #include "core/shop/ShopHooks.h"
 #include "engine/core/App.h"
 #include "engine/resources/Resources.h"
@@ -39,8 +40,7 @@ void PlaySound(std::string_view name) {
 }
 
 void LogTry(const char* name) {
-    BoardHooks::Current().Log(name,
-                              {{"egglevel", std::to_string(PlayerData::userInfo().maxEggLv)}});
+    AnalyticsUtil::Log(name, "egglevel", PlayerData::userInfo().maxEggLv);
 }
 
 bool InGuideStep() {
@@ -53,7 +53,7 @@ bool InGuideStep() {
 
 void SmashEggDialog::Awake() {
     BaseDialog::Awake();
-    BoardHooks::Current().Log("breakegg_open");
+    AnalyticsUtil::Log("breakegg_open");
     rewards::SetShown(settingBtn, PlayerData::userInfo().maxEggLv > 5);
     engine::Handle<SmashEggDialog> self(this);
     for (int i = 0; i < static_cast<int>(eggBtns.size()); ++i)
@@ -168,7 +168,7 @@ void SmashEggDialog::OnVideoSmashClick() {
     engine::Handle<SmashEggDialog> self(this);
     RewardVideoNotify notify;
     notify.onAdReward = [self] {
-        ShopHooks::Current().AdWorth("reward", "bytedance_reward", 9);
+        ReportAdWorth(AdPlacement::Smash);
         if (SmashEggDialog* d = self.Get()) {
             d->_crashFrom = FROM_VIDEO;
             d->PrepareSmash();
@@ -177,7 +177,7 @@ void SmashEggDialog::OnVideoSmashClick() {
     notify.onAdSkip = [self] {
         if (SmashEggDialog* d = self.Get()) d->EndTry();
     };
-    const bool shown = ShopHooks::Current().ShowRewardVideo(std::move(notify));
+    const bool shown = ShowRewardVideo(std::move(notify));
     // The click uses the video offer up, watched or not.
     PlayerData::counterInfo().isVideoSmash = false;
     if (!shown) EndTry();

@@ -4,7 +4,6 @@
 #include "_Base/log/Log.h"
 #include "ads/ADManager.h"
 #include "ads/AdPlacements.h"
-#include "analytics/AnalyticsPlacements.h"
 #include "analytics/OrvaneAnalytics.h"
 #include "cash/WeChatUtil.h"
 #include "cash/dialogs/CashDialogTypes.h"
@@ -26,6 +25,7 @@
 #include "session/SessionTypes.h"
 #include "session/panels/MainUITypes.h"
 #include "session/records/PlayerData.h"
+#include "session/records/SessionHooks.h"
 
 void RegisterGame() {
     // Each folder registers its own types; the order does not matter, as no type extends
@@ -56,8 +56,8 @@ void RegisterGame() {
                 if (done) done(ok ? std::move(image) : nullptr);
             });
     };
-    InstallAdPlacements();
-    InstallAnalyticsPlacements();
+    // The declined-offer counter is a record, below the ad facade's folder.
+    SessionHooks::Get().showInterstitial = [] { ShowInterstitial(); };
     // The login's part of the ads and the maker's reports.
     BootHooks& boot = BootHooks::Current();
     boot.setRewardAdUnit = [](const std::string& id) { GameAdID::SetReward(id); };

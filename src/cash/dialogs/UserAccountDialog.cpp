@@ -3,11 +3,11 @@
 #include "_Base/dialogs/DialogManager.h"
 #include "_Base/events/EventManager.h"
 #include "_Base/log/TextFormat.h"
+#include "ads/AdPlacements.h"
+#include "analytics/AnalyticsUtil.h"
 #include "cash/WeChatUtil.h"
 #include "cash/dialogs/WithDrawDialog.h"
 #include "core/Const.h"
-#include "core/board/BoardHooks.h"
-#include "core/shop/ShopHooks.h"
 #include "rewards/RewardUi.h"
 #include "session/records/PlayerData.h"
 
@@ -30,20 +30,18 @@ void UserAccountDialog::OnWithDrawClick() {
 
 void UserAccountDialog::OnEnable() {
     BaseDialog::OnEnable();
-    ShopHooks& hooks = ShopHooks::Current();
-    if (hooks.showFeedAd)
-        hooks.showFeedAd([] { ShopHooks::Current().AdWorth("feed", "bytedance_feed", 100); });
+    ShowFeedAd();
     CheckWeChatLogin();
     EventManager::AddEvent(Const::EventKey::ON_WX_LOGIN, this,
                            &UserAccountDialog::CheckWeChatLogin);
-    BoardHooks::Current().Log("account_open");
+    AnalyticsUtil::Log("account_open");
     OnRedEnvelopeChange(PlayerData::userInfo().redEnvelope);
     EventManager::AddEvent(Const::EventKey::ON_REDENVELOPE_CHANGE, this,
                            &UserAccountDialog::OnRedEnvelopeChange);
 }
 
 void UserAccountDialog::AfterDisable() {
-    if (auto& close = ShopHooks::Current().closeFeedAd) close();
+    CloseFeedAd();
     EventManager::RemoveEvent(Const::EventKey::ON_WX_LOGIN, this,
                               &UserAccountDialog::CheckWeChatLogin);
     EventManager::RemoveEvent(Const::EventKey::ON_REDENVELOPE_CHANGE, this,

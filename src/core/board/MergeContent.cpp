@@ -9,6 +9,8 @@
 #include "_Base/log/Log.h"
 #include "_Base/resources/TPAtlasManager.h"
 #include "_Base/tasks/CoroutineTask.h"
+#include "ads/AdPlacements.h"
+#include "analytics/AnalyticsUtil.h"
 #include "core/ConfigManager.h"
 #include "core/ValueHelper.h"
 #include "core/board/BoardHooks.h"
@@ -127,7 +129,7 @@ void MergeContent::OnMergeItemDragEnd(MergeItemStation* dragged, GameObject* tar
         }
         EventManager::InvokeEvent(Const::EventKey::ON_EGG_NEW_LEVEL, static_cast<int32_t>(nextLv));
         PlaySound(Const::Audio::SOUND_EGG_NEWLEVEL);
-        hooks.Log("mergelevel", {{"egglevel", std::to_string(nextLv)}});
+        AnalyticsUtil::Log("mergelevel", "egglevel", nextLv);
         if (auto* fx = effectMergeNew.Get()) fx->ShowAt(target->rectTransform());
     } else {
         PlaySound(Const::Audio::SOUND_EGG_MERGE);
@@ -144,7 +146,7 @@ void MergeContent::OnMergeItemDragEnd(MergeItemStation* dragged, GameObject* tar
     int max = user.maxEggLv;
     if (nextLv >= max - 4 && nextLv <= max - 2 &&
         App::Current().random().Value() <= Const::Value::FREE_VIDEO_UPGRADE_PROBABILITY &&
-        hooks.CanShowRewardVideo() && hooks.openFreeUpgrade) {
+        CanShowRewardVideo() && hooks.openFreeUpgrade) {
         hooks.openFreeUpgrade(target->index(), nextLv);
     }
 }

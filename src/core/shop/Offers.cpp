@@ -4,10 +4,11 @@
 #include "_Base/events/EventManager.h"
 #include "_Base/localization/Localization.h"
 #include "_Base/log/Log.h"
+#include "ads/AdPlacements.h"
+#include "analytics/AnalyticsUtil.h"
 #include "core/ConfigManager.h"
 #include "core/Const.h"
 #include "core/ValueHelper.h"
-#include "core/board/BoardHooks.h"
 #include "core/board/MergeContent.h"
 #include "core/shop/ShopHooks.h"
 #include "session/records/PlayerData.h"
@@ -31,26 +32,21 @@ void FreeVideoUpgradeDialog::Start() {
 
 void FreeVideoUpgradeDialog::OnEnable() {
     BaseDialog::OnEnable();
-    CheckRewardADChange();
-    engine::Handle<FreeVideoUpgradeDialog> self(this);
-    _adListener = ShopHooks::Current().onRewardADChange.AddListener([self] {
-        if (self) self->CheckRewardADChange();
-    });
-    BoardHooks::Current().Log("leveluppop_open");
+    _videoOffer.Start(videoBtn);
+    AnalyticsUtil::Log("leveluppop_open");
 }
 
 // Every way of hiding the offer counts as a refusal; watching first set the count to -1, so a
 // watch leaves it at 0.
 void FreeVideoUpgradeDialog::AfterDisable() {
-    if (_adListener) ShopHooks::Current().onRewardADChange.RemoveListener(_adListener);
-    _adListener = 0;
+    _videoOffer.Stop();
     CounterInfo& counter = PlayerData::counterInfo();
     counter.SetRefuseRewardTime(counter.refuseRewardTime() + 1);
     BaseDialog::AfterDisable();
 }
 
 void FreeVideoUpgradeDialog::CheckRewardADChange() {
-    if (auto* b = videoBtn.Get()) b->SetInteractable(ShopHooks::CanShowRewardVideo());
+    if (auto* b = videoBtn.Get()) b->SetInteractable(CanShowRewardVideo());
 }
 
 void FreeVideoUpgradeDialog::SetUpgradeItem(int index, int currentLv) {
@@ -72,15 +68,15 @@ void FreeVideoUpgradeDialog::OnVideoClick() {
     RewardVideoNotify notify;
     // The dialog is gone by the time the video pays; the reward needs only the station.
     notify.onAdReward = [index] {
-        BoardHooks::Current().Log("leveluppop_ad");
+        AnalyticsUtil::Log("leveluppop_ad");
         if (auto* board = DataHub::Get<MergeContent>()) {
             board->ShowFreeUpgrade(index);
         } else {
             BaseFramework::Log::W("FreeVideoUpgradeDialog", "no board for the free upgrade");
         }
-        ShopHooks::Current().AdWorth("reward", "bytedance_reward", 6);
+        ReportAdWorth(AdPlacement::FreeUpgrade);
     };
-    ShopHooks::Current().ShowRewardVideo(std::move(notify));
+    ShowRewardVideo(std::move(notify));
     Close();
 }
 
@@ -108,13 +104,11 @@ void NewLevelItemDialog::Awake() {
 
 void NewLevelItemDialog::OnEnable() {
     BaseDialog::OnEnable();
-    ShopHooks& hooks = ShopHooks::Current();
-    if (hooks.showFeedAd)
-        hooks.showFeedAd([] { ShopHooks::Current().AdWorth("feed", "bytedance_feed", 100); });
+    ShowFeedAd();
 }
 
 void NewLevelItemDialog::AfterDisable() {
-    if (auto& close = ShopHooks::Current().closeFeedAd) close();
+    CloseFeedAd();
     BaseDialog::AfterDisable();
 }
 

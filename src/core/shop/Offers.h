@@ -3,6 +3,7 @@
 #include <string>
 
 #include "_Base/dialogs/BaseDialog.h"
+#include "ads/VideoOffer.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
@@ -34,7 +35,8 @@ class FreeVideoUpgradeDialog : public BaseFramework::BaseDialog {
     void CheckRewardADChange();
 
     int _index = 0;
-    int _adListener = 0;
+    /// The video button follows whether a reward video can be shown while the offer is up.
+    VideoOffer _videoOffer;
 };
 
 /// Greets a new highest egg level with one free smash-egg try and leads to the smash-egg dialog.

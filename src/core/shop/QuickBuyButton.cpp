@@ -5,12 +5,13 @@
 #include "_Base/events/EventManager.h"
 #include "_Base/input/CustomEventTrigger.h"
 #include "_Base/localization/Localization.h"
+#include "ads/AdPlacements.h"
+#include "analytics/AnalyticsUtil.h"
 #include "core/Const.h"
 #include "core/NumFormatUtil.h"
 #include "core/ValueHelper.h"
 #include "core/board/BoardHooks.h"
 #include "core/board/MergeContent.h"
-#include "core/shop/ShopHooks.h"
 #include "engine/core/App.h"
 #include "session/records/PlayerData.h"
 
@@ -44,16 +45,14 @@ void QuickBuyButton::Start() {
     CheckRewardADChange();
     EventManager::AddEvent(Const::EventKey::ON_EGG_NEW_LEVEL, this, &QuickBuyButton::OnNewLevel);
     EventManager::AddEvent(Const::EventKey::ON_MONEY_CHANGE, this, &QuickBuyButton::OnMoneyChange);
-    _adListener = ShopHooks::Current().onRewardADChange.AddListener([self] {
-        if (self) self->CheckRewardADChange();
-    });
+    _videoOffer.Start(videoPanel);
 }
 
 void QuickBuyButton::OnDestroy() {
     EventManager::RemoveEvent(Const::EventKey::ON_EGG_NEW_LEVEL, this, &QuickBuyButton::OnNewLevel);
     EventManager::RemoveEvent(Const::EventKey::ON_MONEY_CHANGE, this,
                               &QuickBuyButton::OnMoneyChange);
-    if (_adListener) ShopHooks::Current().onRewardADChange.RemoveListener(_adListener);
+    _videoOffer.Stop();
     if (DataHub::Get<QuickBuyButton>() == this) DataHub::Remove<QuickBuyButton>();
 }
 
@@ -136,11 +135,10 @@ void QuickBuyButton::OnMoneyChange(double coin) {
 }
 
 void QuickBuyButton::CheckRewardADChange() {
-    if (auto* v = videoPanel.Get()) v->SetInteractable(ShopHooks::CanShowRewardVideo());
+    if (auto* v = videoPanel.Get()) v->SetInteractable(CanShowRewardVideo());
 }
 
 void QuickBuyButton::OnClick() {
-    ShopHooks& hooks = ShopHooks::Current();
     BoardHooks& board = BoardHooks::Current();
     if (_state == State::Buy) {
         MergeContent* content = DataHub::Get<MergeContent>();
@@ -156,7 +154,7 @@ void QuickBuyButton::OnClick() {
             user.eggBuyCount[static_cast<size_t>(level - 1)] += 1;
         Refresh();
         content->OnMergeItemBuy(level);
-        board.Log("recommend_click");
+        AnalyticsUtil::Log("recommend_click");
         if (PlayerData::counterInfo().userGuideStep == 1 && board.showGuideStep)
             board.showGuideStep(2);
     } else if (_state == State::Video && _videoFaceHeld) {
@@ -166,12 +164,12 @@ void QuickBuyButton::OnClick() {
         // The reward is paid even when the button is gone by the time the video ends.
         RewardVideoNotify notify;
         notify.onAdReward = &QuickBuyButton::OnVideoReward;
-        if (hooks.ShowRewardVideo(std::move(notify))) board.Log("recommend_ad");
+        if (ShowRewardVideo(std::move(notify))) AnalyticsUtil::Log("recommend_ad");
     }
 }
 
 // The video pays the coins of one egg of the offered level, not an egg.
 void QuickBuyButton::OnVideoReward() {
     PlayerData::userInfo().AddCoin(ValueHelper::BuyMaxLevelEggNeedMoney(), "showvideo");
-    ShopHooks::Current().AdWorth("reward", "bytedance_reward", 7);
+    ReportAdWorth(AdPlacement::VideoMoney);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "ads/VideoOffer.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
@@ -62,7 +63,8 @@ class QuickBuyButton : public engine::Component {
     State _state = State::Video;
     double _needMoney = 0;
     int32_t _aimLv = 1;
-    int _adListener = 0;
+    /// The video button follows whether a reward video can be shown while the offer is up.
+    VideoOffer _videoOffer;
     bool _pressed = false;
     /// Game time of the last release of a press on the button.
     double _releasedAt = -1e9;

@@ -6,12 +6,12 @@
 #include "_Base/events/EventManager.h"
 #include "_Base/extensions/StringExtension.h"
 #include "_Base/localization/Localization.h"
+#include "analytics/AnalyticsUtil.h"
 #include "cash/CashServerHelper.h"
 #include "core/ConfigManager.h"
 #include "core/Const.h"
 #include "core/NumFormatUtil.h"
 #include "core/ValueHelper.h"
-#include "core/board/BoardHooks.h"
 #include "core/board/MergeContent.h"
 #include "core/shop/QuickBuyButton.h"
 #include "core/shop/ShopHooks.h"
@@ -68,7 +68,7 @@ void ShopDialog::OnEnable() {
         if (auto* list = loopListView.Get()) list->RefreshAllShownItem();
     OnMoneyChange(PlayerData::userInfo().coin);
     EventManager::AddEvent(Const::EventKey::ON_MONEY_CHANGE, this, &ShopDialog::OnMoneyChange);
-    BoardHooks::Current().Log("eggshop_open");
+    AnalyticsUtil::Log("eggshop_open");
 }
 
 void ShopDialog::AfterDisable() {
@@ -233,7 +233,7 @@ void ShopCellItem::OnBuyClick() {
         if (auto* b = buyBtn.Get()) b->SetInteractable(user.coin >= _buyNeedMoney);
         board->OnMergeItemBuy(level);
         if (auto* quick = BaseFramework::DataHub::Get<QuickBuyButton>()) quick->Refresh();
-        BoardHooks::Current().Log("eggshop_buy", {{"egglevel", std::to_string(level)}});
+        AnalyticsUtil::Log("eggshop_buy", "egglevel", level);
     } else if (_state == State::DiamondBuy) {
         const double now = engine::App::Current().clock().time();
         auto& last = lastClickTime();
@@ -258,7 +258,7 @@ void BuyEggWithDiamonds(int level, int64_t price) {
                 UserInfo& user = PlayerData::userInfo();
                 user.SetDiamond(resp.data.balance.coins, "");
                 user.SetRedEnvelope(resp.data.balance.chips, "");
-                BoardHooks::Current().Log("eggshop_gem", {{"egglevel", std::to_string(level)}});
+                AnalyticsUtil::Log("eggshop_gem", "egglevel", level);
             } else if (resp.code == CashServerErrorCode::C_40503) {
                 auto egg = ConfigManager::GetUpGradeItemCall(level - 1);
                 MessageBoxManager::ShowMessage(

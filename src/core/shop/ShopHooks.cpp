@@ -3,21 +3,10 @@
 #include "_Base/dialogs/MessageBoxManager.h"
 #include "_Base/localization/Localization.h"
 #include "_Base/log/Log.h"
-#include "core/board/BoardHooks.h"
 #include "engine/core/App.h"
 
 ShopHooks& ShopHooks::Current() {
     return engine::App::Current().State<ShopHooks>();
-}
-
-bool ShopHooks::CanShowRewardVideo() {
-    return BoardHooks::Current().CanShowRewardVideo();
-}
-
-bool ShopHooks::ShowRewardVideo(RewardVideoNotify notify) const {
-    if (!CanShowRewardVideo() || !showRewardVideo) return false;
-    showRewardVideo(std::move(notify));
-    return true;
 }
 
 void ShopHooks::ShowNetworkError(std::function<void()> onRetry,

@@ -3,10 +3,11 @@
 #include "_Base/dialogs/DataHub.h"
 #include "_Base/dialogs/DialogManager.h"
 #include "_Base/events/EventManager.h"
+#include "ads/AdPlacements.h"
+#include "analytics/AnalyticsUtil.h"
 #include "cash/CashServerHelper.h"
 #include "core/Const.h"
 #include "core/ValueHelper.h"
-#include "core/board/BoardHooks.h"
 #include "core/shop/ShopHooks.h"
 #include "engine/core/App.h"
 #include "engine/core/Tween.h"
@@ -121,16 +122,12 @@ void SpeedUpDialog::OnEnable() {
     BaseDialog::OnEnable();
     _buying = false;
     Refresh();
-    engine::Handle<SpeedUpDialog> self(this);
-    _adListener = ShopHooks::Current().onRewardADChange.AddListener([self] {
-        if (self) self->CheckRewardADChange();
-    });
-    BoardHooks::Current().Log("speedup_open");
+    _videoOffer.Start(videoBtn);
+    AnalyticsUtil::Log("speedup_open");
 }
 
 void SpeedUpDialog::AfterDisable() {
-    if (_adListener) ShopHooks::Current().onRewardADChange.RemoveListener(_adListener);
-    _adListener = 0;
+    _videoOffer.Stop();
     BaseDialog::AfterDisable();
 }
 
@@ -142,7 +139,7 @@ void SpeedUpDialog::Refresh() {
 }
 
 void SpeedUpDialog::CheckRewardADChange() {
-    if (auto* b = videoBtn.Get()) b->SetInteractable(ShopHooks::CanShowRewardVideo());
+    if (auto* b = videoBtn.Get()) b->SetInteractable(CanShowRewardVideo());
 }
 
 void SpeedUpDialog::OnCloseClick() {
@@ -167,7 +164,7 @@ void SpeedUpDialog::OnBuyClick() {
             if (resp.code == CashServerErrorCode::C_0) {
                 if (SpeedUpDialog* d = self.Get()) d->Close();
                 StartSpeedUpOnButton(Const::Value::SPEEDUP_BUY_TIME);
-                BoardHooks::Current().Log("speedup_gem");
+                AnalyticsUtil::Log("speedup_gem");
                 UserInfo& user = PlayerData::userInfo();
                 user.SetDiamond(resp.data.balance.coins, "");
                 user.SetRedEnvelope(resp.data.balance.chips, "");
@@ -188,11 +185,11 @@ void SpeedUpDialog::OnVideoClick() {
     notify.onAdReward = [self] {
         if (SpeedUpDialog* d = self.Get()) d->Close();
         StartSpeedUpOnButton(Const::Value::SPEEDUP_VIDEO_TIME);
-        BoardHooks::Current().Log("speedup_ad");
-        ShopHooks::Current().AdWorth("reward", "bytedance_reward", 4);
+        AnalyticsUtil::Log("speedup_ad");
+        ReportAdWorth(AdPlacement::SpeedUp);
     };
     notify.onAdSkip = [self] {
         if (SpeedUpDialog* d = self.Get()) d->Close();
     };
-    ShopHooks::Current().ShowRewardVideo(std::move(notify));
+    ShowRewardVideo(std::move(notify));
 }

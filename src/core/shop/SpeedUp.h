@@ -3,6 +3,7 @@
 #include <string>
 
 #include "_Base/dialogs/BaseDialog.h"
+#include "ads/VideoOffer.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
@@ -62,7 +63,8 @@ class SpeedUpDialog : public BaseFramework::BaseDialog {
     void CheckRewardADChange();
     void Refresh();
 
-    int _adListener = 0;
+    /// The video button follows whether a reward video can be shown while the offer is up.
+    VideoOffer _videoOffer;
     /// A diamond purchase is on its way to the server: the buy button waits for the answer.
     bool _buying = false;
 };

@@ -13,8 +13,9 @@
 #include "cash/dialogs/WithDrawDialog.h"
 #include "cash/dialogs/WithDrawHistoryDialog.h"
 #include "core/Const.h"
-#include "core/shop/ShopHooks.h"
 #include "engine/services/json/Json.h"
+#include "game/ads/FakeAdBridge.h"
+#include "game/analytics/Events.h"
 #include "rewards/panels/CurrencyPanels.h"
 #include "session/NetworkErrorDialog.h"
 #include "support/CashTestSettings.h"
@@ -34,31 +35,16 @@ using Value = engine::json::Value;
 class AccountDialogTest : public gametest::MainSceneFixture {
   protected:
     CashWireServer server;
-    std::vector<std::string> events;
-    int feedShown = 0, feedClosed = 0;
+    std::shared_ptr<adtest::FakeAdBridge> ads;
+    std::unique_ptr<eventtest::EventLog> log;
 
     void SetUp() override {
         gametest::MainSceneFixture::SetUp();
         gametest::UseCashTestSettings(server.Base() + "/api");
-        BoardHooks::Current().logEvent = [this](const std::string& name,
-                                                const std::map<std::string, std::string>&) {
-            events.push_back(name);
-        };
-        ShopHooks& shop = ShopHooks::Current();
-        shop.showFeedAd = [this](std::function<void()> onShow) {
-            ++feedShown;
-            if (onShow) onShow();
-        };
-        shop.closeFeedAd = [this] { ++feedClosed; };
+        ads = adtest::FakeAdBridge::Install();
+        log = std::make_unique<eventtest::EventLog>();
     }
-
-    // The hooks point into this fixture, which dies before the application does.
-    void TearDown() override {
-        ShopHooks& shop = ShopHooks::Current();
-        shop.showFeedAd = {};
-        shop.closeFeedAd = {};
-        BoardHooks::Current().logEvent = {};
-    }
+    void TearDown() override { log.reset(); }
 
     /// Steps frames (in real time, for the server's answers) until `done`.
     void StepUntil(const std::function<bool()>& done) {
@@ -105,7 +91,8 @@ TEST_F(AccountDialogTest, TheCurrencyPanelOpensThePageOnlyInTheCashOutRegion) {
     Tap(panel);
     app.Frames(2);
     ASSERT_TRUE(DialogManager::GetDialog<UserAccountDialog>());
-    EXPECT_EQ(feedShown, 1);
+    EXPECT_EQ(ads->feedShows, 1);
+    const auto events = log->events();
     EXPECT_EQ(std::count(events.begin(), events.end(), "account_open"), 1);
 
     // Its withdraw button leads on to the withdrawal dialog and closes the page.
@@ -114,7 +101,7 @@ TEST_F(AccountDialogTest, TheCurrencyPanelOpensThePageOnlyInTheCashOutRegion) {
     EXPECT_FALSE(DialogManager::GetDialog<UserAccountDialog>());
     auto* withdraw = DialogManager::GetDialog<WithDrawDialog>();
     ASSERT_TRUE(withdraw);
-    EXPECT_EQ(feedClosed, 1);
+    EXPECT_EQ(ads->feedCloses, 1);
     // Whose history button opens the history.
     Tap(withdraw->historyBtn);
     app.Frames(2);
@@ -149,7 +136,7 @@ TEST_F(AccountDialogTest, ThePageFollowsCouponsAndTheBindingOnlyWhileItIsShown) 
 
     // Hidden, it stops following both and closes the feed ad.
     d->gameObject()->SetActive(false);
-    EXPECT_EQ(feedClosed, 1);
+    EXPECT_EQ(ads->feedCloses, 1);
     PlayerData::userInfo().SetRedEnvelope(10000, "test");
     PlayerData::accountInfo().wxUnionID.nickname = "大鹅";
     EventManager::InvokeEvent(Const::EventKey::ON_WX_LOGIN);
@@ -162,7 +149,7 @@ TEST_F(AccountDialogTest, ThePageFollowsCouponsAndTheBindingOnlyWhileItIsShown) 
     EXPECT_EQ(TextOf(d->nameText), "大鹅");
     PlayerData::userInfo().SetRedEnvelope(0, "test");
     EXPECT_EQ(TextOf(d->redEnvelopeText), "0");
-    EXPECT_EQ(feedShown, 2);
+    EXPECT_EQ(ads->feedShows, 2);
 }
 
 TEST_F(AccountDialogTest, TheBoundHeadPictureReplacesTheDefaultOneWhenItArrives) {

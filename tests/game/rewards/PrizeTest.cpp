@@ -6,6 +6,7 @@
 #include "_Base/events/EventManager.h"
 #include "core/ConfigManager.h"
 #include "core/Const.h"
+#include "game/analytics/Events.h"
 #include "game/rewards/RewardFixture.h"
 #include "rewards/PrizeMoneyDialog.h"
 #include "rewards/panels/CurrencyPanelHooks.h"
@@ -195,30 +196,27 @@ TEST_F(PrizeTest, EveryClosingCountsADeclinedRewardButAWatchedVideoDoesNot) {
 }
 
 TEST_F(PrizeTest, AFeedAdClickIsLoggedBySourceAndNotForASmashPrize) {
-    std::vector<std::string> logged;
-    BoardHooks::Current().logEvent = [&](const std::string& name,
-                                         const std::map<std::string, std::string>& params) {
-        auto it = params.find("taskid");
-        logged.push_back(it == params.end() ? name : name + ":" + it->second);
-    };
+    auto ads = adtest::FakeAdBridge::Install();
     auto cell = ConfigManager::GetTaskCell(TaskType::MergeItem);
     ASSERT_TRUE(cell);
     DialogManager::Open<PrizeMoneyDialog>([&](PrizeMoneyDialog* d) { d->SetTaskReward(*cell); });
-    logged.clear();
-    ShopHooks::Current().onFeedAdClick.Invoke();
-    EXPECT_EQ(logged, (std::vector<std::string>{"daily_ad:2"}));
+    {
+        eventtest::EventLog log;
+        ads->ClickFeed();
+        EXPECT_EQ(log.events(), (std::vector<std::string>{"daily_ad:2"}));
+    }
     Dialog<PrizeMoneyDialog>()->Close();
     app.Frames(2);
 
     DialogManager::Open<PrizeMoneyDialog>(
         [](PrizeMoneyDialog* d) { d->SetRedEnvelope(10, false, false, false); });
-    logged.clear();
-    ShopHooks::Current().onFeedAdClick.Invoke();
-    EXPECT_TRUE(logged.empty());
+    eventtest::EventLog log;
+    ads->ClickFeed();
+    EXPECT_TRUE(log.events().empty());
     Dialog<PrizeMoneyDialog>()->Close();
     app.Frames(2);
-    ShopHooks::Current().onFeedAdClick.Invoke();  // no window: nobody listens
-    EXPECT_TRUE(logged.empty());
+    ads->ClickFeed();  // no window: nobody listens
+    EXPECT_TRUE(log.events().empty());
 }
 
 TEST_F(PrizeTest, TheCurrencyPanelOpensTheAccountOnlyInTheCashOutRegionAndShowsTheHeadPicture) {

@@ -15,11 +15,10 @@
 #include "_Base/dialogs/DialogManager.h"
 #include "cash/CashServerHelper.h"
 #include "core/ValueHelper.h"
-#include "core/board/BoardHooks.h"
-#include "core/shop/ShopHooks.h"
 #include "engine/core/Random.h"
 #include "engine/services/json/Json.h"
 #include "engine/ui/Text.h"
+#include "game/ads/FakeAdBridge.h"
 #include "rewards/PrizeMoneyDialog.h"
 #include "support/CashTestSettings.h"
 #include "support/MainSceneFixture.h"
@@ -38,6 +37,7 @@ class RewardFixture : public gametest::MainSceneFixture {
     int32_t startGuideStep = 6;
     RewardVideoNotify video;
     int videos = 0;
+    std::shared_ptr<adtest::FakeAdBridge> ads;
 
     void BeforeSceneLoad() override { PlayerData::counterInfo().userGuideStep = startGuideStep; }
 
@@ -75,12 +75,12 @@ class RewardFixture : public gametest::MainSceneFixture {
 
     /// Reward videos can be shown from now on; the last one asked for is kept in `video`.
     void VideosAvailable() {
-        BoardHooks::Current().canShowRewardVideo = [] { return true; };
-        ShopHooks::Current().showRewardVideo = [this](RewardVideoNotify n) {
+        if (!ads) ads = adtest::FakeAdBridge::Install();
+        ads->onVideo = [this](RewardVideoNotify n) {
             ++videos;
             video = std::move(n);
         };
-        ShopHooks::Current().onRewardADChange.Invoke();
+        ads->SetRewardReady(true);
     }
 
     template <class T>

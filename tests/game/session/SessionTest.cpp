@@ -10,8 +10,7 @@
 #include "core/Const.h"
 #include "core/NumFormatUtil.h"
 #include "core/ValueHelper.h"
-#include "core/board/BoardHooks.h"
-#include "core/shop/ShopHooks.h"
+#include "game/ads/FakeAdBridge.h"
 #include "rewards/OutlineRewardDialog.h"
 #include "rewards/Tasks.h"
 #include "sdk/native/NativePlugins.h"
@@ -128,9 +127,9 @@ TEST_F(OfflineRewardTest, ClosingPaysTheShownAmountOnceAndCountsARefusal) {
 }
 
 TEST_F(OfflineRewardTest, AWatchedVideoTriplesThePaymentButNotTheTitle) {
-    RewardVideoNotify video;
-    BoardHooks::Current().canShowRewardVideo = [] { return true; };
-    ShopHooks::Current().showRewardVideo = [&](RewardVideoNotify n) { video = std::move(n); };
+    auto ads = adtest::FakeAdBridge::Install();
+    ads->rewardReady = true;
+    const RewardVideoNotify& video = ads->video;
     PlayerData::taskInfo().GetDailyTask(TaskType::DailyLogin).isReceived = true;
     Start(600);
     OutlineRewardDialog* dialog = Dialog();

@@ -17,6 +17,7 @@
 #include "engine/resources/Template.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRuntime.h"
+#include "game/ads/FakeAdBridge.h"
 #include "support/MainSceneFixture.h"
 
 using BaseFramework::EventManager;
@@ -164,7 +165,7 @@ TEST_F(BoardTest, ANewHighestLevelOpensTheNewLevelDialogOrTheGuideStep) {
     std::vector<int> guideSteps;
     hooks.openNewLevelDialog = [&] { ++dialogs; };
     hooks.openFreeUpgrade = [&](int, int) { ++offers; };
-    hooks.canShowRewardVideo = [] { return true; };
+    adtest::FakeAdBridge::Install()->rewardReady = true;
     hooks.showGuideStep = [&](int s) { guideSteps.push_back(s); };
     std::vector<int32_t> raised;
     EventManager::AddEvent<int32_t>(Const::EventKey::ON_EGG_NEW_LEVEL,
@@ -197,7 +198,8 @@ TEST_F(BoardTest, TheFreeUpgradeComesOnlyTwoToFourLevelsBelowTheHighest) {
         EXPECT_EQ(index, 1);
         ++offers[lv];
     };
-    hooks.canShowRewardVideo = [] { return true; };
+    auto ads = adtest::FakeAdBridge::Install();
+    ads->rewardReady = true;
     PlayerData::userInfo().maxEggLv = 10;
     // 60 tries per level: with a chance of 0.2 each, no offer at all is a 1 in 650 000 event.
     for (int made = 5; made <= 9; ++made) {
@@ -213,7 +215,7 @@ TEST_F(BoardTest, TheFreeUpgradeComesOnlyTwoToFourLevelsBelowTheHighest) {
         EXPECT_LT(offers[lv], 40) << lv;
     }
     // Without a reward video to show there is no offer.
-    hooks.canShowRewardVideo = [] { return false; };
+    ads->rewardReady = false;
     offers.clear();
     for (int i = 0; i < 60; ++i) {
         SetBoard({6, 6});

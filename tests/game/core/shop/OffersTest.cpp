@@ -15,6 +15,7 @@
 #include "core/shop/ShopHooks.h"
 #include "core/shop/SpeedUp.h"
 #include "engine/core/GameObject.h"
+#include "game/ads/FakeAdBridge.h"
 #include "game/core/shop/ShopFixture.h"
 #include "rewards/panels/CurrencyPanels.h"
 #include "session/records/SessionHooks.h"
@@ -32,6 +33,7 @@ class OffersTest : public shoptest::ShopFixture {
     int interstitials = 0;
     RewardVideoNotify video;
     int videos = 0;
+    std::shared_ptr<adtest::FakeAdBridge> ads;
 
     void SetUp() override {
         ShopFixture::SetUp();
@@ -47,12 +49,12 @@ class OffersTest : public shoptest::ShopFixture {
     }
     /// Reward videos can be shown from now on; the last one asked for is kept in `video`.
     void VideosAvailable() {
-        BoardHooks::Current().canShowRewardVideo = [] { return true; };
-        ShopHooks::Current().showRewardVideo = [this](RewardVideoNotify n) {
+        if (!ads) ads = adtest::FakeAdBridge::Install();
+        ads->onVideo = [this](RewardVideoNotify n) {
             ++videos;
             video = std::move(n);
         };
-        ShopHooks::Current().onRewardADChange.Invoke();
+        ads->SetRewardReady(true);
     }
     SpeedUpButton* speedUp() { return DataHub::Get<SpeedUpButton>(); }
     SpeedUpDialog* OpenSpeedUp() {

@@ -16,6 +16,8 @@
 #include "engine/input/EventSystem.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/RectTransform.h"
+#include "game/ads/FakeAdBridge.h"
+#include "game/analytics/Events.h"
 #include "game/core/shop/ShopFixture.h"
 
 using BaseFramework::DialogManager;
@@ -139,15 +141,10 @@ TEST_F(QuickBuyTest, EveryPriceFitsOnOneLineBesideThePictureOfTheOfferedEgg) {
 }
 
 TEST_F(QuickBuyTest, AWatchedVideoPaysThePriceOfOneOfferedEgg) {
-    auto& hooks = ShopHooks::Current();
-    BoardHooks::Current().canShowRewardVideo = [] { return true; };
-    RewardVideoNotify shown;
-    int videos = 0;
-    hooks.showRewardVideo = [&](RewardVideoNotify n) {
-        ++videos;
-        shown = std::move(n);
-    };
-    hooks.onRewardADChange.Invoke();
+    auto ads = adtest::FakeAdBridge::Install();
+    const RewardVideoNotify& shown = ads->video;
+    const int& videos = ads->rewardShows;
+    ads->SetRewardReady(true);
     auto& user = PlayerData::userInfo();
     user.ConsumeCoin(user.coin, "");
     QuickBuyButton* q = quickBuy();
@@ -163,11 +160,9 @@ TEST_F(QuickBuyTest, AWatchedVideoPaysThePriceOfOneOfferedEgg) {
 // A run of quick taps that spends the last coins must not turn its next tap into a video: the
 // video face waits until the finger has been off the button for half a second.
 TEST_F(QuickBuyTest, ATapRightAfterTheLastAffordableBuyCannotStartAVideo) {
-    auto& hooks = ShopHooks::Current();
-    BoardHooks::Current().canShowRewardVideo = [] { return true; };
-    int videos = 0;
-    hooks.showRewardVideo = [&](RewardVideoNotify) { ++videos; };
-    hooks.onRewardADChange.Invoke();
+    auto ads = adtest::FakeAdBridge::Install();
+    const int& videos = ads->rewardShows;
+    ads->SetRewardReady(true);
     auto& user = PlayerData::userInfo();
     QuickBuyButton* q = quickBuy();
     user.coin = q->needMoney();  // exactly one egg
@@ -357,12 +352,7 @@ TEST_F(ShopTest, ACoinPurchasePlacesTheEggAndRaisesBothPrices) {
     ASSERT_EQ(cell->state(), ShopCellItem::State::MoneyBuy);
     QuickBuyButton* q = quickBuy();
     q->Refresh();
-    std::vector<std::pair<std::string, std::string>> logged;
-    BoardHooks::Current().logEvent = [&](const std::string& name,
-                                         const std::map<std::string, std::string>& p) {
-        auto it = p.find("egglevel");
-        logged.emplace_back(name, it == p.end() ? "" : it->second);
-    };
+    eventtest::EventLog log;
 
     Tap(cell->buyBtn.Get());
     EXPECT_EQ(Station(1)->lv(), 5);
@@ -371,8 +361,7 @@ TEST_F(ShopTest, ACoinPurchasePlacesTheEggAndRaisesBothPrices) {
     const double next = ValueHelper::BuyEggNeedMoney(5);
     EXPECT_GT(next, Row(5).priceInit);
     EXPECT_EQ(cell->priceText->text(), NumFormatUtil::BigNumToString(next));
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_EQ(logged[0], (std::pair<std::string, std::string>{"eggshop_buy", "5"}));
+    EXPECT_EQ(log.events(), std::vector<std::string>{"eggshop_buy:5"});
 
     // Bought with coins at the level the quick-buy offers: its price rose too.
     ShopCellItem* seven = Cell(shop, 7);
