@@ -3,8 +3,6 @@
 #include "_Base/dialogs/DataHub.h"
 #include "_Base/dialogs/DialogManager.h"
 #include "_Base/dialogs/DialogTypes.h"
-#include "core/board/BoardHooks.h"
-#include "core/shop/ShopHooks.h"
 #include "engine/core/App.h"
 #include "engine/resources/Template.h"
 #include "rewards/GuideDialog.h"
@@ -152,24 +150,4 @@ void RegisterRewardTypes() {
         .Member("musicOffSprite", &SettingPanel::musicOffSprite)
         .Member("vibratorOnSprite", &SettingPanel::vibratorOnSprite)
         .Member("vibratorOffSprite", &SettingPanel::vibratorOffSprite);
-}
-
-void InstallRewardHooks() {
-    using BaseFramework::DataHub;
-    using BaseFramework::DialogManager;
-    BoardHooks& board = BoardHooks::Current();
-    board.openBubblePrize = [](bool diamond) {
-        DialogManager::Open<PrizeMoneyDialog>([diamond](PrizeMoneyDialog* d) {
-            d->SetBubbleProductReward(diamond ? CoinType::Diamond : CoinType::Money);
-        });
-    };
-    board.showGuideStep = [](int step) {
-        if (auto* guide = DataHub::Get<GuideDialog>()) guide->ShowStep(step);
-    };
-    ShopHooks& shop = ShopHooks::Current();
-    shop.openSmashEgg = [] { DialogManager::Open<SmashEggDialog>(); };
-    shop.openFlyPrize = [](int diamonds) {
-        DialogManager::Open<PrizeMoneyDialog>(
-            [diamonds](PrizeMoneyDialog* d) { d->SetFlyProductReward(diamonds); });
-    };
 }

@@ -15,8 +15,8 @@
 #include "analytics/AnalyticsUtil.h"
 #include "cash/CashServerHelper.h"
 #include "core/Const.h"
+#include "core/UpwardCalls.h"
 #include "core/ValueHelper.h"
-#include "core/shop/ShopHooks.h"
 #include "engine/core/App.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
@@ -252,12 +252,12 @@ void SmashEggDialog::OnSmashAnswer(const ResponseData<SmashResult>& r, int32_t f
         return EndTry();
     }
     BaseFramework::Log::W("SmashEggDialog", "the smash draw failed with code {0}", r.code);
-    ShopHooks& hooks = ShopHooks::Current();
+    UpwardCalls& hooks = UpwardCalls::Current();
     if (!hooks.showNetworkError) {
         // Without the retry-or-quit dialog the player is not made to quit: the try is given
         // back (nothing was spent; the server counts a try only when it answers one).
         MessageBoxManager::ShowMessage(
-            Localization::Text("common_network_later", ShopHooks::NETWORK_ERROR_MESSAGE), 1.5f);
+            Localization::Text("common_network_later", UpwardCalls::NETWORK_ERROR_MESSAGE), 1.5f);
         return EndTry();
     }
     engine::Handle<SmashEggDialog> self(this);

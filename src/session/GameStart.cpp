@@ -1,5 +1,6 @@
 #include "session/GameStart.h"
 
+#include "_Base/dialogs/DataHub.h"
 #include "_Base/dialogs/DialogManager.h"
 #include "_Base/log/Log.h"
 #include "ads/ADManager.h"
@@ -10,22 +11,54 @@
 #include "cash/dialogs/UserAccountDialog.h"
 #include "core/ConfigManager.h"
 #include "core/Const.h"
+#include "core/UpwardCalls.h"
 #include "core/board/BoardTypes.h"
-#include "core/shop/ShopHooks.h"
+#include "core/shop/Offers.h"
 #include "core/shop/ShopTypes.h"
 #include "engine/core/App.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/ScenePrefetch.h"
+#include "rewards/GuideDialog.h"
 #include "rewards/OutlineRewardDialog.h"
+#include "rewards/PrizeMoneyDialog.h"
 #include "rewards/RewardTypes.h"
-#include "rewards/panels/CurrencyPanelHooks.h"
+#include "rewards/SmashEgg.h"
 #include "rewards/panels/CurrencyPanelTypes.h"
 #include "session/Loading.h"
 #include "session/NetworkErrorDialog.h"
 #include "session/SessionTypes.h"
 #include "session/panels/MainUITypes.h"
 #include "session/records/PlayerData.h"
-#include "session/records/SessionHooks.h"
+
+void InstallUpwardCalls() {
+    using BaseFramework::DataHub;
+    using BaseFramework::DialogManager;
+    UpwardCalls& up = UpwardCalls::Current();
+    up.openNewLevelDialog = [] { DialogManager::Open<NewLevelItemDialog>(); };
+    up.openFreeUpgrade = [](int index, int level) {
+        DialogManager::Open<FreeVideoUpgradeDialog>(
+            [index, level](FreeVideoUpgradeDialog* d) { d->SetUpgradeItem(index, level); });
+    };
+    up.openBubblePrize = [](bool diamond) {
+        DialogManager::Open<PrizeMoneyDialog>([diamond](PrizeMoneyDialog* d) {
+            d->SetBubbleProductReward(diamond ? CoinType::Diamond : CoinType::Money);
+        });
+    };
+    up.showGuideStep = [](int step) {
+        if (auto* guide = DataHub::Get<GuideDialog>()) guide->ShowStep(step);
+    };
+    up.openSmashEgg = [] { DialogManager::Open<SmashEggDialog>(); };
+    up.openFlyPrize = [](int diamonds) {
+        DialogManager::Open<PrizeMoneyDialog>(
+            [diamonds](PrizeMoneyDialog* d) { d->SetFlyProductReward(diamonds); });
+    };
+    // Every failed server request of the game ends on the network-error dialog.
+    up.showNetworkError = [](std::function<void()> onRetry, std::function<void()> onCancel) {
+        NetworkErrorDialog::Show(std::move(onRetry), std::move(onCancel));
+    };
+    up.showInterstitial = [] { ShowInterstitial(); };
+    up.openUserAccount = [] { DialogManager::Open<UserAccountDialog>(); };
+}
 
 void RegisterGame() {
     // Each folder registers its own types; the order does not matter, as no type extends
@@ -35,37 +68,10 @@ void RegisterGame() {
     RegisterMainUITypes();
     RegisterCurrencyPanelTypes();
     RegisterSessionTypes();
-    InstallShopHooks();
     RegisterRewardTypes();
     RegisterOutlineRewardTypes();
     RegisterCashDialogTypes();
-    InstallRewardHooks();
-    // Every failed server request of the game ends on the network-error dialog.
-    ShopHooks::Current().showNetworkError = [](std::function<void()> onRetry,
-                                               std::function<void()> onCancel) {
-        NetworkErrorDialog::Show(std::move(onRetry), std::move(onCancel));
-    };
-    // The currency panel's account button and head picture (the panel sits below the cash
-    // dialogs and cannot name them).
-    CurrencyPanelHooks& currency = CurrencyPanelHooks::Current();
-    currency.openUserAccount = [] { BaseFramework::DialogManager::Open<UserAccountDialog>(); };
-    currency.getImage = [](const std::string& url,
-                           std::function<void(std::shared_ptr<engine::Texture>)> done) {
-        WeChatUtil::GetImage(
-            url, [done = std::move(done)](bool ok, std::shared_ptr<engine::Texture> image) {
-                if (done) done(ok ? std::move(image) : nullptr);
-            });
-    };
-    // The declined-offer counter is a record, below the ad facade's folder.
-    SessionHooks::Get().showInterstitial = [] { ShowInterstitial(); };
-    // The login's part of the ads and the maker's reports.
-    BootHooks& boot = BootHooks::Current();
-    boot.setRewardAdUnit = [](const std::string& id) { GameAdID::SetReward(id); };
-    boot.initAds = [] { StartAds(); };
-    boot.loginReports = [](const std::string& udid, const std::string& idfa, int32_t userId,
-                           bool firstStart) {
-        OrvaneAnalytics::LoginReports(udid, idfa, userId, udid, firstStart);
-    };
+    InstallUpwardCalls();
     // Tables are text resources ("config/upgradeItem" and so on) under the asset root.
     ConfigManager::SetTextSource([](std::string_view name) {
         return engine::resources::Resources::Current().LoadText(name);

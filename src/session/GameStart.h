@@ -1,8 +1,11 @@
 #pragma once
 
-/// Registers the game's component and dialog types, wires the parts that meet through hooks
-/// (the network-error dialog for every failed server request) and
-/// points the game tables at the resources. The loading scene loads the tables.
+/// Fills every slot of the upward calls (core/UpwardCalls.h): the one place that names what the
+/// lower levels open above them.
+void InstallUpwardCalls();
+
+/// Registers the game's component and dialog types, installs the upward calls and points the
+/// game tables at the resources. The loading scene loads the tables.
 void RegisterGame();
 
 /// RegisterGame and loads the tables now, for a start straight into a scene after the loading

@@ -6,6 +6,9 @@
 #include "_Base/log/Log.h"
 #include "_Base/native/AndroidNative.h"
 #include "_Base/resources/SceneHelper.h"
+#include "ads/ADManager.h"
+#include "ads/AdPlacements.h"
+#include "analytics/OrvaneAnalytics.h"
 #include "cash/CashServerHelper.h"
 #include "core/ConfigManager.h"
 #include "core/Const.h"
@@ -22,10 +25,6 @@
 #include "session/time/TimeUtil.h"
 
 using engine::Handle;
-
-BootHooks& BootHooks::Current() {
-    return engine::App::Current().State<BootHooks>();
-}
 
 // ---- Splash ---------------------------------------------------------------------------------
 
@@ -127,15 +126,13 @@ void Loading::OnLoginSuccess(const ResponseData<LoginResult>& resp) {
                               local.ToIso8601());
     }
     if (GameManager* manager = GameManager::instance()) manager->CheckTime();
-    BootHooks& hooks = BootHooks::Current();
-    if (!login.ad.empty() && hooks.setRewardAdUnit) hooks.setRewardAdUnit(login.ad);
+    GameAdID::SetReward(login.ad);  // an empty id keeps the configured unit
     BaseFramework::Log::D(this, "Login AD_ID: " + login.ad);
-    if (hooks.initAds) hooks.initAds();
+    StartAds();
     const DeviceInfo& device = PlayerData::deviceInfo();
     const int32_t userId = PlayerData::accountInfo().user_id;
-    if (hooks.loginReports)
-        hooks.loginReports(device.udid, device.idfa, userId,
-                           PlayerData::counterInfo().loginTime == 1);
+    OrvaneAnalytics::LoginReports(device.udid, device.idfa, userId, device.udid,
+                                  PlayerData::counterInfo().loginTime == 1);
 }
 
 engine::Routine Loading::LoadResource() {

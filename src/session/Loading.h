@@ -52,18 +52,3 @@ class Loading : public engine::Component {
     void PlaceHammer();
     bool _nextSceneCalled = false;
 };
-
-/// What the boot hands to parts built around it: the ad facade and the maker's analytics
-/// reports. Unset hooks do nothing. Application-scoped.
-struct BootHooks {
-    /// A login answer named a reward-video ad unit (not called when it named none).
-    std::function<void(const std::string& adUnitId)> setRewardAdUnit;
-    /// Starts the ad facade (after a successful login).
-    std::function<void()> initAds;
-    /// The login report, after the device report on the app's first start (`firstStart`).
-    std::function<void(const std::string& udid, const std::string& idfa, int32_t userId,
-                       bool firstStart)>
-        loginReports;
-
-    static BootHooks& Current();
-};

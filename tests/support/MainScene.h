@@ -9,7 +9,7 @@
 
 #include "_Base/dialogs/DialogTypes.h"
 #include "_Base/input/TriggerTypes.h"
-#include "core/board/BoardHooks.h"
+#include "core/UpwardCalls.h"
 #include "core/board/MergeContent.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/App.h"

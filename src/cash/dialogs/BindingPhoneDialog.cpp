@@ -7,7 +7,7 @@
 #include "cash/CashServerHelper.h"
 #include "cash/dialogs/WithDrawDialog.h"
 #include "core/NumFormatUtil.h"
-#include "core/shop/ShopHooks.h"
+#include "core/UpwardCalls.h"
 #include "engine/core/App.h"
 #include "rewards/RewardUi.h"
 #include "session/records/PlayerData.h"
@@ -53,7 +53,7 @@ void BindingPhoneDialog::OnGetCodeClick() {
     if (auto* b = getCodeBtn.Get()) b->SetInteractable(false);
     engine::App::Current().routines().Start(this, WaitNextCode());
     CashServerHelper::SendVerifyCode(number, [](const ResponseData<std::string>& r) {
-        if (r.code != CashServerErrorCode::C_0) ShopHooks::Current().ShowNetworkError({}, {});
+        if (r.code != CashServerErrorCode::C_0) UpwardCalls::Current().ShowNetworkError({}, {});
     });
 }
 
@@ -98,7 +98,7 @@ void BindingPhoneDialog::OnCommitClick() {
                                            // The form stays "绑定中": a binding whose answer was
                                            // lost may have been applied. Closing the dialog (it
                                            // is destroyed) and opening it again starts afresh.
-                                           ShopHooks::Current().ShowNetworkError({}, {});
+                                           UpwardCalls::Current().ShowNetworkError({}, {});
                                            return;
                                        }
                                        AccountInfo& account = PlayerData::accountInfo();

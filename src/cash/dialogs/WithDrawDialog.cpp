@@ -14,7 +14,7 @@
 #include "cash/WeChatUtil.h"
 #include "core/Const.h"
 #include "core/NumFormatUtil.h"
-#include "core/shop/ShopHooks.h"
+#include "core/UpwardCalls.h"
 #include "engine/core/App.h"
 #include "engine/text/Font.h"
 #include "engine/ui/Canvas.h"
@@ -225,7 +225,7 @@ void WithDrawDialog::CheckCashRuleList() {
         if (r.code != CashServerErrorCode::C_0) {
             BaseFramework::Log::W(kTag,
                                   "the rule list could not be had: " + std::to_string(r.code));
-            ShopHooks::Current().ShowNetworkError(
+            UpwardCalls::Current().ShowNetworkError(
                 [self] {
                     if (WithDrawDialog* again = self.Get()) again->CheckCashRuleList();
                 },

@@ -4,7 +4,7 @@
 #include "_Base/localization/Localization.h"
 #include "_Base/log/Log.h"
 #include "cash/CashServerHelper.h"
-#include "core/shop/ShopHooks.h"
+#include "core/UpwardCalls.h"
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/services/time/DateTime.h"
@@ -141,7 +141,7 @@ void WithDrawHistoryDialog::RequestHistory() {
                     return;
                 }
                 // The dialog may still go while the error shows: retry and cancel then do nothing.
-                ShopHooks::Current().ShowNetworkError(
+                UpwardCalls::Current().ShowNetworkError(
                     [self] {
                         if (WithDrawHistoryDialog* d = self.Get()) d->RequestHistory();
                     },

@@ -12,8 +12,8 @@
 #include "ads/AdPlacements.h"
 #include "analytics/AnalyticsUtil.h"
 #include "core/ConfigManager.h"
+#include "core/UpwardCalls.h"
 #include "core/ValueHelper.h"
-#include "core/board/BoardHooks.h"
 #include "engine/core/App.h"
 #include "engine/ui/Canvas.h"
 #include "session/records/PlayerData.h"
@@ -117,7 +117,7 @@ void MergeContent::OnMergeItemDragEnd(MergeItemStation* dragged, GameObject* tar
     size_t ti = static_cast<size_t>(target->index());
     if (ti < user.stationLv.size()) user.stationLv[ti] = nextLv;  // shown once the animation ends
 
-    BoardHooks& hooks = BoardHooks::Current();
+    UpwardCalls& hooks = UpwardCalls::Current();
     bool newLevel = nextLv > user.maxEggLv;
     if (newLevel) {
         user.maxEggLv = nextLv;

@@ -12,8 +12,8 @@
 #include "_Base/tasks/CoroutineTask.h"
 #include "core/ConfigManager.h"
 #include "core/NumFormatUtil.h"
+#include "core/UpwardCalls.h"
 #include "core/ValueHelper.h"
-#include "core/board/BoardHooks.h"
 #include "core/board/MergeContent.h"
 #include "engine/core/App.h"
 #include "engine/input/EventSystem.h"
@@ -157,7 +157,7 @@ void MergeItemStation::OnPointerExit(const BaseFramework::PointerEventData&) {
 void MergeItemStation::OnBubbleClick() {
     SetShown(bubbleBtn.Get(), false);
     SetLv(0);
-    BoardHooks& hooks = BoardHooks::Current();
+    UpwardCalls& hooks = UpwardCalls::Current();
     if (hooks.openBubblePrize) hooks.openBubblePrize(_bubbleRewardType == CoinType::Diamond);
     PlayerData::taskInfo().GetDailyTask(TaskType::OpenBalloon).currentTime += 1;
     EventManager::InvokeEvent(Const::EventKey::CHECKOUT_TASK_REDPOINT);

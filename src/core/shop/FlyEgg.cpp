@@ -2,8 +2,8 @@
 
 #include "_Base/log/Log.h"
 #include "core/Const.h"
+#include "core/UpwardCalls.h"
 #include "core/board/MergeContent.h"
-#include "core/shop/ShopHooks.h"
 #include "engine/core/App.h"
 #include "session/records/PlayerData.h"
 
@@ -60,7 +60,7 @@ void FlyEgg::OnClick() {
     const int diamonds = FlyPrize(PlayerData::counterInfo().bubbleProductToday);
     // The day's budget was used up while the egg was in flight: the tap pays nothing.
     if (diamonds <= 0) return;
-    if (auto& open = ShopHooks::Current().openFlyPrize) {
+    if (auto& open = UpwardCalls::Current().openFlyPrize) {
         open(diamonds);
     } else {
         BaseFramework::Log::W(

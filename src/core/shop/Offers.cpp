@@ -8,9 +8,9 @@
 #include "analytics/AnalyticsUtil.h"
 #include "core/ConfigManager.h"
 #include "core/Const.h"
+#include "core/UpwardCalls.h"
 #include "core/ValueHelper.h"
 #include "core/board/MergeContent.h"
-#include "core/shop/ShopHooks.h"
 #include "session/records/PlayerData.h"
 
 using BaseFramework::DataHub;
@@ -113,7 +113,7 @@ void NewLevelItemDialog::AfterDisable() {
 }
 
 void NewLevelItemDialog::OnClaimClick() {
-    if (auto& open = ShopHooks::Current().openSmashEgg) {
+    if (auto& open = UpwardCalls::Current().openSmashEgg) {
         open();
     } else {
         BaseFramework::Log::W("NewLevelItemDialog", "the smash-egg dialog is not there yet");

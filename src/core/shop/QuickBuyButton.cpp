@@ -9,8 +9,8 @@
 #include "analytics/AnalyticsUtil.h"
 #include "core/Const.h"
 #include "core/NumFormatUtil.h"
+#include "core/UpwardCalls.h"
 #include "core/ValueHelper.h"
-#include "core/board/BoardHooks.h"
 #include "core/board/MergeContent.h"
 #include "engine/core/App.h"
 #include "session/records/PlayerData.h"
@@ -139,7 +139,7 @@ void QuickBuyButton::CheckRewardADChange() {
 }
 
 void QuickBuyButton::OnClick() {
-    BoardHooks& board = BoardHooks::Current();
+    UpwardCalls& board = UpwardCalls::Current();
     if (_state == State::Buy) {
         MergeContent* content = DataHub::Get<MergeContent>();
         if (!content || !content->HasEmptyStation()) {

@@ -11,10 +11,10 @@
 #include "core/ConfigManager.h"
 #include "core/Const.h"
 #include "core/NumFormatUtil.h"
+#include "core/UpwardCalls.h"
 #include "core/ValueHelper.h"
 #include "core/board/MergeContent.h"
 #include "core/shop/QuickBuyButton.h"
-#include "core/shop/ShopHooks.h"
 #include "engine/core/App.h"
 #include "session/records/PlayerData.h"
 
@@ -267,7 +267,7 @@ void BuyEggWithDiamonds(int level, int64_t price) {
                         egg ? egg->shownName() : std::string()),
                     1.5f);
             } else {
-                ShopHooks::Current().ShowNetworkError(
+                UpwardCalls::Current().ShowNetworkError(
                     [level, price] { BuyEggWithDiamonds(level, price); }, {});
             }
         },

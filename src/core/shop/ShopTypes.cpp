@@ -2,7 +2,6 @@
 
 #include "_Base/dialogs/DialogManager.h"
 #include "_Base/dialogs/DialogTypes.h"
-#include "core/board/BoardHooks.h"
 #include "core/shop/FlyEgg.h"
 #include "core/shop/Offers.h"
 #include "core/shop/QuickBuyButton.h"
@@ -73,14 +72,4 @@ void RegisterShopTypes() {
         .ComponentRef<ui::Text>("lvText", "Text", &NewLevelItemDialog::lvText)
         .ComponentRef<ui::Image>("eggImg", "Image", &NewLevelItemDialog::eggImg)
         .ComponentRef<ui::Button>("closeBtn", "Button", &NewLevelItemDialog::closeBtn);
-}
-
-void InstallShopHooks() {
-    using BaseFramework::DialogManager;
-    BoardHooks& hooks = BoardHooks::Current();
-    hooks.openNewLevelDialog = [] { DialogManager::Open<NewLevelItemDialog>(); };
-    hooks.openFreeUpgrade = [](int index, int level) {
-        DialogManager::Open<FreeVideoUpgradeDialog>(
-            [index, level](FreeVideoUpgradeDialog* d) { d->SetUpgradeItem(index, level); });
-    };
 }

@@ -7,8 +7,8 @@
 #include "analytics/AnalyticsUtil.h"
 #include "cash/CashServerHelper.h"
 #include "core/Const.h"
+#include "core/UpwardCalls.h"
 #include "core/ValueHelper.h"
-#include "core/shop/ShopHooks.h"
 #include "engine/core/App.h"
 #include "engine/core/Tween.h"
 #include "session/records/PlayerData.h"
@@ -169,7 +169,7 @@ void SpeedUpDialog::OnBuyClick() {
                 user.SetDiamond(resp.data.balance.coins, "");
                 user.SetRedEnvelope(resp.data.balance.chips, "");
             } else {
-                ShopHooks::Current().ShowNetworkError({}, [self] {
+                UpwardCalls::Current().ShowNetworkError({}, [self] {
                     if (SpeedUpDialog* d = self.Get()) d->Close();
                 });
             }

@@ -2,7 +2,6 @@
 
 #include "engine/core/App.h"
 #include "engine/resources/Template.h"
-#include "rewards/panels/CurrencyPanelHooks.h"
 #include "rewards/panels/CurrencyPanels.h"
 
 using namespace engine;
@@ -18,8 +17,4 @@ void RegisterCurrencyPanelTypes() {
         .ComponentRef<ui::Text>("diamondText", "Text", &DiamondPanel::diamondText)
         .ComponentRef<ui::Text>("redEnvelopeText", "Text", &DiamondPanel::redEnvelopeText)
         .ObjectRef("goRepay", &DiamondPanel::goRepay);
-}
-
-CurrencyPanelHooks& CurrencyPanelHooks::Current() {
-    return engine::App::Current().State<CurrencyPanelHooks>();
 }

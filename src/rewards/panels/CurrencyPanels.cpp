@@ -4,12 +4,13 @@
 #include "_Base/events/EventManager.h"
 #include "_Base/extensions/StringExtension.h"
 #include "_Base/localization/Localization.h"
+#include "cash/WeChatUtil.h"
 #include "core/ConfigManager.h"
 #include "core/Const.h"
 #include "core/NumFormatUtil.h"
+#include "core/UpwardCalls.h"
 #include "core/ValueHelper.h"
 #include "engine/ui/Selectable.h"
-#include "rewards/panels/CurrencyPanelHooks.h"
 #include "session/records/PlayerData.h"
 
 using BaseFramework::EventManager;
@@ -74,17 +75,16 @@ void DiamondPanel::Start() {
 
 void DiamondPanel::OnClick() {
     if (!PlayerData::deviceInfo().availiableState) return;
-    if (auto& open = CurrencyPanelHooks::Current().openUserAccount) open();
+    if (auto& open = UpwardCalls::Current().openUserAccount) open();
 }
 
 void DiamondPanel::LoadHeadImage() {
     const std::string& url = PlayerData::accountInfo().wxUnionID.headimgurl;
-    auto& get = CurrencyPanelHooks::Current().getImage;
-    if (url.empty() || !get) return;
+    if (url.empty()) return;
     engine::Handle<DiamondPanel> self(this);
-    get(url, [self](std::shared_ptr<engine::Texture> image) {
+    WeChatUtil::GetImage(url, [self](bool ok, std::shared_ptr<engine::Texture> image) {
         DiamondPanel* panel = self.Get();
-        if (!panel || !image) return;
+        if (!panel || !ok || !image) return;
         if (auto* head = panel->headImg.Get()) {
             // Framed in a circle, as on the account page.
             head->texture = image->CircleCut();

@@ -1,8 +1,9 @@
 #include "session/records/Records.h"
 
+#include "_Base/audio/AudioManager.h"
 #include "_Base/events/EventManager.h"
 #include "core/GameLog.h"
-#include "session/records/SessionHooks.h"
+#include "core/UpwardCalls.h"
 
 namespace {
 std::string KeepAside(const std::string& key, const std::string& text) {
@@ -34,7 +35,7 @@ void playerdata::KeepRepairedText(const std::string& key, const std::string& tex
 void CounterInfo::SetRefuseRewardTime(int32_t value) {
     _refuseRewardTime = value;
     if (_refuseRewardTime >= 5) {
-        if (auto& show = SessionHooks::Get().showInterstitial) show();
+        if (auto& show = UpwardCalls::Current().showInterstitial) show();
         _refuseRewardTime = 0;
     }
 }
@@ -47,12 +48,12 @@ void CounterInfo::OnDayRefresh() {
 
 void SettingInfo::SetMusicOn(bool on) {
     _isMusicOn = on;
-    if (auto& hook = SessionHooks::Get().musicOn) hook(on);
+    if (auto* music = BaseFramework::AudioManager::audioMusic()) music->SetMute(!on);
 }
 
 void SettingInfo::SetSoundOn(bool on) {
     _isSoundOn = on;
-    if (auto& hook = SessionHooks::Get().soundOn) hook(on);
+    if (auto* sound = BaseFramework::AudioManager::audioSound()) sound->SetMute(!on);
 }
 
 namespace {

@@ -14,7 +14,7 @@
 #include "cash/WeChatUtil.h"
 #include "cash/dialogs/CashDialogTypes.h"
 #include "core/Const.h"
-#include "core/shop/ShopHooks.h"
+#include "core/UpwardCalls.h"
 #include "engine/resources/Template.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Ui.h"
@@ -307,7 +307,8 @@ TEST_F(WithDrawTest, TheWeChatFormChecksNameAndPhoneTwice) {
 
 TEST_F(WithDrawTest, AnUnreadableRuleListOffersRetryAndClose) {
     std::function<void()> retry, cancel;
-    ShopHooks::Current().showNetworkError = [&](std::function<void()> r, std::function<void()> c) {
+    UpwardCalls::Current().showNetworkError = [&](std::function<void()> r,
+                                                  std::function<void()> c) {
         retry = std::move(r);
         cancel = std::move(c);
     };

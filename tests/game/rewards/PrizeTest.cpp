@@ -6,12 +6,13 @@
 #include "_Base/events/EventManager.h"
 #include "core/ConfigManager.h"
 #include "core/Const.h"
+#include "core/UpwardCalls.h"
 #include "game/analytics/Events.h"
 #include "game/rewards/RewardFixture.h"
 #include "rewards/PrizeMoneyDialog.h"
-#include "rewards/panels/CurrencyPanelHooks.h"
 #include "rewards/panels/CurrencyPanels.h"
 #include "session/records/PlayerData.h"
+#include "support/CashWireServer.h"
 
 using BaseFramework::DialogManager;
 
@@ -220,15 +221,8 @@ TEST_F(PrizeTest, AFeedAdClickIsLoggedBySourceAndNotForASmashPrize) {
 }
 
 TEST_F(PrizeTest, TheCurrencyPanelOpensTheAccountOnlyInTheCashOutRegionAndShowsTheHeadPicture) {
-    auto& hooks = CurrencyPanelHooks::Current();
     int accounts = 0;
-    std::vector<std::string> asked;
-    std::function<void(std::shared_ptr<engine::Texture>)> deliver;
-    hooks.openUserAccount = [&] { ++accounts; };
-    hooks.getImage = [&](const std::string& url, auto done) {
-        asked.push_back(url);
-        deliver = std::move(done);
-    };
+    UpwardCalls::Current().openUserAccount = [&] { ++accounts; };
     auto* panel = BaseFramework::DataHub::Get<DiamondPanel>();
     ASSERT_TRUE(panel);
     auto& device = PlayerData::deviceInfo();
@@ -242,20 +236,31 @@ TEST_F(PrizeTest, TheCurrencyPanelOpensTheAccountOnlyInTheCashOutRegionAndShowsT
     Tap(panel);
     EXPECT_EQ(accounts, 1);
 
-    // A WeChat login with a head picture: fetched, and shown once it arrives.
-    PlayerData::accountInfo().wxUnionID.headimgurl = "http://127.0.0.1:9/head.png";
-    BaseFramework::EventManager::InvokeEvent(Const::EventKey::ON_WX_LOGIN);
-    ASSERT_EQ(asked, (std::vector<std::string>{"http://127.0.0.1:9/head.png"}));
-    deliver(nullptr);  // a failed fetch keeps the default
+    // A WeChat login with a head picture: fetched, and shown once it arrives. A failed fetch
+    // keeps the default.
+    gametest::CashWireServer pictures;
+    pictures.Set("/missing.png", gametest::CashWireServer::Answer{404, "", 0});
+    testkit::TempDir dir{"eggidle-head"};
+    ASSERT_TRUE(testkit::WritePng(dir / "head.png", 16, 16, 0xffffffffu));
+    pictures.Set("/head.png", testkit::ReadFile(dir / "head.png"));
+    auto login = [&](const std::string& path) {
+        const size_t before = pictures.count();
+        PlayerData::accountInfo().wxUnionID.headimgurl = pictures.Base() + path;
+        BaseFramework::EventManager::InvokeEvent(Const::EventKey::ON_WX_LOGIN);
+        ASSERT_TRUE(testkit::StepUntil(app, [&] { return pictures.count() > before; }));
+        app.Frames(3);  // the answer reaches the panel on the main thread
+    };
+    login("/missing.png");
     EXPECT_FALSE(panel->headImg->gameObject()->activeSelf());
-    auto texture = std::make_shared<engine::Texture>(16, 16, "head");
-    std::fill(texture->pixels(), texture->pixels() + 16 * texture->pitch(), uint8_t{255});
-    deliver(texture);
+    login("/head.png");
+    ASSERT_TRUE(
+        testkit::StepUntil(app, [&] { return panel->headImg->gameObject()->activeSelf(); }));
     // Shown round, as on the account page: the corners cut away, the middle kept.
     ASSERT_TRUE(panel->headImg->texture);
     EXPECT_EQ(panel->headImg->texture->width(), 16);
     EXPECT_EQ(panel->headImg->texture->pixels()[3], 0);
-    EXPECT_EQ(panel->headImg->texture->pixels()[8 * texture->pitch() + 8 * 4 + 3], 255);
+    EXPECT_EQ(panel->headImg->texture->pixels()[8 * panel->headImg->texture->pitch() + 8 * 4 + 3],
+              255);
     EXPECT_TRUE(panel->headImg->gameObject()->activeSelf());
 }
 

@@ -6,7 +6,6 @@
 #include "game/rewards/RewardFixture.h"
 #include "rewards/SettingPanel.h"
 #include "session/records/PlayerData.h"
-#include "session/records/SessionHooks.h"
 
 using BaseFramework::AudioManager;
 
@@ -16,10 +15,6 @@ class SettingPanelTest : public rewardtest::RewardFixture {
   protected:
     void SetUp() override {
         RewardFixture::SetUp();
-        // The records reach the players through these hooks, as the app wires them.
-        SessionHooks& hooks = SessionHooks::Get();
-        hooks.musicOn = [](bool on) { AudioManager::audioMusic()->SetMute(!on); };
-        hooks.soundOn = [](bool on) { AudioManager::audioSound()->SetMute(!on); };
         AudioManager::instance();
         app.Frames(2);
         panel = engine::GameObject::Find("SettingPanel")->GetComponent<SettingPanel>();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "session/records/PlayerData.h"
 #include "session/time/TimeUtil.h"
 #include "support/CashTestSettings.h"
+#include "support/CashWireServer.h"
 #include "support/MainScene.h"
 #include "support/TestKit.h"
 
@@ -36,7 +38,30 @@ class BootTest : public testkit::ServicesTest {
     };
     BootTest() : ServicesTest("eggidle-boot") {}
     std::vector<Pending> pending;
-    std::vector<std::string> reports;
+    /// The maker's analytics server: the login reports arrive here.
+    gametest::CashWireServer analytics;
+    size_t reportsSeen = 0;
+
+    /// The login and device reports that arrived since the last call, each as "device <af_id>
+    /// <user id>" or "login ...", sorted (they are independent posts: either may land first).
+    std::vector<std::string> NewReports(size_t expected) {
+        auto got = [&] {
+            std::vector<std::string> out;
+            auto all = analytics.arrivals();
+            for (size_t i = reportsSeen; i < all.size(); ++i) {
+                const auto& a = all[i];
+                if (a.path != "/api/device" && a.path != "/api/login") continue;
+                out.push_back(a.path.substr(5) + " " + a.fields.at("af_id") + " " +
+                              a.fields.at("user_id"));
+            }
+            return out;
+        };
+        testkit::StepUntil(*app, [&] { return got().size() >= expected; });
+        std::vector<std::string> out = got();
+        reportsSeen = analytics.arrivals().size();
+        std::sort(out.begin(), out.end());
+        return out;
+    }
     std::vector<std::string> opened;
 
     void SetUp() override { Boot(); }
@@ -69,12 +94,7 @@ class BootTest : public testkit::ServicesTest {
                 if (wire.url.find("/progress/save") != std::string::npos) return;
                 pending.push_back({wire, std::move(done)});
             });
-        BootHooks& hooks = BootHooks::Current();
-        hooks.loginReports = [this](const std::string& udid, const std::string&, int32_t id,
-                                    bool firstStart) {
-            if (firstStart) reports.push_back("device " + udid + " " + std::to_string(id));
-            reports.push_back("login " + udid + " " + std::to_string(id));
-        };
+        engine::Settings::Current().Set("analytics.domain", analytics.Base());
         app->scenes().LoadScene("Splash");
         app->Frames(frames);
     }
@@ -144,21 +164,20 @@ TEST_F(BootTest, AFreshStartMakesTheIdentityCountsTheStartAndLogsIn) {
     EXPECT_EQ(Scene(), "Main");
     EXPECT_EQ(PlayerData::userInfo().diamond, 650);
     EXPECT_EQ(PlayerData::accountInfo().user_id, 77);
-    // First start: the device report before the login report.
-    EXPECT_EQ(reports, (std::vector<std::string>{"device " + device.udid + " 77",
-                                                 "login " + device.udid + " 77"}));
+    // First start: the device report and the login report.
+    EXPECT_EQ(NewReports(2), (std::vector<std::string>{"device " + device.udid + " 77",
+                                                       "login " + device.udid + " 77"}));
 
     // The next start keeps the identity and sends the login report only.
     const std::string udid = device.udid;
     PlayerData::SaveAllAndFlush();
-    reports.clear();
     Boot();
     EXPECT_EQ(PlayerData::deviceInfo().udid, udid);
     EXPECT_EQ(PlayerData::counterInfo().loginTime, 2);
     ASSERT_TRUE(AnswerS3());
     ASSERT_TRUE(AnswerLogin(0));
     app->Frames(60);
-    EXPECT_EQ(reports, (std::vector<std::string>{"login " + udid + " 77"}));
+    EXPECT_EQ(NewReports(1), (std::vector<std::string>{"login " + udid + " 77"}));
 }
 
 TEST_F(BootTest, TheMainSceneWaitsForBothTheTablesAndTheLogin) {

@@ -160,7 +160,7 @@ TEST_F(BoardTest, TheLevelBelowTheTablesLastRowNoLongerMerges) {
 }
 
 TEST_F(BoardTest, ANewHighestLevelOpensTheNewLevelDialogOrTheGuideStep) {
-    auto& hooks = BoardHooks::Current();
+    auto& hooks = UpwardCalls::Current();
     int dialogs = 0, offers = 0;
     std::vector<int> guideSteps;
     hooks.openNewLevelDialog = [&] { ++dialogs; };
@@ -192,7 +192,7 @@ TEST_F(BoardTest, ANewHighestLevelOpensTheNewLevelDialogOrTheGuideStep) {
 }
 
 TEST_F(BoardTest, TheFreeUpgradeComesOnlyTwoToFourLevelsBelowTheHighest) {
-    auto& hooks = BoardHooks::Current();
+    auto& hooks = UpwardCalls::Current();
     std::map<int, int> offers;
     hooks.openFreeUpgrade = [&](int index, int lv) {
         EXPECT_EQ(index, 1);
@@ -291,7 +291,7 @@ TEST_F(BoardTest, ProductionNeedsTheGuideAndStopsForGoodAtTheDailyCap) {
 }
 
 TEST_F(BoardTest, OpeningABubbleEmptiesThePlaceBeforeThePrizeOpens) {
-    auto& hooks = BoardHooks::Current();
+    auto& hooks = UpwardCalls::Current();
     int levelWhenOpened = 99;
     bool diamond = false;
     hooks.openBubblePrize = [&](bool d) {

@@ -8,17 +8,15 @@
 #include "core/ConfigManager.h"
 #include "core/Const.h"
 #include "core/NumFormatUtil.h"
+#include "core/UpwardCalls.h"
 #include "core/ValueHelper.h"
-#include "core/board/BoardHooks.h"
 #include "core/shop/FlyEgg.h"
 #include "core/shop/Offers.h"
-#include "core/shop/ShopHooks.h"
 #include "core/shop/SpeedUp.h"
 #include "engine/core/GameObject.h"
 #include "game/ads/FakeAdBridge.h"
 #include "game/core/shop/ShopFixture.h"
 #include "rewards/panels/CurrencyPanels.h"
-#include "session/records/SessionHooks.h"
 
 using BaseFramework::DataHub;
 using BaseFramework::DialogManager;
@@ -40,12 +38,12 @@ class OffersTest : public shoptest::ShopFixture {
         EventManager::AddEvent(
             Const::EventKey::ON_SPEEDUP_CHANGE,
             EventHandler<void>::Bind(this, __LINE__, [this] { ++speedUpEvents; }));
-        SessionHooks::Get().showInterstitial = [this] { ++interstitials; };
+        UpwardCalls::Current().showInterstitial = [this] { ++interstitials; };
     }
     // A speed-up still running ends when the scene goes, after this fixture's members.
     void TearDown() override {
         EventManager::RemoveEvent(Const::EventKey::ON_SPEEDUP_CHANGE);
-        SessionHooks::Get().showInterstitial = nullptr;
+        UpwardCalls::Current().showInterstitial = nullptr;
     }
     /// Reward videos can be shown from now on; the last one asked for is kept in `video`.
     void VideosAvailable() {
@@ -206,7 +204,7 @@ TEST_F(OffersTest, FiveRefusedUpgradesShowOneInterstitialAndWatchingResetsTheCou
     VideosAvailable();
     SetBoard({6, 1});
     auto open = [this] {
-        BoardHooks::Current().openFreeUpgrade(0, 6);
+        UpwardCalls::Current().openFreeUpgrade(0, 6);
         app.Frames(2);
         return DialogManager::GetDialog<FreeVideoUpgradeDialog>();
     };
@@ -250,7 +248,7 @@ TEST_F(OffersTest, EveryNewHighestLevelGreetsWithOneFreeSmashTry) {
     int freeChanges = 0, smashOpened = 0;
     EventManager::AddEvent(Const::EventKey::ON_SMASH_FREE_CHANGE,
                            EventHandler<void>::Bind(this, __LINE__, [&] { ++freeChanges; }));
-    ShopHooks::Current().openSmashEgg = [&] { ++smashOpened; };
+    UpwardCalls::Current().openSmashEgg = [&] { ++smashOpened; };
     SetBoard({1, 1});
     DragStation(0, 1);
     app.Frames(2);
@@ -312,7 +310,7 @@ TEST_F(FlyEggTest, FliesOnceAMinuteOnlyAfterTheGuideAndBelowTheDailyCap) {
 
 TEST_F(FlyEggTest, ATapPaysWithinWhatIsLeftOfTheDay) {
     std::vector<int> paid;
-    ShopHooks::Current().openFlyPrize = [&](int d) { paid.push_back(d); };
+    UpwardCalls::Current().openFlyPrize = [&](int d) { paid.push_back(d); };
     auto& counter = PlayerData::counterInfo();
     counter.userGuideStep = 6;
     FlyEgg* e = egg();

@@ -10,9 +10,8 @@
 #include "core/ConfigManager.h"
 #include "core/Const.h"
 #include "core/NumFormatUtil.h"
+#include "core/UpwardCalls.h"
 #include "core/ValueHelper.h"
-#include "core/board/BoardHooks.h"
-#include "core/shop/ShopHooks.h"
 #include "engine/input/EventSystem.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/RectTransform.h"
@@ -211,7 +210,7 @@ TEST_F(QuickBuyTest, CoinsSpentElsewhereShowTheVideoFaceAtOnce) {
 
 TEST_F(QuickBuyTest, ABuyAtGuideStepOneMovesTheGuideToStepTwo) {
     std::vector<int> steps;
-    BoardHooks::Current().showGuideStep = [&](int s) { steps.push_back(s); };
+    UpwardCalls::Current().showGuideStep = [&](int s) { steps.push_back(s); };
     PlayerData::userInfo().coin = 1e6;
     PlayerData::counterInfo().userGuideStep = 1;
     Tap(quickBuy());
@@ -420,7 +419,7 @@ TEST_F(ShopTest, RefusedAndFailedDiamondPurchasesPlaceNothing) {
 
     // Other failures go to the network-error dialog, whose retry sends the purchase again.
     std::function<void()> retry;
-    ShopHooks::Current().showNetworkError = [&](std::function<void()> r, std::function<void()>) {
+    UpwardCalls::Current().showNetworkError = [&](std::function<void()> r, std::function<void()>) {
         retry = std::move(r);
     };
     app.Advance(0.6);

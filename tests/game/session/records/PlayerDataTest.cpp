@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "_Base/events/EventManager.h"
+#include "core/UpwardCalls.h"
 #include "engine/core/App.h"
 #include "engine/services/Services.h"
 #include "engine/services/keystore/KeyStore.h"
 #include "engine/services/prefs/PrefsStore.h"
-#include "session/records/SessionHooks.h"
 #include "support/TestKit.h"
 
 namespace {
@@ -138,7 +138,7 @@ TEST_F(PlayerDataTest, AnEmptyStoredTextGivesADefaultRecord) {
 
 TEST_F(PlayerDataTest, RefuseRewardTimeShowsAnAdOnTheFifthAndIsStoredBelowFive) {
     int ads = 0;
-    SessionHooks::Get().showInterstitial = [&] { ++ads; };
+    UpwardCalls::Current().showInterstitial = [&] { ++ads; };
     CounterInfo& c = PlayerData::counterInfo();
     c.SetRefuseRewardTime(4);
     EXPECT_EQ(c.refuseRewardTime(), 4);
@@ -151,7 +151,7 @@ TEST_F(PlayerDataTest, RefuseRewardTimeShowsAnAdOnTheFifthAndIsStoredBelowFive) 
 
     store().SetString("CounterInfo", "{\"refuseRewardTime\":4,\"isUserGuideFinish\":true}");
     Reopen();
-    SessionHooks::Get().showInterstitial = [&] { ++ads; };
+    UpwardCalls::Current().showInterstitial = [&] { ++ads; };
     store().SetString("CounterInfo", "{\"refuseRewardTime\":4,\"isUserGuideFinish\":true}");
     EXPECT_EQ(PlayerData::counterInfo().refuseRewardTime(), 4);
     EXPECT_FALSE(PlayerData::counterInfo().isUserGuideFinish());  // written, never read
@@ -178,15 +178,13 @@ TEST_F(PlayerDataTest, OnDayRefreshClearsOnlyTheDailyCounters) {
     EXPECT_TRUE(c.isUserGuideFinish());
 }
 
-TEST_F(PlayerDataTest, SettingsAreStoredTwiceAndTheirSettersReachThePlayers) {
-    std::vector<std::string> calls;
-    SessionHooks::Get().musicOn = [&](bool on) { calls.push_back(on ? "music+" : "music-"); };
-    SessionHooks::Get().soundOn = [&](bool on) { calls.push_back(on ? "sound+" : "sound-"); };
+// The setters mute the players themselves (SettingPanelTest hears that); with no players yet, as
+// here before any scene, they only change the record.
+TEST_F(PlayerDataTest, SettingsAreStoredTwiceAndTheirSettersNeedNoPlayers) {
     SettingInfo& s = PlayerData::settingInfo();
     s.SetMusicOn(false);
     s.SetSoundOn(true);
     s.SetVibratorOn(false);
-    EXPECT_EQ(calls, (std::vector<std::string>{"music-", "sound+"}));
     s.Save();
     EXPECT_EQ(Stored("SettingInfo"),
               "{\"_isMusicOn\":false,\"_isSoundOn\":true,\"_isVibratorOn\":false,"
