@@ -16,9 +16,11 @@ Value WithDeadline(int ms) {
     return v;
 }
 
-TEST(Deadline, AnOperationStartedPastItsDeadlineChangesNothingAndItsRetryApplies) {
+class Deadline : public OnEachStore {};
+
+TEST_P(Deadline, AnOperationStartedPastItsDeadlineChangesNothingAndItsRetryApplies) {
     // The game waits 30 s and the server's deadline is 20 s; here the same shape in tenths.
-    TestServer s({}, WithDeadline(300), *server::FaultPlan::FromText(R"({"rules":[
+    TestServer s(Store(), WithDeadline(300), *server::FaultPlan::FromText(R"({"rules":[
         {"path": "/api/v1/coin/consume", "delayMs": 800, "times": 1}]})"));
     CashClient c(s, "udid");
     ASSERT_EQ(c.Login().code(), 0);
@@ -33,8 +35,8 @@ TEST(Deadline, AnOperationStartedPastItsDeadlineChangesNothingAndItsRetryApplies
               200);
 }
 
-TEST(Deadline, ADelayedLoginLeavesTheTokenOfTheRetryValid) {
-    TestServer s({}, TestSettings(), *server::FaultPlan::FromText(R"({"rules":[
+TEST_P(Deadline, ADelayedLoginLeavesTheTokenOfTheRetryValid) {
+    TestServer s(Store(), TestSettings(), *server::FaultPlan::FromText(R"({"rules":[
         {"path": "/api/v1/user/login", "delayMs": 800, "times": 1}]})"));
     CashClient slow(s, "udid"), retry(s, "udid");
     Answer first;
@@ -50,6 +52,8 @@ TEST(Deadline, ADelayedLoginLeavesTheTokenOfTheRetryValid) {
     EXPECT_EQ(retry.Post("/api/v1/cash/rulelist", Value::object()).code(), 10202);
     EXPECT_EQ(slow.Post("/api/v1/cash/rulelist", Value::object()).code(), 0);
 }
+
+EGGIDLE_ON_EACH_STORE(Deadline);
 
 }  // namespace
 }  // namespace servertest

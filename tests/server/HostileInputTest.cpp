@@ -21,8 +21,10 @@ std::string PostHead(std::size_t length, const std::string& extra = "") {
            extra + "Content-Length: " + std::to_string(length) + "\r\n\r\n";
 }
 
-TEST(HostileInput, CompressedAndOversizedBodiesAreRefusedBeforeTheyAreRead) {
-    TestServer s;
+class HostileInput : public OnEachStore {};
+
+TEST_P(HostileInput, CompressedAndOversizedBodiesAreRefusedBeforeTheyAreRead) {
+    TestServer s(Store());
     ASSERT_TRUE(s.server) << s.error;
     const int port = s.server->port();
     {
@@ -51,8 +53,8 @@ TEST(HostileInput, CompressedAndOversizedBodiesAreRefusedBeforeTheyAreRead) {
     EXPECT_EQ(honest.Login().code(), 0);
 }
 
-TEST(HostileInput, AProgressSnapshotOver64KBGetsItsOwnCodeNotAnHttpError) {
-    TestServer s;
+TEST_P(HostileInput, AProgressSnapshotOver64KBGetsItsOwnCodeNotAnHttpError) {
+    TestServer s(Store());
     CashClient c(s, "udid");
     ASSERT_EQ(c.Login().code(), 0);
     const std::string filler(40 * 1024, 'x');
@@ -66,8 +68,8 @@ TEST(HostileInput, AProgressSnapshotOver64KBGetsItsOwnCodeNotAnHttpError) {
     EXPECT_EQ(b.code(), 30301) << b.body.substr(0, 200);
 }
 
-TEST(HostileInput, SixtyFourSlowClientsDoNotDelayAnHonestOne) {
-    TestServer s;
+TEST_P(HostileInput, SixtyFourSlowClientsDoNotDelayAnHonestOne) {
+    TestServer s(Store());
     ASSERT_TRUE(s.server) << s.error;
     const int port = s.server->port();
     std::vector<std::unique_ptr<RawClient>> slow;
@@ -105,13 +107,13 @@ TEST(HostileInput, SixtyFourSlowClientsDoNotDelayAnHonestOne) {
     EXPECT_LT(ms, 2000);
 }
 
-TEST(HostileInput, SlowHeadsIdleConnectionsAndCrowdsFromOneAddressAreCut) {
+TEST_P(HostileInput, SlowHeadsIdleConnectionsAndCrowdsFromOneAddressAreCut) {
     server::HttpLimits limits;
     limits.headDeadlineMs = 300;
     limits.bodyDeadlineMs = 300;
     limits.idleMs = 300;
     limits.perAddress = 4;
-    TestServer s({}, TestSettings(), {}, std::nullopt, limits);
+    TestServer s(Store(), TestSettings(), {}, std::nullopt, limits);
     ASSERT_TRUE(s.server) << s.error;
     const int port = s.server->port();
     {
@@ -144,6 +146,8 @@ TEST(HostileInput, SlowHeadsIdleConnectionsAndCrowdsFromOneAddressAreCut) {
     ASSERT_TRUE(elsewhere.Send("GET / HTTP/1.1\r\nConnection: close\r\n\r\n"));
     EXPECT_EQ(elsewhere.Status(), 200);
 }
+
+EGGIDLE_ON_EACH_STORE(HostileInput);
 
 }  // namespace
 }  // namespace servertest

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "ServerFixture.h"
-#include "support/TestKit.h"
 
 namespace servertest {
 namespace {
@@ -17,9 +16,10 @@ std::int64_t Diamonds(CashClient& c) {
     return a.code() == 0 ? a.data()["balance"]["coins"].get<std::int64_t>() + 1 : -1;
 }
 
-TEST(Replay, ARepeatedKeyOrARepeatedFormGetsTheFirstAnswerAcrossARestart) {
-    testkit::TempDir dir;
-    const auto db = dir.path() / "server.db";
+class Replay : public OnEachStore {};
+
+TEST_P(Replay, ARepeatedKeyOrARepeatedFormGetsTheFirstAnswerAcrossARestart) {
+    const auto db = Store();
     std::int64_t userId = 0;
     std::string token, first, firstUnkeyed;
     Form unkeyed;
@@ -55,8 +55,8 @@ TEST(Replay, ARepeatedKeyOrARepeatedFormGetsTheFirstAnswerAcrossARestart) {
     EXPECT_EQ(Diamonds(c), 209);                    // the one diamond Diamonds spent above
 }
 
-TEST(Replay, TwoPurchasesInOneSecondBothCount) {
-    TestServer s;
+TEST_P(Replay, TwoPurchasesInOneSecondBothCount) {
+    TestServer s(Store());
     CashClient c(s, "udid-1");
     ASSERT_EQ(c.Login().code(), 0);
     // The same price in the same second: the forms are identical, only the keys tell them apart.
@@ -68,8 +68,8 @@ TEST(Replay, TwoPurchasesInOneSecondBothCount) {
     EXPECT_EQ(c.Send(one).data()["balance"]["coins"], 493);  // a retry of the first
 }
 
-TEST(Replay, AKeyIsTheAccountsOwnAndNamesOneOperation) {
-    TestServer s;
+TEST_P(Replay, AKeyIsTheAccountsOwnAndNamesOneOperation) {
+    TestServer s(Store());
     CashClient a(s, "udid-a"), b(s, "udid-b");
     ASSERT_EQ(a.Login().code(), 0);
     ASSERT_EQ(b.Login().code(), 0);
@@ -85,8 +85,8 @@ TEST(Replay, AKeyIsTheAccountsOwnAndNamesOneOperation) {
     EXPECT_EQ(Diamonds(a), 492);
 }
 
-TEST(Replay, ARefusalIsDecidedAgainAndAKeyIsForgottenAfterADay) {
-    TestServer s;
+TEST_P(Replay, ARefusalIsDecidedAgainAndAKeyIsForgottenAfterADay) {
+    TestServer s(Store());
     CashClient c(s, "udid-1");
     ASSERT_EQ(c.Login().code(), 0);
     // Refused and rolled back: nothing was applied, so the same key may succeed later.
@@ -104,10 +104,10 @@ TEST(Replay, ARefusalIsDecidedAgainAndAKeyIsForgottenAfterADay) {
               29);
 }
 
-TEST(Replay, AReadSentAgainSeesTheStoreAsItIsNow) {
+TEST_P(Replay, AReadSentAgainSeesTheStoreAsItIsNow) {
     Value settings = TestSettings();
     settings["localServer"]["startCoupons"] = 3000;
-    TestServer s({}, settings);
+    TestServer s(Store(), settings);
     CashClient c(s, "udid-1");
     ASSERT_EQ(c.Login().code(), 0);
     ASSERT_EQ(c.Post("/api/v1/user/wechat/bind", WechatBindBody("u")).code(), 0);
@@ -118,8 +118,8 @@ TEST(Replay, AReadSentAgainSeesTheStoreAsItIsNow) {
     EXPECT_EQ(c.Send(history).data()["total_size"], 1);
 }
 
-TEST(Replay, ALoginIsNeverReplayed) {
-    TestServer s;
+TEST_P(Replay, ALoginIsNeverReplayed) {
+    TestServer s(Store());
     CashClient c(s, "udid-1");
     // Its answer holds a token, which the store keeps only hashed: a repeated login issues a
     // fresh one, and the account is still made once.
@@ -133,6 +133,8 @@ TEST(Replay, ALoginIsNeverReplayed) {
     c.token = two.data()["authorization"].get<std::string>();
     EXPECT_EQ(Diamonds(c), 500);
 }
+
+EGGIDLE_ON_EACH_STORE(Replay);
 
 }  // namespace
 }  // namespace servertest
