@@ -24,6 +24,11 @@ struct Child {
 
 /// Starts the binary with its standard output on a pipe.
 Child Spawn(const std::vector<std::string>& args) {
+    // Built before the fork: a forked child of a threaded process must not allocate (under
+    // AddressSanitizer it can wait for ever on an allocator lock another thread held).
+    std::vector<char*> argv{const_cast<char*>(EGGIDLE_SERVER_BIN)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     int fds[2];
     if (pipe(fds) != 0) return {};
     Child c;
@@ -32,9 +37,6 @@ Child Spawn(const std::vector<std::string>& args) {
         dup2(fds[1], 1);
         close(fds[0]);
         close(fds[1]);
-        std::vector<char*> argv{const_cast<char*>(EGGIDLE_SERVER_BIN)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
         execv(EGGIDLE_SERVER_BIN, argv.data());
         _exit(127);
     }

@@ -7,12 +7,15 @@
 // from the command line (`eggidle-server pay/reject ID --db …`), one process per call.
 // --kill-after N kills the first server process with SIGKILL once the servers have been sent N
 // requests: its requests without an answer are counted as lost and sent again to another process.
-// --lose P (in-process server only) loses the answer of P % of the cash operations after they
-// were applied (the server's lose-answer fault); the player sends the operation again until it
-// is answered, as the game's network-error dialog does. Every player sends an Idempotency-Key
-// (the same on every resend of one operation), except one of each pair, which speaks the plain
+// --lose P has every server (the one in this process, or each process) lose the answer of P % of
+// the cash operations after they were applied (the server's lose-answer fault); the player sends
+// the operation again, to the next live process, until it is answered, as the game's
+// network-error dialog does behind a load balancer. Every player sends an Idempotency-Key (the
+// same on every resend of one operation), except one of each pair, which speaks the plain
 // protocol and resends the very same form; so with --lose the checks below are exact: no coupon
-// taken twice, no application twice, no diamonds spent twice.
+// taken twice, no application twice, no diamonds spent twice, whichever process answers.
+// --deadline S (200 by default): a storm not done after S seconds prints what each of its threads
+// is waiting for, kills its server processes and exits with status 3.
 //
 // Players come in pairs that share one account and token (two devices' worth of requests on one
 // balance): each binds WeChat with a union id drawn from a small shared pool (so accounts race
@@ -27,21 +30,23 @@
 //     settled one by exactly one;
 //   - no union id bound to two accounts, and no account to two union ids.
 // Exit status 0 when every request to a live server got an answer (no transport failure, no
-// 500) and every check holds.
+// 500), every operator command ended in time and every check holds.
 //
 //     eggidle-cash-storm [--clients N] [--rounds N] [--operators N] [--server-threads N]
 //                        [--seed N] [--servers N] [--db STORE] [--kill-after N]
-//                        [--server-bin PATH] [--lose PERCENT]
+//                        [--server-bin PATH] [--lose PERCENT] [--deadline SECONDS]
 
 #include <httplib.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -71,7 +76,7 @@ using soak::TextArg;
 constexpr std::int64_t kStartCoupons = 120000;
 constexpr std::int64_t kStartDiamonds = 500;
 constexpr int kUnionPool = 12;
-/// Sends of one operation to a live server before the player gives up on it.
+/// Sends of one operation to each live server before the player gives up on it.
 constexpr int kAttempts = 12;
 
 /// One account as both of its players see it.
@@ -95,25 +100,58 @@ struct Endpoint {
     std::atomic<long long> served{0};
 };
 
+/// What each thread of the storm is waiting for now, and since when: a storm that has not ended
+/// by its deadline names them instead of waiting for ever.
+class Waits {
+  public:
+    explicit Waits(std::size_t threads) : what_(threads) {}
+
+    void Set(std::size_t who, std::string what) {
+        std::lock_guard lock(mutex_);
+        what_[who] = {std::move(what), std::chrono::steady_clock::now()};
+    }
+
+    /// One line per thread not done yet.
+    std::string Describe() const {
+        std::lock_guard lock(mutex_);
+        std::string out;
+        const auto now = std::chrono::steady_clock::now();
+        for (const auto& [what, since] : what_) {
+            if (what.empty() || what == "done") continue;
+            char line[320];
+            std::snprintf(line, sizeof line, "    %s, for %.1f s\n", what.c_str(),
+                          std::chrono::duration<double>(now - since).count());
+            out += line;
+        }
+        return out.empty() ? "    (every thread is done)\n" : out;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> what_;
+};
+
 class Player {
   public:
     Player(const std::vector<std::unique_ptr<Endpoint>>& servers,
-           const server::cash::BodyCipher& cipher)
-        : servers_(servers), cipher_(cipher) {
+           const server::cash::BodyCipher& cipher, Waits& waits, std::size_t slot)
+        : servers_(servers), cipher_(cipher), waits_(waits), slot_(slot) {
         for (const auto& s : servers) {
             clients_.push_back(std::make_unique<httplib::Client>("127.0.0.1", s->port));
             clients_.back()->set_tcp_nodelay(true);
             clients_.back()->set_read_timeout(30, 0);
+            clients_.back()->set_write_timeout(30, 0);
             clients_.back()->set_connection_timeout(10, 0);
         }
     }
 
-    /// The answer's code; -1 for no answer from a live server, -2 for an answer lost with a
-    /// killed server (on every server tried), -500 for an HTTP error or an unreadable body (500
-    /// in the envelope is the server's own database failure). A request lost with a killed
-    /// server is sent again to the next live one; a lost answer of a live server (the
-    /// lose-answer fault) to the same one. Every resend is the same operation: the same key, or
-    /// without keys the very same form.
+    /// The answer's code; -1 for no answer from a live server (after every send allowed), -2
+    /// for an answer lost with a killed server when no live one was left to send it to, -500 for
+    /// an HTTP error or an unreadable body (500 in the envelope is the server's own database
+    /// failure). A send without an answer, whether its server was killed under it or lost the
+    /// answer on purpose, is sent again to the next live server, as a load balancer would: the
+    /// same operation under the same key, or without keys the very same form, so whichever
+    /// process gets it answers what the first one applied.
     int Post(std::size_t preferred, const std::string& path, const Value& body, Account& account,
              Value* data = nullptr) {
         std::int64_t userId;
@@ -139,71 +177,48 @@ class Player {
             }
             sentThisSecond_.insert(path + json);
         }
-        Form form{keyed ? soak::NewOperationKey() : std::string(), token,
-                  server::cash::SealRequest(cipher_, kKeys.salt, json, userId, timestamp)};
-        int code = -2;
-        for (std::size_t t = 0; t < servers_.size(); ++t) {
+        const std::string key = keyed ? soak::NewOperationKey() : std::string();
+        auto sealed = server::cash::SealRequest(cipher_, kKeys.salt, json, userId, timestamp);
+        const std::size_t tries = servers_.size() * kAttempts;
+        bool resent = false, liveFailed = false;
+        for (std::size_t t = 0; t < tries; ++t) {
             const std::size_t i = (preferred + t) % servers_.size();
             if (servers_[i]->dead) continue;
-            for (int attempt = 0; attempt < kAttempts; ++attempt) {
-                if (attempt > 0 && keyed)  // a fresh form under the same key
-                    form.sealed =
-                        server::cash::SealRequest(cipher_, kKeys.salt, json, userId, NowSeconds());
-                code = PostTo(i, path, form, data);
-                if (code != -1 || servers_[i]->dead) break;
-                ++lostAnswers;
+            if (resent && keyed)  // a fresh form under the same key
+                sealed = server::cash::SealRequest(cipher_, kKeys.salt, json, userId, NowSeconds());
+            waits_.Set(slot_, "player " + std::to_string(slot_) + ": POST " + path + " to server " +
+                                  std::to_string(i) + (resent ? " (sent again)" : ""));
+            auto answer = soak::PostSealed(*clients_[i], path, token, key, sealed);
+            ++requests;
+            ++servers_[i]->served;
+            if (answer.code != -1) {
+                if (resent) ++replayed;
+                if (data) *data = std::move(answer.data);
+                return answer.code;
             }
-            if (code != -1 || !servers_[i]->dead) {
-                if (code != -1 && form.resent) ++replayed;
-                return code;
-            }
-            ++lost;  // the server was killed under it: sent again to the next one
-            form.resent = true;
-            code = -2;
+            lastError = answer.error;
+            resent = true;
+            liveFailed = !servers_[i]->dead;
+            ++(liveFailed ? lostAnswers : lost);
         }
-        return code;
+        return liveFailed ? -1 : -2;
     }
 
     bool keyed = true;
-    long long requests = 0, lost = 0;
+    long long requests = 0;
+    long long lost = 0;         // sends without an answer because their server was killed
     long long lostAnswers = 0;  // answers of a live server that never came (sent again)
     long long replayed = 0;     // operations answered on a resend
     std::string lastError;      // of the last request without an answer
 
   private:
-    struct Form {
-        std::string key;  // empty: the plain protocol
-        std::string token;
-        server::cash::SealedRequest sealed;
-        bool resent = false;
-    };
-
-    int PostTo(std::size_t i, const std::string& path, Form& form, Value* data) {
-        httplib::Headers headers{{"Authorization", form.token}};
-        if (!form.key.empty()) headers.emplace("Idempotency-Key", form.key);
-        auto r = clients_[i]->Post(path, headers,
-                                   httplib::Params{{"data", form.sealed.data},
-                                                   {"signature", form.sealed.signature},
-                                                   {"timestamp", form.sealed.timestamp}});
-        ++requests;
-        ++servers_[i]->served;
-        if (!r) {
-            lastError = httplib::to_string(r.error());
-            form.resent = true;
-            return -1;
-        }
-        if (r->status != 200) return -500;
-        auto doc = engine::json::Parse(r->body);
-        if (!doc || !doc->is_object() || !(*doc)["code"].is_number_integer()) return -500;
-        if (data) *data = (*doc)["data"];
-        return (*doc)["code"].get<int>();
-    }
-
     std::int64_t second_ = 0;
     std::set<std::string> sentThisSecond_;
     const std::vector<std::unique_ptr<Endpoint>>& servers_;
     std::vector<std::unique_ptr<httplib::Client>> clients_;
     const server::cash::BodyCipher& cipher_;
+    Waits& waits_;
+    std::size_t slot_;
 };
 
 }  // namespace
@@ -217,17 +232,18 @@ int main(int argc, char** argv) {
     const long long processes = Arg(argc, argv, "--servers", 0);
     const long long killAfter = Arg(argc, argv, "--kill-after", 0);
     const long long lose = Arg(argc, argv, "--lose", 0);
+    const long long deadline = Arg(argc, argv, "--deadline", 200);
     const std::string serverBin =
         TextArg(argc, argv, "--server-bin", soak::OwnFolder() + "/eggidle-server");
     if (clients < 2 || clients > 200 || clients % 2 != 0 || rounds < 1 || operators < 0 ||
         operators > 32 || serverThreads < 1 || serverThreads > 256 || seed < 1 || processes < 0 ||
         processes > 16 || killAfter < 0 || (killAfter > 0 && processes < 2) || lose < 0 ||
-        lose > 50 || (lose > 0 && processes > 0)) {
+        lose > 50 || deadline < 1) {
         std::fprintf(stderr,
                      "usage: eggidle-cash-storm [--clients 2..200, even] [--rounds N] "
                      "[--operators 0..32] [--server-threads 1..256] [--seed N] "
                      "[--servers 0..16] [--db STORE] [--kill-after N (with 2+ servers)] "
-                     "[--server-bin PATH] [--lose 0..50 (in-process server)]\n");
+                     "[--server-bin PATH] [--lose 0..50] [--deadline SECONDS]\n");
         return 2;
     }
     char pattern[] = "/tmp/eggidle-cash-storm-XXXXXX";
@@ -243,6 +259,15 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<Endpoint>> servers;
     std::vector<soak::ServerProcess> serverProcesses(static_cast<std::size_t>(processes));
     std::unique_ptr<server::LocalServer> inProcess;
+    // Answers lost after their operation was applied: resends must apply nothing again. Each
+    // server process draws its losses from a seed of its own.
+    auto losing = [&](long long process) {
+        return Value{
+            {"seed", seed + process},
+            {"rules", Value::array({Value{{"path", "/api/v1/*"},
+                                          {"fault", "lose-answer"},
+                                          {"probability", static_cast<double>(lose) / 100}}})}};
+    };
     if (processes == 0) {
         server::ServerOptions options;
         options.database = store;
@@ -250,13 +275,7 @@ int main(int argc, char** argv) {
         options.seed = static_cast<std::uint64_t>(seed);
         options.threads = static_cast<int>(serverThreads);
         if (lose > 0) {
-            // Answers lost after their operation was applied: resends must apply nothing again.
-            auto plan = server::FaultPlan::FromJson(
-                Value{{"seed", seed},
-                      {"rules",
-                       Value::array({Value{{"path", "/api/v1/*"},
-                                           {"fault", "lose-answer"},
-                                           {"probability", static_cast<double>(lose) / 100}}})}});
+            auto plan = server::FaultPlan::FromJson(losing(0));
             if (!plan) {
                 std::fprintf(stderr, "eggidle-cash-storm: %s\n", plan.error().c_str());
                 return 1;
@@ -272,8 +291,14 @@ int main(int argc, char** argv) {
         servers.push_back(std::make_unique<Endpoint>());
         servers.back()->port = inProcess->port();
     } else {
+        std::vector<std::vector<std::string>> faultArgs;
+        for (long long i = 0; lose > 0 && i < processes; ++i) {
+            const auto plan = (dir / ("faults-" + std::to_string(i) + ".json")).string();
+            std::ofstream(plan) << engine::json::Dump(losing(i));
+            faultArgs.push_back({"--faults", plan});
+        }
         if (!soak::StartServers(serverProcesses, serverBin, store, settings, dir, serverThreads,
-                                seed))
+                                seed, faultArgs))
             return 1;
         for (const auto& p : serverProcesses) {
             servers.push_back(std::make_unique<Endpoint>());
@@ -292,6 +317,39 @@ int main(int argc, char** argv) {
     std::mutex settledMutex;
     std::map<std::int64_t, int> settleCalls;
     std::atomic<long long> operatorCalls{0}, operatorRefusals{0}, operatorErrors{0};
+
+    // Every thread says what it waits for; past the deadline the storm prints that, ends its
+    // server processes and exits with status 3, so a hang is a failure that names its cause.
+    const std::size_t mainSlot = static_cast<std::size_t>(clients + operators);
+    Waits waits(mainSlot + 1);
+    std::mutex finishedMutex;
+    std::condition_variable finishedChanged;
+    bool finished = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(finishedMutex);
+        if (finishedChanged.wait_for(lock, std::chrono::seconds(deadline),
+                                     [&] { return finished; }))
+            return;
+        std::printf("eggidle-cash-storm: not done after %lld s (--deadline); waiting:\n%s",
+                    deadline, waits.Describe().c_str());
+        std::fflush(stdout);
+        soak::Children::Own().KillAll();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        std::_Exit(3);
+    });
+    // However main ends from here on, the watchdog is told and joined.
+    struct Finish {
+        std::function<void()> done;
+        ~Finish() { done(); }
+    } finish{[&] {
+        {
+            std::lock_guard lock(finishedMutex);
+            finished = true;
+        }
+        finishedChanged.notify_all();
+        watchdog.join();
+    }};
 
     const auto t0 = std::chrono::steady_clock::now();
     std::thread killer;
@@ -314,7 +372,8 @@ int main(int argc, char** argv) {
     for (long long k = 0; k < clients; ++k) {
         threads.emplace_back([&, k] {
             Account& account = accounts[static_cast<std::size_t>(k / 2)];
-            Player player(servers, *cipher);
+            const auto slot = static_cast<std::size_t>(k);
+            Player player(servers, *cipher, waits, slot);
             player.keyed = k % 2 == 0;
             std::mt19937 rng(static_cast<unsigned>(seed * 7919 + k));
             std::map<std::string, long long> mine;
@@ -340,6 +399,7 @@ int main(int argc, char** argv) {
                 }
                 account.ready = true;
             } else {
+                waits.Set(slot, "player " + std::to_string(k) + ": its twin's login");
                 while (!account.ready) std::this_thread::yield();
             }
             for (long long round = 0; round < rounds; ++round) {
@@ -417,6 +477,7 @@ int main(int argc, char** argv) {
             lost += player.lost;
             lostAnswers += player.lostAnswers;
             replayed += player.replayed;
+            waits.Set(slot, "done");
             // Without injected losses, an answer that never came is a failure of its own.
             if (lose == 0) failures += player.lostAnswers;
             std::lock_guard lock(tallyMutex);
@@ -426,6 +487,9 @@ int main(int argc, char** argv) {
     std::vector<std::thread> operatorThreads;
     for (long long k = 0; k < operators; ++k) {
         operatorThreads.emplace_back([&, k] {
+            const auto slot = static_cast<std::size_t>(clients + k);
+            const std::string who = "operator " + std::to_string(k) + ": ";
+            waits.Set(slot, who + "opening the store");
             auto db = server::Database::OpenExisting(store);
             if (!db) {
                 ++operatorErrors;
@@ -439,6 +503,7 @@ int main(int argc, char** argv) {
             for (bool last = false; !last;) {
                 last = !playing;
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                waits.Set(slot, who + "listing the applications");
                 auto list = ops::ListApplications(**db);
                 if (!list) {
                     ++operatorErrors;
@@ -450,6 +515,8 @@ int main(int argc, char** argv) {
                     const bool pay = (a.id + k) % 3 != 0 || rng() % 2 == 0;
                     bool settled = false;
                     std::string why;
+                    waits.Set(slot, who + (pay ? "pay " : "reject ") + std::to_string(a.id) +
+                                        (processes > 0 ? " (eggidle-server)" : ""));
                     if (processes > 0) {
                         // As an operator does: the server's command line, a process per call.
                         const int status = soak::RunCommand({serverBin, pay ? "pay" : "reject",
@@ -478,12 +545,16 @@ int main(int argc, char** argv) {
             }
         });
     }
+    waits.Set(mainSlot, "main: waiting for the players");
     for (auto& t : threads) t.join();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     playing = false;
+    waits.Set(mainSlot, "main: waiting for the operators' last pass");
     for (auto& t : operatorThreads) t.join();
+    waits.Set(mainSlot, "main: waiting for the kill");
     if (killer.joinable()) killer.join();
+    waits.Set(mainSlot, "main: checking the store");
 
     // ---- the checks, on a connection of their own --------------------------------------
     auto db = server::Database::OpenExisting(store);
@@ -581,8 +652,13 @@ int main(int argc, char** argv) {
     ok &= check("no account bound to two union ids", accountTwice);
     if (!checked) std::printf("  the store could not be read: %s\n", status.error().c_str());
     db->reset();
+    waits.Set(mainSlot, "main: stopping the servers");
     if (inProcess) inProcess->Stop();
-    for (auto& p : serverProcesses) p.Stop();
+    for (std::size_t i = 0; i < serverProcesses.size(); ++i)
+        if (!serverProcesses[i].Stop()) {
+            std::printf("  server process %zu did not stop on SIGTERM within 30 s (killed)\n", i);
+            ok = false;
+        }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return ok && failures == 0 && operatorErrors == 0 ? 0 : 1;

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "SoakKit.h"
 #include "engine/services/json/Json.h"
 #include "server/Server.h"
 #include "server/cash/Wire.h"
@@ -27,20 +28,10 @@ namespace {
 
 using engine::json::Value;
 
-const server::cash::CashKeys kKeys{"0123456789abcdef", "fedcba9876543210", "saltsaltsalt"};
-
-/// One operation's key, as the game sends with each: without one, two operations with the same
-/// body in the same second are one operation sent twice.
-std::string NewOperationKey() {
-    static std::atomic<long long> next{0};
-    return "soak-" + std::to_string(++next);
-}
-
-std::int64_t NowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
+using soak::Arg;
+using soak::kKeys;
+using soak::NewOperationKey;
+using soak::NowSeconds;
 
 struct Op {
     const char* path;
@@ -83,12 +74,6 @@ std::string Outcome(const httplib::Result& r) {
     return c == 0 ? "code 0" : "code " + std::to_string(c);
 }
 
-long long Arg(int argc, char** argv, const char* name, long long fallback) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == name) return std::strtoll(argv[i + 1], nullptr, 10);
-    return fallback;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,9 +99,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     server::ServerOptions options;
-    options.settings =
-        Value{{"cash", {{"key", kKeys.key}, {"iv", kKeys.iv}, {"salt", kKeys.salt}}},
-              {"localServer", {{"startDiamonds", 1000000}, {"startCoupons", 100000}}}};
+    options.settings = soak::Settings({{"startDiamonds", 1000000}, {"startCoupons", 100000}});
     options.faults = *plan;
     options.seed = static_cast<std::uint64_t>(seed);
     options.threads = static_cast<int>(clients) + 4;

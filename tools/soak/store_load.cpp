@@ -77,21 +77,14 @@ struct Client {
         http.set_read_timeout(30, 0);
     }
 
-    /// The answer's code; -1 without an answer.
+    /// The answer's code; -1 without an answer, -500 for an HTTP error.
     int Post(const std::string& path, const Value& body, Value* data = nullptr) {
-        auto sealed = server::cash::SealRequest(cipher, kKeys.salt, engine::json::Dump(body),
-                                                userId, NowSeconds());
-        auto r = http.Post(path,
-                           httplib::Headers{{"Authorization", token},
-                                            {"Idempotency-Key", soak::NewOperationKey()}},
-                           httplib::Params{{"data", sealed.data},
-                                           {"signature", sealed.signature},
-                                           {"timestamp", sealed.timestamp}});
-        if (!r || r->status != 200) return -1;
-        auto doc = engine::json::Parse(r->body);
-        if (!doc || !doc->is_object() || !(*doc)["code"].is_number_integer()) return -1;
-        if (data) *data = (*doc)["data"];
-        return (*doc)["code"].get<int>();
+        auto answer =
+            soak::PostSealed(http, path, token, soak::NewOperationKey(),
+                             server::cash::SealRequest(cipher, kKeys.salt, engine::json::Dump(body),
+                                                       userId, NowSeconds()));
+        if (data) *data = std::move(answer.data);
+        return answer.code;
     }
 };
 
