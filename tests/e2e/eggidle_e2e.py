@@ -5,6 +5,7 @@ import json
 import os
 import shutil
 import signal
+import socket
 import sqlite3
 import struct
 import subprocess
@@ -224,6 +225,29 @@ def xdo(env, *args):
 def to_window(x, y):
     """Design units to pixels of the default window."""
     return int(x * WINDOW_SCALE), int((1280 - y) * WINDOW_SCALE)
+
+
+# ---- servers on loopback --------------------------------------------------------------------
+
+def free_port():
+    """A loopback TCP port nothing listens on now."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_listening(port, what, proc=None, seconds=30):
+    """Waits until a connection to loopback `port` is taken; fails naming `what` when `proc`
+    exits first or nothing listens within `seconds`."""
+    deadline = time.time() + seconds
+    while True:
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            return
+        except OSError:
+            assert proc is None or proc.poll() is None, "%s exited" % what
+            assert time.time() < deadline, "%s did not start in %d s" % (what, seconds)
+            time.sleep(0.05)
 
 
 def psql(conninfo, sql):

@@ -4,15 +4,14 @@ hours later (by the clock command) pays the offline reward; the same account com
 the server on its own and stopped, the boot waits on the network-error window until it is back."""
 import json
 import os
-import socket
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from eggidle_e2e import (  # noqa: E402
-    ASSETS, Game, find, game_binary, in_main, seed_finished_guide, text_of, wait_for)
+    ASSETS, Game, find, free_port, game_binary, in_main, seed_finished_guide, text_of, wait_for,
+    wait_listening)
 
 START = "2026-12-17T10:00:00+08:00"
 
@@ -20,12 +19,6 @@ START = "2026-12-17T10:00:00+08:00"
 def account(game):
     stored = game.ok(cmd="prefs", key="UserInfo")["value"]
     return json.loads(stored)
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def server_stopped_then_back():
@@ -51,14 +44,7 @@ def server_stopped_then_back():
             server = subprocess.Popen([server_bin, "--port", str(port), "--db",
                                        os.path.join(data, "alone.db"), "--settings", path],
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            deadline = time.time() + 20
-            while True:
-                try:
-                    socket.create_connection(("127.0.0.1", port), timeout=1).close()
-                    break
-                except OSError:
-                    assert time.time() < deadline, "the server did not start"
-                    time.sleep(0.05)
+            wait_listening(port, "the server", server, seconds=20)
             game.ok(cmd="tap", target={"ref": "NetworkErrorDialog.retryBtn"})
             wait_for(game, "the main scene after retry", lambda: in_main(game))
             wait_for(game, "the server's diamonds",

@@ -9,37 +9,23 @@ coupons from the command line on the same database, the restarted game shows the
 The database is a fresh one in the run's throw-away cluster (eggidle_e2e.PgCluster)."""
 import json
 import os
-import socket
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from eggidle_e2e import ASSETS, Game, PgCluster, game_binary, limit_run, psql, wait_for  # noqa: E402
+from eggidle_e2e import (ASSETS, Game, PgCluster, free_port, game_binary, limit_run,  # noqa: E402
+                         psql, wait_for, wait_listening)
 from test_cashout import (NICKNAME, bind_wechat, find, history_rows, open_account_page,  # noqa: E402
                           open_finished_history, open_withdrawal, rule_items, text_of)
 from test_rewards import play_guide  # noqa: E402
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
 
 def start_server(server_bin, port, store, settings, data):
     proc = subprocess.Popen([server_bin, "--port", str(port), "--db", store, "--settings",
                              settings, "--pool", "4"], cwd=data,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    deadline = time.time() + 30
-    while True:
-        try:
-            socket.create_connection(("127.0.0.1", port), timeout=1).close()
-            return proc
-        except OSError:
-            assert proc.poll() is None, "the server on PostgreSQL exited"
-            assert time.time() < deadline, "the server on PostgreSQL did not start"
-            time.sleep(0.05)
+    wait_listening(port, "the server on PostgreSQL", proc)
+    return proc
 
 
 def main():
