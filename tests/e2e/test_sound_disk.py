@@ -48,6 +48,29 @@ def frames_written(path):
     return os.path.getsize(path) // FRAME if os.path.exists(path) else 0
 
 
+def first_audible(stream):
+    """The first stream frame whose left sample is above the silence, or None."""
+    return next((i for i in range(len(stream) // 2) if abs(stream[2 * i]) > 200), None)
+
+
+def wait_for_music(path, seconds, limit=60):
+    """Waits until the recording holds `seconds` of sound after its first audible frame. The
+    stream runs from the moment the device opens, the music from the main scene's start: on a
+    loaded machine the boot between them takes longer, so a fixed sleep may leave less music
+    before the buy than the checks below look at."""
+    deadline = time.time() + limit
+    while True:
+        with open(path, "rb") as f:
+            data = f.read()
+        stream = array.array("h", data[:len(data) // FRAME * FRAME])
+        start = first_audible(stream)
+        if start is not None and len(stream) // 2 - start >= seconds * RATE:
+            return
+        assert time.time() < deadline, "no %.1f s of music in the stream after %d s" % (
+            seconds, limit)
+        time.sleep(0.1)
+
+
 def main():
     limit_run(240, "the sound test")
     if not have_xvfb():
@@ -63,7 +86,7 @@ def main():
             seed_finished_guide(player)  # the guide's overlay would cover the settings panel
             game = Game(["--data-dir", player], env=env)
             game.ok(cmd="frames", count=5)
-            time.sleep(2.0)
+            wait_for_music(out, 1.0)
 
             # A buy while the music plays.
             coins_before = game.ok(cmd="find", target={"ref": "MoneyPanel.moneyText"})
@@ -92,12 +115,10 @@ def main():
         xvfb.wait()
 
     assert sys.byteorder == "little", "the mixer writes the machine's byte order"
-    assert tapped_at > 2 * RATE, "less than two seconds of sound before the buy"
-
     # The music: the stream starts silent and then carries music_bg sample for sample, on
     # both channels, from its first audible sample on.
     music = decode("music_bg")
-    first_loud = next(i for i in range(len(stream) // 2) if abs(stream[2 * i]) > 200)
+    first_loud = first_audible(stream)
     first_loud_music = next(i for i, s in enumerate(music) if abs(s) > 200)
     rough = first_loud - first_loud_music
     # The decoders may place the first audible sample a few samples apart: take the best fit.
@@ -105,6 +126,7 @@ def main():
     offset = max(range(rough - 16, rough + 17), key=lambda o: correlation(
         probe, [music[(i - o) % len(music)] for i in range(first_loud, first_loud + RATE // 5)]))
     before_buy = (tapped_at - 2 * RATE // 3, tapped_at)
+    assert before_buy[0] >= first_loud, "less than 2/3 s of music before the buy"
     heard = left(stream, *before_buy)
     assert rms(heard) > 300, "the music is silent (rms %.0f)" % rms(heard)
     played = [music[(i - offset) % len(music)] for i in range(*before_buy)]
