@@ -445,7 +445,7 @@ void HttpServer::Refuse(Conn& c, int status) {
     res.status = status;
     c.req.path.clear();  // the head was not read whole: what path it named is not known
     if (errorBody_) errorBody_(c.req, res);
-    c.out = Serialize(c, res, false);
+    c.out = Serialize(res, false, true);
     c.written = 0;
     c.closeAfterWrite = true;
     c.answerRequest = false;
@@ -492,7 +492,10 @@ void HttpServer::Serve(Conn& c) {
     Exchange exchange{c.arrival};
     tExchange = &exchange;
     const auto& routes = req.method == "POST" ? post_ : get_;
-    auto route = req.method == "POST" || req.method == "GET" ? routes.find(req.path) : routes.end();
+    // A HEAD is answered as its GET is, without the body.
+    const bool head = req.method == "HEAD";
+    auto route =
+        req.method == "POST" || req.method == "GET" || head ? routes.find(req.path) : routes.end();
     if (route == routes.end()) {
         res.status = 404;
         if (errorBody_) errorBody_(req, res);
@@ -518,13 +521,12 @@ void HttpServer::Serve(Conn& c) {
     const bool keepAlive =
         !c.peerClosed &&
         (req.version == "HTTP/1.1" ? connection != "close" : connection == "keep-alive");
-    c.out = Serialize(c, res, keepAlive);
+    c.out = Serialize(res, keepAlive, !head);
     c.closeAfterWrite = !keepAlive;
     c.answerRequest = true;
 }
 
-std::string HttpServer::Serialize(Conn& c, httplib::Response& res, bool keepAlive) {
-    (void)c;
+std::string HttpServer::Serialize(httplib::Response& res, bool keepAlive, bool withBody) {
     if (decorate_) decorate_(res);
     std::string out = "HTTP/1.1 " + std::to_string(res.status) + " " +
                       engine::HttpReasonPhrase(res.status) + "\r\n";
@@ -534,7 +536,8 @@ std::string HttpServer::Serialize(Conn& c, httplib::Response& res, bool keepAliv
     }
     out.append("Content-Length: ").append(std::to_string(res.body.size())).append("\r\n");
     out.append(keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n");
-    out.append("\r\n").append(res.body);
+    out.append("\r\n");
+    if (withBody) out.append(res.body);
     return out;
 }
 

@@ -45,7 +45,8 @@ struct HttpLimits {
 };
 
 /// The server's HTTP/1.1 listener: one thread reads and writes every connection (non-blocking,
-/// each with a deadline), a pool of threads runs complete requests. Routes are exact paths.
+/// each with a deadline), a pool of threads runs complete requests. Routes are exact paths; a HEAD
+/// is answered as its GET is, without the body.
 /// Endpoints see cpp-httplib's Request and Response (path, params of the query and of a
 /// URL-encoded form, headers, body, addresses; status, headers, body).
 class HttpServer {
@@ -90,7 +91,7 @@ class HttpServer {
     bool ParseHead(Conn& c, std::size_t headEnd, int& refusal);
     void Refuse(Conn& c, int status);
     void Serve(Conn& c);
-    std::string Serialize(Conn& c, httplib::Response& res, bool keepAlive);
+    std::string Serialize(httplib::Response& res, bool keepAlive, bool withBody);
     void StartWriting(Conn& c, Clock::time_point now);
     void OnWritable(Conn& c, Clock::time_point now);
     void Watch(Conn& c, unsigned events);

@@ -103,6 +103,10 @@ TEST(EmbeddedServer, OpensTheOperatorsConsoleOnLoopbackOnlyWhenAskedTo) {
     EXPECT_EQ(r->status, 200);
     EXPECT_NE(r->body.find("Operator console"), std::string::npos);
     EXPECT_EQ(console.Get("/applications")->status, 303);  // not signed in
+    auto head = console.Head("/login");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    EXPECT_TRUE(head->body.empty());
 }
 
 TEST(EmbeddedServer, OffLeavesTheAddressesAsWritten) {
