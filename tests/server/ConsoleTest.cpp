@@ -7,12 +7,9 @@
 
 #include <sys/wait.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
-#include <thread>
 
 #include "RawClient.h"
 #include "ServerFixture.h"
@@ -179,40 +176,14 @@ TEST_P(ConsoleHttp, ASessionIsAnHttpOnlyStrictCookieThatEndsWhenIdleOrSignedOut)
 // The console has a few threads: slow and silent clients must not hold them, or an operator
 // could not sign in beside them.
 TEST_P(ConsoleHttp, SixtyFourSlowClientsDoNotDelayAnOperator) {
-    const int port = s.server->consolePort();
-    std::vector<std::unique_ptr<RawClient>> slow;
-    for (int i = 0; i < 64; ++i) {
-        slow.push_back(std::make_unique<RawClient>(port));
-        ASSERT_TRUE(slow.back()->connected());
-    }
-    // A third never says a word, a third trickles a head, a third trickles a body.
-    const std::string bodyHead =
-        "POST /api/session HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
-        "Content-Length: 1000\r\n\r\n";
-    for (int i = 0; i < 64; ++i)
-        if (i % 3 == 1)
-            slow[static_cast<std::size_t>(i)]->Send("GET /applications HTTP/1.1\r\n");
-        else if (i % 3 == 2)
-            slow[static_cast<std::size_t>(i)]->Send(bodyHead);
-    std::atomic<bool> done{false};
-    std::thread trickle([&] {
-        while (!done) {
-            for (int i = 0; i < 64; ++i)
-                if (i % 3 != 0) slow[static_cast<std::size_t>(i)]->Send("x");
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    });
-    using Clock = std::chrono::steady_clock;
-    Clock::duration worst{};
-    for (int i = 0; i < 5; ++i) {
-        const auto t0 = Clock::now();
+    SlowClients slow(s.server->consolePort(), "GET /applications HTTP/1.1\r\n",
+                     "POST /api/session HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                     "Content-Length: 1000\r\n\r\n");
+    ASSERT_TRUE(slow.connected());
+    const double ms = SlowestMs(5, [&] {
         EXPECT_EQ(SignIn("ops", kPassword).status, 200);
         EXPECT_EQ(Get("/api/applications").status, 200);
-        worst = std::max(worst, Clock::now() - t0);
-    }
-    done = true;
-    trickle.join();
-    const auto ms = std::chrono::duration_cast<std::chrono::microseconds>(worst).count() / 1000.0;
+    });
     std::printf("slowest sign-in and list beside 64 slow clients: %.1f ms\n", ms);
     // Generous: the point is seconds (a thread held per slow client) against milliseconds.
     EXPECT_LT(ms, 2000);

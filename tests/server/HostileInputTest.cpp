@@ -71,37 +71,13 @@ TEST_P(HostileInput, AProgressSnapshotOver64KBGetsItsOwnCodeNotAnHttpError) {
 TEST_P(HostileInput, SixtyFourSlowClientsDoNotDelayAnHonestOne) {
     TestServer s(Store());
     ASSERT_TRUE(s.server) << s.error;
-    const int port = s.server->port();
-    std::vector<std::unique_ptr<RawClient>> slow;
-    for (int i = 0; i < 64; ++i) {
-        slow.push_back(std::make_unique<RawClient>(port));
-        ASSERT_TRUE(slow.back()->connected());
-    }
-    // A third never says a word, a third trickles a head, a third trickles a body.
-    for (int i = 0; i < 64; ++i)
-        if (i % 3 == 1)
-            slow[static_cast<std::size_t>(i)]->Send("POST /api/v1/coin/consume HTTP/1.1\r\n");
-        else if (i % 3 == 2)
-            slow[static_cast<std::size_t>(i)]->Send(PostHead(1000));
-    std::atomic<bool> done{false};
-    std::thread trickle([&] {
-        while (!done) {
-            for (int i = 0; i < 64; ++i)
-                if (i % 3 != 0) slow[static_cast<std::size_t>(i)]->Send("x");
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    });
+    SlowClients slow(s.server->port(), "POST /api/v1/coin/consume HTTP/1.1\r\n", PostHead(1000));
+    ASSERT_TRUE(slow.connected());
     CashClient honest(s, "udid");
     ASSERT_EQ(honest.Login().code(), 0);
-    Clock::duration worst{};
-    for (int i = 0; i < 20; ++i) {
-        const auto t0 = Clock::now();
+    const double ms = SlowestMs(20, [&] {
         EXPECT_EQ(honest.Post("/api/v1/coin/consume", {{"amount", 1}, {"type", 2}}).code(), 0);
-        worst = std::max(worst, Clock::now() - t0);
-    }
-    done = true;
-    trickle.join();
-    const auto ms = std::chrono::duration_cast<std::chrono::microseconds>(worst).count() / 1000.0;
+    });
     std::printf("slowest honest request beside 64 slow clients: %.1f ms\n", ms);
     // Generous: the point is seconds (a thread held per slow client) against milliseconds.
     EXPECT_LT(ms, 2000);

@@ -8,10 +8,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace servertest {
 
@@ -58,5 +64,55 @@ class RawClient {
     int fd_ = -1;
     bool connected_ = false;
 };
+
+/// Slow clients on one listener for as long as they live: a third never say a word, a third
+/// trickle a head after its first line (`line`), a third trickle a body after a whole head
+/// (`bodyHead`), one byte each every 100 ms.
+class SlowClients {
+  public:
+    SlowClients(int port, const std::string& line, const std::string& bodyHead, int n = 64) {
+        for (int i = 0; i < n; ++i) {
+            clients_.push_back(std::make_unique<RawClient>(port));
+            connected_ = connected_ && clients_.back()->connected();
+            if (i % 3 == 1) clients_.back()->Send(line);
+            if (i % 3 == 2) clients_.back()->Send(bodyHead);
+        }
+        trickle_ = std::thread([this] {
+            while (!done_) {
+                for (std::size_t i = 0; i < clients_.size(); ++i)
+                    if (i % 3 != 0) clients_[i]->Send("x");
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+    }
+    ~SlowClients() {
+        done_ = true;
+        trickle_.join();
+    }
+    SlowClients(const SlowClients&) = delete;
+    SlowClients& operator=(const SlowClients&) = delete;
+
+    bool connected() const { return connected_; }
+
+  private:
+    std::vector<std::unique_ptr<RawClient>> clients_;
+    bool connected_ = true;
+    std::atomic<bool> done_{false};
+    std::thread trickle_;
+};
+
+/// The longest of `runs` calls of `request`, in milliseconds.
+template <class Request>
+double SlowestMs(int runs, Request request) {
+    std::chrono::steady_clock::duration worst{};
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        request();
+        worst = std::max(worst, std::chrono::steady_clock::now() - t0);
+    }
+    return static_cast<double>(
+               std::chrono::duration_cast<std::chrono::microseconds>(worst).count()) /
+           1000.0;
+}
 
 }  // namespace servertest
