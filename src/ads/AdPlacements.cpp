@@ -4,6 +4,7 @@
 
 #include "ads/ADManager.h"
 #include "analytics/OrvaneAnalytics.h"
+#include "core/GameLog.h"
 #include "engine/services/settings/Settings.h"
 #include "session/records/PlayerData.h"
 
@@ -11,30 +12,13 @@ namespace {
 
 using ADBridge::AdType;
 
-/// Each placement's unit and report source. The order follows the enum; Row() finds a row.
-struct PlacementRow {
-    AdPlacement placement;
-    AdType unit;
-    const char* source;
-};
-
-constexpr PlacementRow kPlacements[] = {
-    {AdPlacement::BubblePrize, AdType::Reward, "bytedance_reward"},
-    {AdPlacement::FlyPrize, AdType::Reward, "bytedance_reward"},
-    {AdPlacement::TaskPrize, AdType::Reward, "bytedance_reward"},
-    {AdPlacement::SpeedUp, AdType::Reward, "bytedance_reward"},
-    {AdPlacement::OfflineReward, AdType::Reward, "bytedance_reward"},
-    {AdPlacement::FreeUpgrade, AdType::Reward, "bytedance_reward"},
-    {AdPlacement::VideoMoney, AdType::Reward, "bytedance_reward"},
-    {AdPlacement::Smash, AdType::Reward, "bytedance_reward"},
-    {AdPlacement::Feed, AdType::Feed, "bytedance_feed"},
-    {AdPlacement::Interstitial, AdType::Interstitial, "bytedance_interstitial"},
-};
-
 const PlacementRow& Row(AdPlacement placement) {
     for (const PlacementRow& row : kPlacements)
         if (row.placement == placement) return row;
-    return kPlacements[0];  // every enumerator has a row (the placements test walks them)
+    // An enumerator without a row is a mistake in the table: said, and reported as a video.
+    gamelog::Error("AdPlacements", "placement " + std::to_string(static_cast<int>(placement)) +
+                                       " has no row in kPlacements");
+    return kPlacements[0];
 }
 
 }  // namespace

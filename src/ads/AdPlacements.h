@@ -6,7 +6,7 @@
 
 /// Every place the game shows an ad, numbered with the worth type its reports carry to the
 /// maker's analytics server (which reads them: the numbers never change). A new placement is one
-/// row here and one in the table of AdPlacements.cpp: its unit and its report's source follow.
+/// enumerator here and one row of kPlacements below.
 enum class AdPlacement : int {
     BubblePrize = 1,     // the bubble prize's video doubled it
     FlyPrize = 2,        // the flying-egg prize's video doubled it
@@ -18,6 +18,26 @@ enum class AdPlacement : int {
     Smash = 9,           // a smash paid by video
     Feed = 100,          // a feed ad shown in a dialog (prize, new level, video money, account)
     Interstitial = 200,  // the interstitial after declined offers
+};
+
+/// Each placement's unit and the source of its worth report, in the enum's order.
+struct PlacementRow {
+    AdPlacement placement;
+    ADBridge::AdType unit;
+    const char* source;
+};
+
+inline constexpr PlacementRow kPlacements[] = {
+    {AdPlacement::BubblePrize, ADBridge::AdType::Reward, "bytedance_reward"},
+    {AdPlacement::FlyPrize, ADBridge::AdType::Reward, "bytedance_reward"},
+    {AdPlacement::TaskPrize, ADBridge::AdType::Reward, "bytedance_reward"},
+    {AdPlacement::SpeedUp, ADBridge::AdType::Reward, "bytedance_reward"},
+    {AdPlacement::OfflineReward, ADBridge::AdType::Reward, "bytedance_reward"},
+    {AdPlacement::FreeUpgrade, ADBridge::AdType::Reward, "bytedance_reward"},
+    {AdPlacement::VideoMoney, ADBridge::AdType::Reward, "bytedance_reward"},
+    {AdPlacement::Smash, ADBridge::AdType::Reward, "bytedance_reward"},
+    {AdPlacement::Feed, ADBridge::AdType::Feed, "bytedance_feed"},
+    {AdPlacement::Interstitial, ADBridge::AdType::Interstitial, "bytedance_interstitial"},
 };
 
 /// The ad unit a placement shows (the reward unit as the login may have replaced it).

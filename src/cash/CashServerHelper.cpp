@@ -7,6 +7,7 @@
 
 #include "_Base/events/EventManager.h"
 #include "_Base/tasks/CoroutineTask.h"
+#include "cash/Balances.h"
 #include "cash/LoginInfo.h"
 #include "core/Const.h"
 #include "core/NumFormatUtil.h"
@@ -309,10 +310,8 @@ void CashServerHelper::LoginAccepted(const LoginResult& login) {
     AccountInfo& account = PlayerData::accountInfo();
     account.user_id = login.user_id;
     account.authorization = login.authorization;
-    UserInfo& user = PlayerData::userInfo();
-    user.SetDiamond(login.balance.coins, "login");
-    user.SetRedEnvelope(login.balance.chips, "login");
-    user.Save();
+    cash::TakeBalance(login.balance);
+    PlayerData::userInfo().Save();
     PlayerPrefsUtil::Flush();
 }
 

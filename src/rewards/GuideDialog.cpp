@@ -5,13 +5,13 @@
 #include "_Base/dialogs/DataHub.h"
 #include "_Base/dialogs/DialogManager.h"
 #include "_Base/events/EventManager.h"
+#include "_Base/extensions/HandleExtension.h"
 #include "_Base/extensions/ObjectExtension.h"
 #include "_Base/extensions/StringExtension.h"
 #include "_Base/localization/Localization.h"
 #include "_Base/log/TextFormat.h"
 #include "core/board/MergeContent.h"
 #include "core/shop/QuickBuyButton.h"
-#include "rewards/RewardUi.h"
 #include "rewards/SmashEgg.h"
 #include "rewards/panels/CurrencyPanels.h"
 #include "session/records/PlayerData.h"
@@ -53,11 +53,11 @@ std::string GuideDialog::CashValueText(int64_t coupons) {
 void GuideDialog::Awake() {
     BaseDialog::Awake();
     DataHub::Register(this);
-    rewards::OnClick(step3Btn, this, &GuideDialog::ShowStep4);
-    rewards::OnClick(step5Btn, this, &GuideDialog::ShowStep6);
+    BaseFramework::OnClick(step3Btn, this, &GuideDialog::ShowStep4);
+    BaseFramework::OnClick(step5Btn, this, &GuideDialog::ShowStep6);
     if (auto* panel = step6Panel.Get())
-        rewards::OnClick(panel->GetComponent<engine::ui::Button>(), this,
-                         &GuideDialog::OnStep6Click);
+        BaseFramework::OnClick(panel->GetComponent<engine::ui::Button>(), this,
+                               &GuideDialog::OnStep6Click);
 }
 
 // Resuming waits for Start: the widgets the steps lift have all woken by then. A guide stopped

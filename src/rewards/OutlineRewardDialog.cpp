@@ -3,6 +3,7 @@
 #include "_Base/dialogs/DialogManager.h"
 #include "_Base/dialogs/DialogTypes.h"
 #include "_Base/events/EventManager.h"
+#include "_Base/extensions/HandleExtension.h"
 #include "_Base/extensions/StringExtension.h"
 #include "_Base/localization/Localization.h"
 #include "ads/AdPlacements.h"
@@ -30,16 +31,10 @@ void OutlineRewardDialog::SetReward(double amount) {
 
 void OutlineRewardDialog::Start() {
     if (auto* b = videoBtn.Get()) {
-        engine::Handle<OutlineRewardDialog> self(this);
-        b->onClick.AddListener([self] {
-            if (OutlineRewardDialog* d = self.Get()) d->OnVideoClick();
-        });
+        b->onClick.AddListener(BaseFramework::WhileAlive(this, &OutlineRewardDialog::OnVideoClick));
     }
     if (auto* b = closeBtn.Get()) {
-        engine::Handle<OutlineRewardDialog> self(this);
-        b->onClick.AddListener([self] {
-            if (OutlineRewardDialog* d = self.Get()) d->Close();
-        });
+        b->onClick.AddListener(BaseFramework::WhileAlive(this, &OutlineRewardDialog::Close));
     }
     CheckRewardADChange();
 }
@@ -66,9 +61,7 @@ void OutlineRewardDialog::OnVideoClick() {
         BaseFramework::EventManager::InvokeEvent(Const::EventKey::CHECKOUT_TASK_REDPOINT);
         ReportAdWorth(AdPlacement::OfflineReward);
     };
-    notify.onAdClose = [self] {
-        if (OutlineRewardDialog* d = self.Get()) d->Close();
-    };
+    notify.onAdClose = BaseFramework::WhileAlive(this, &OutlineRewardDialog::Close);
     ShowRewardVideo(std::move(notify));
 }
 

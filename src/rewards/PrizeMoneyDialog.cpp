@@ -3,18 +3,18 @@
 #include <cmath>
 
 #include "_Base/dialogs/MessageBoxManager.h"
+#include "_Base/extensions/HandleExtension.h"
 #include "_Base/extensions/StringExtension.h"
 #include "_Base/localization/Localization.h"
 #include "_Base/log/TextFormat.h"
 #include "ads/AdPlacements.h"
 #include "analytics/AnalyticsUtil.h"
+#include "cash/Balances.h"
 #include "cash/CashServerHelper.h"
 #include "core/NumFormatUtil.h"
 #include "core/UpwardCalls.h"
 #include "core/ValueHelper.h"
 #include "engine/core/App.h"
-#include "rewards/Balance.h"
-#include "rewards/RewardUi.h"
 #include "session/records/PlayerData.h"
 
 using BaseFramework::Localization;
@@ -28,7 +28,7 @@ std::string Whole(int64_t v) {
 /// A bubble's or flying egg's diamonds were confirmed: the answer's balances are the wallet.
 /// A refusal or a failed request changes nothing and says nothing; the day's budget stays spent.
 void TakeDiamondAnswer(const ResponseData<BalanceResult>& r) {
-    if (r.code == CashServerErrorCode::C_0) rewards::TakeBalance(r.data.balance);
+    if (r.code == CashServerErrorCode::C_0) cash::TakeBalance(r.data.balance);
 }
 
 /// While a video window is shown: its video button follows whether a reward video can be shown,
@@ -56,13 +56,13 @@ std::string PrizeMoneyDialog::RedEnvelopeBalanceText(int64_t coupons) {
 
 void PrizeMoneyDialog::Awake() {
     BaseDialog::Awake();
-    rewards::OnClick(videoBtn, this, &PrizeMoneyDialog::OnVideoClick);
-    rewards::OnClick(claimBtn, this, &BaseFramework::Dialog::Close);
+    BaseFramework::OnClick(videoBtn, this, &PrizeMoneyDialog::OnVideoClick);
+    BaseFramework::OnClick(claimBtn, this, &BaseFramework::Dialog::Close);
     // The close control's button is found on its object: the control itself wakes after the
     // dialog.
     if (auto* c = closeButton.Get())
-        rewards::OnClick(c->GetComponent<engine::ui::Button>(), this,
-                         &BaseFramework::Dialog::Close);
+        BaseFramework::OnClick(c->GetComponent<engine::ui::Button>(), this,
+                               &BaseFramework::Dialog::Close);
 }
 
 void PrizeMoneyDialog::OnEnable() {
@@ -71,10 +71,8 @@ void PrizeMoneyDialog::OnEnable() {
     _isRealAdd = false;
     _from = From::None;
     ShowBalances();
-    engine::Handle<PrizeMoneyDialog> self(this);
-    StartVideoOffer(_videoOffer, videoBtn, [self] {
-        if (self) self->OnFeedAdClick();
-    });
+    StartVideoOffer(_videoOffer, videoBtn,
+                    BaseFramework::WhileAlive(this, &PrizeMoneyDialog::OnFeedAdClick));
 }
 
 void PrizeMoneyDialog::OnFeedAdClick() {
@@ -136,11 +134,11 @@ void PrizeMoneyDialog::SetPrize(double value, CoinType type, const std::string& 
     _isRealAdd = isRealAdd;
     if (auto* t = titleText.Get()) t->SetText(title);
     if (auto* t = videoBtnText.Get()) t->SetText(videoText);
-    rewards::SetShown(moneyImg, type == CoinType::Money);
-    rewards::SetShown(diamondImg, type == CoinType::Diamond);
-    rewards::SetShown(redEnvelopeImg, type == CoinType::RedEnvelope);
-    rewards::SetShown(videoBtn, canDouble);
-    rewards::SetShown(claimBtn, !canDouble);
+    BaseFramework::SetShown(moneyImg, type == CoinType::Money);
+    BaseFramework::SetShown(diamondImg, type == CoinType::Diamond);
+    BaseFramework::SetShown(redEnvelopeImg, type == CoinType::RedEnvelope);
+    BaseFramework::SetShown(videoBtn, canDouble);
+    BaseFramework::SetShown(claimBtn, !canDouble);
     if (!isCloseDelay) {
         if (auto* c = closeButton.Get()) {
             c->SetEnabled(false);  // releases the button at once
@@ -228,7 +226,7 @@ void PrizeMoneyDialog::SetTaskReward(const TaskCell& cell) {
         CashServerHelper::CheckTaskCoin(
             reward * m, taskID, m, [](const ResponseData<BalanceResult>& r) {
                 if (r.code == CashServerErrorCode::C_0) {
-                    rewards::TakeBalance(r.data.balance);
+                    cash::TakeBalance(r.data.balance);
                 } else if (r.code == CashServerErrorCode::C_40203) {
                     BaseFramework::MessageBoxManager::ShowMessage(
                         Localization::Text("prize_task_claimed", TASK_CLAIMED_MESSAGE), 1.5f);
@@ -270,9 +268,7 @@ void PrizeMoneyDialog::OnVideoClick() {
     };
     // The video's close, watched or skipped, closes the window: the prize, doubled or not, is
     // taken then.
-    notify.onAdClose = [self] {
-        if (PrizeMoneyDialog* d = self.Get()) d->Close();
-    };
+    notify.onAdClose = BaseFramework::WhileAlive(this, &PrizeMoneyDialog::Close);
     ShowRewardVideo(std::move(notify));
 }
 
@@ -280,8 +276,8 @@ void PrizeMoneyDialog::OnVideoClick() {
 
 void VideoMoneyDialog::Awake() {
     BaseDialog::Awake();
-    rewards::OnClick(videoBtn, this, &VideoMoneyDialog::OnVideoClick);
-    rewards::OnClick(closeBtn, this, &BaseFramework::Dialog::Close);
+    BaseFramework::OnClick(videoBtn, this, &VideoMoneyDialog::OnVideoClick);
+    BaseFramework::OnClick(closeBtn, this, &BaseFramework::Dialog::Close);
 }
 
 void VideoMoneyDialog::OnEnable() {
@@ -306,7 +302,6 @@ void VideoMoneyDialog::CheckRewardADChange() {
 }
 
 void VideoMoneyDialog::OnVideoClick() {
-    engine::Handle<VideoMoneyDialog> self(this);
     const double money = _money;
     RewardVideoNotify notify;
     // The coins are paid even when the window is gone by the time the video ends.
@@ -314,8 +309,6 @@ void VideoMoneyDialog::OnVideoClick() {
         PlayerData::userInfo().AddCoin(money, "videomoney");
         ReportAdWorth(AdPlacement::VideoMoney);
     };
-    notify.onAdClose = [self] {
-        if (VideoMoneyDialog* d = self.Get()) d->Close();
-    };
+    notify.onAdClose = BaseFramework::WhileAlive(this, &VideoMoneyDialog::Close);
     ShowRewardVideo(std::move(notify));
 }

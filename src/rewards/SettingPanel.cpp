@@ -1,27 +1,27 @@
 #include "rewards/SettingPanel.h"
 
-#include "rewards/RewardUi.h"
+#include "_Base/extensions/HandleExtension.h"
 #include "session/records/PlayerData.h"
 
 void SettingPanel::Start() {
-    rewards::SetShown(settingBtn, true);
-    rewards::SetShown(content, false);
-    rewards::OnClick(settingBtn, this, &SettingPanel::OnSettingClick);
-    rewards::OnClick(closeBtn, this, &SettingPanel::OnCloseClick);
-    rewards::OnClick(audioBtn, this, &SettingPanel::OnAudioClick);
-    rewards::OnClick(musicBtn, this, &SettingPanel::OnMusicClick);
-    rewards::OnClick(vibratorBtn, this, &SettingPanel::OnVibratorClick);
+    BaseFramework::SetShown(settingBtn, true);
+    BaseFramework::SetShown(content, false);
+    BaseFramework::OnClick(settingBtn, this, &SettingPanel::OnSettingClick);
+    BaseFramework::OnClick(closeBtn, this, &SettingPanel::OnCloseClick);
+    BaseFramework::OnClick(audioBtn, this, &SettingPanel::OnAudioClick);
+    BaseFramework::OnClick(musicBtn, this, &SettingPanel::OnMusicClick);
+    BaseFramework::OnClick(vibratorBtn, this, &SettingPanel::OnVibratorClick);
     RefreshPictures();
 }
 
 void SettingPanel::OnSettingClick() {
-    rewards::SetShown(settingBtn, false);
-    rewards::SetShown(content, true);
+    BaseFramework::SetShown(settingBtn, false);
+    BaseFramework::SetShown(content, true);
 }
 
 void SettingPanel::OnCloseClick() {
-    rewards::SetShown(settingBtn, true);
-    rewards::SetShown(content, false);
+    BaseFramework::SetShown(settingBtn, true);
+    BaseFramework::SetShown(content, false);
 }
 
 void SettingPanel::OnAudioClick() {

@@ -7,12 +7,14 @@
 #include "_Base/dialogs/DialogManager.h"
 #include "_Base/dialogs/MessageBoxManager.h"
 #include "_Base/events/EventManager.h"
+#include "_Base/extensions/HandleExtension.h"
 #include "_Base/extensions/StringExtension.h"
 #include "_Base/localization/Localization.h"
 #include "_Base/log/Log.h"
 #include "_Base/native/AndroidNative.h"
 #include "ads/AdPlacements.h"
 #include "analytics/AnalyticsUtil.h"
+#include "cash/Balances.h"
 #include "cash/CashServerHelper.h"
 #include "core/Const.h"
 #include "core/UpwardCalls.h"
@@ -21,10 +23,8 @@
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
 #include "engine/ui/Layout.h"
-#include "rewards/Balance.h"
 #include "rewards/GuideDialog.h"
 #include "rewards/PrizeMoneyDialog.h"
-#include "rewards/RewardUi.h"
 #include "rewards/Tasks.h"
 #include "session/records/PlayerData.h"
 
@@ -54,29 +54,29 @@ bool InGuideStep() {
 void SmashEggDialog::Awake() {
     BaseDialog::Awake();
     AnalyticsUtil::Log("breakegg_open");
-    rewards::SetShown(settingBtn, PlayerData::userInfo().maxEggLv > 5);
+    BaseFramework::SetShown(settingBtn, PlayerData::userInfo().maxEggLv > 5);
     engine::Handle<SmashEggDialog> self(this);
     for (int i = 0; i < static_cast<int>(eggBtns.size()); ++i)
         if (auto* egg = eggBtns[static_cast<size_t>(i)].Get())
             egg->onClick.AddListener([self, i] {
                 if (self) self->OnEggClick(i);
             });
-    rewards::OnClick(buySmashBtn, this, &SmashEggDialog::OnBuySmashClick);
-    rewards::OnClick(freeSmashBtn, this, &SmashEggDialog::OnFreeSmashClick);
-    rewards::OnClick(videoSmashBtn, this, &SmashEggDialog::OnVideoSmashClick);
+    BaseFramework::OnClick(buySmashBtn, this, &SmashEggDialog::OnBuySmashClick);
+    BaseFramework::OnClick(freeSmashBtn, this, &SmashEggDialog::OnFreeSmashClick);
+    BaseFramework::OnClick(videoSmashBtn, this, &SmashEggDialog::OnVideoSmashClick);
     if (auto* b = closeBtn.Get())
         b->onClick.AddListener([self] {
             if (self && !self->_isSmashing) self->Close();
         });
     if (auto* b = settingBtn.Get())
         b->onClick.AddListener([self] {
-            if (self) rewards::SetShown(self->settingContent, true);
+            if (self) BaseFramework::SetShown(self->settingContent, true);
         });
     if (auto* b = settingCloseBtn.Get())
         b->onClick.AddListener([self] {
-            if (self) rewards::SetShown(self->settingContent, false);
+            if (self) BaseFramework::SetShown(self->settingContent, false);
         });
-    rewards::SetShown(eggHitEffect, false);
+    BaseFramework::SetShown(eggHitEffect, false);
     if (auto* h = hammerImg.Get()) h->gameObject()->SetActive(false);
     RefreshSmashButton();
 }
@@ -95,7 +95,7 @@ void SmashEggDialog::OnBackClick() {
 
 void SmashEggDialog::OpenPrize(std::function<void(PrizeMoneyDialog*)> setUp) {
     _prizeAbove = true;
-    rewards::SetShown(closeBtn, false);
+    BaseFramework::SetShown(closeBtn, false);
     engine::Handle<SmashEggDialog> self(this);
     DialogManager::Open<PrizeMoneyDialog>([self, setUp = std::move(setUp)](PrizeMoneyDialog* d) {
         setUp(d);
@@ -103,7 +103,7 @@ void SmashEggDialog::OpenPrize(std::function<void(PrizeMoneyDialog*)> setUp) {
             SmashEggDialog* smash = self.Get();
             if (!smash) return;
             smash->_prizeAbove = false;
-            rewards::SetShown(smash->closeBtn, !InGuideStep());
+            BaseFramework::SetShown(smash->closeBtn, !InGuideStep());
         });
     });
 }
@@ -116,18 +116,18 @@ void SmashEggDialog::RefreshSmashButton() {
         EventManager::InvokeEvent(Const::EventKey::ON_SMASH_FREE_CHANGE);
     }
     // A prize window over the dialog has its own close button: one shows at a time.
-    rewards::SetShown(closeBtn, !guide && !_prizeAbove);
-    rewards::SetShown(userGuideText, guide);
-    rewards::SetShown(smashHintText, false);
+    BaseFramework::SetShown(closeBtn, !guide && !_prizeAbove);
+    BaseFramework::SetShown(userGuideText, guide);
+    BaseFramework::SetShown(smashHintText, false);
 
     const bool video = counter.isVideoSmash;
     const bool buy = !video && counter.freeSmashCount < 1;
-    rewards::SetShown(videoSmashBtn, video);
-    rewards::SetShown(buySmashBtn, buy);
-    rewards::SetShown(freeSmashBtn, !video && !buy);
+    BaseFramework::SetShown(videoSmashBtn, video);
+    BaseFramework::SetShown(buySmashBtn, buy);
+    BaseFramework::SetShown(freeSmashBtn, !video && !buy);
     if (buy) {
-        rewards::SetShown(buySmashLimit, false);
-        rewards::SetShown(buySmashEnable, true);
+        BaseFramework::SetShown(buySmashLimit, false);
+        BaseFramework::SetShown(buySmashEnable, true);
         if (auto* b = buySmashBtn.Get()) b->SetInteractable(true);
     } else if (!video) {
         if (auto* t = freeTimeText.Get())
@@ -174,9 +174,7 @@ void SmashEggDialog::OnVideoSmashClick() {
             d->PrepareSmash();
         }
     };
-    notify.onAdSkip = [self] {
-        if (SmashEggDialog* d = self.Get()) d->EndTry();
-    };
+    notify.onAdSkip = BaseFramework::WhileAlive(this, &SmashEggDialog::EndTry);
     const bool shown = ShowRewardVideo(std::move(notify));
     // The click uses the video offer up, watched or not.
     PlayerData::counterInfo().isVideoSmash = false;
@@ -195,12 +193,12 @@ void SmashEggDialog::PrepareSmash() {
         hint->transform().SetLocalScale({0, 0, 1});
         engine::DoScale(hint->gameObject(), {1, 1, 1}, 0.3f);
     }
-    rewards::SetShown(buySmashBtn, false);
-    rewards::SetShown(freeSmashBtn, false);
-    rewards::SetShown(videoSmashBtn, false);
+    BaseFramework::SetShown(buySmashBtn, false);
+    BaseFramework::SetShown(freeSmashBtn, false);
+    BaseFramework::SetShown(videoSmashBtn, false);
     // The guide's "press the free smash" line is done with once the eggs shake: only the hint to
     // pick one shows (RefreshSmashButton brings the line back if the guide is still on).
-    rewards::SetShown(userGuideText, false);
+    BaseFramework::SetShown(userGuideText, false);
     StopShaking();
     for (auto& egg : eggBtns) {
         EggButton* e = egg.Get();
@@ -229,7 +227,7 @@ void SmashEggDialog::OnEggClick(int index) {
     if (!_isPrepareSmashing) return;
     _isPrepareSmashing = false;
     RequestSmashServer(_crashFrom, index);
-    rewards::SetShown(smashHintText, false);
+    BaseFramework::SetShown(smashHintText, false);
     StopShaking();
 }
 
@@ -265,9 +263,7 @@ void SmashEggDialog::OnSmashAnswer(const ResponseData<SmashResult>& r, int32_t f
         [self, from, index] {
             if (SmashEggDialog* d = self.Get()) d->RequestSmashServer(from, index);
         },
-        [self] {
-            if (SmashEggDialog* d = self.Get()) d->OnNetworkCancel();
-        });
+        BaseFramework::WhileAlive(this, &SmashEggDialog::OnNetworkCancel));
 }
 
 // The guide cannot go on without its prize: giving up during it ends the game.
@@ -294,7 +290,7 @@ void SmashEggDialog::ShowSmashEgg(const SmashResult& result, int32_t from, int i
     }
     if (InGuideStep()) {
         counter.userGuideStep = 5;
-        rewards::TakeBalance(result.balance);
+        cash::TakeBalance(result.balance);
     }
     CountDailyTask(TaskType::SmashEgg);
     engine::App::Current().routines().Start(this, HitSequence(result, from, index));
@@ -335,7 +331,7 @@ engine::Routine SmashEggDialog::HitSequence(SmashResult result, int32_t from, in
             // there are no coupons for step 5 to show. The coins come in the prize window, and
             // when it goes (at once, should it not open) the guide goes on to its last step, as
             // a restart after the answer does.
-            rewards::TakeBalance(result.balance);
+            cash::TakeBalance(result.balance);
             _isSmashing = false;
             playCloseSound = false;
             Close();
@@ -353,7 +349,7 @@ engine::Routine SmashEggDialog::HitSequence(SmashResult result, int32_t from, in
         }
         OpenPrize([money](PrizeMoneyDialog* d) { d->SetMoney(money, false, true, false); });
     } else if (!PlayerData::counterInfo().isUserGuideFinish()) {
-        rewards::TakeBalance(result.balance);
+        cash::TakeBalance(result.balance);
         const int64_t amount = result.amount;
         _isSmashing = false;
         playCloseSound = false;
@@ -365,14 +361,14 @@ engine::Routine SmashEggDialog::HitSequence(SmashResult result, int32_t from, in
         OpenPrize(
             [amount](PrizeMoneyDialog* d) { d->SetRedEnvelope(amount, false, false, false); });
     }
-    rewards::TakeBalance(result.balance);
+    cash::TakeBalance(result.balance);
     co_await engine::WaitSeconds{0.5f};
 
     _isSmashing = false;
     if (EggButton* e =
             index >= 0 && index < 3 ? eggBtns[static_cast<size_t>(index)].Get() : nullptr)
         e->ShowNormal();
-    rewards::SetShown(eggHitEffect, false);
+    BaseFramework::SetShown(eggHitEffect, false);
     CounterInfo& counter = PlayerData::counterInfo();
     if (from == FROM_FREE) {
         counter.isVideoSmash = true;

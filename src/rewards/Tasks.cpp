@@ -4,6 +4,7 @@
 
 #include "_Base/dialogs/DialogManager.h"
 #include "_Base/events/EventManager.h"
+#include "_Base/extensions/HandleExtension.h"
 #include "_Base/extensions/StringExtension.h"
 #include "_Base/localization/Localization.h"
 #include "_Base/log/Log.h"
@@ -15,7 +16,6 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
 #include "rewards/PrizeMoneyDialog.h"
-#include "rewards/RewardUi.h"
 #include "session/records/PlayerData.h"
 #include "session/store/PlayerPrefsUtil.h"
 
@@ -31,7 +31,7 @@ void CountDailyTask(TaskType type) {
 // ---- TaskButton ---------------------------------------------------------------------------------
 
 void TaskButton::Start() {
-    rewards::OnClick(GetComponent<engine::ui::Button>(), this, &TaskButton::OnClick);
+    BaseFramework::OnClick(GetComponent<engine::ui::Button>(), this, &TaskButton::OnClick);
     CheckRedPoint();
     EventManager::AddEvent(Const::EventKey::CHECKOUT_TASK_REDPOINT, this,
                            static_cast<void (TaskButton::*)()>(&TaskButton::CheckRedPoint));
@@ -54,19 +54,19 @@ int TaskButton::CheckRedPoint(TaskType type) {
 }
 
 void TaskButton::CheckRedPoint() {
-    rewards::SetShown(redPoint, false);
+    BaseFramework::SetShown(redPoint, false);
     int sum = 0;
     for (int32_t t : types) sum += CheckRedPoint(static_cast<TaskType>(t));
     if (sum > 0) {
         if (auto* text = redPointText.Get()) text->SetText(std::to_string(sum));
-        rewards::SetShown(redPoint, true);
+        BaseFramework::SetShown(redPoint, true);
     }
 }
 
 // ---- TaskItem -----------------------------------------------------------------------------------
 
 void TaskItem::Awake() {
-    rewards::OnClick(claimBtn, this, &TaskItem::OnClaimClick);
+    BaseFramework::OnClick(claimBtn, this, &TaskItem::OnClaimClick);
 }
 
 TaskInfo::TaskRecord* TaskItem::Record() const {
@@ -209,9 +209,9 @@ void AchieveTaskContent::Awake() {
 
 void TaskDialog::Awake() {
     BaseDialog::Awake();
-    rewards::OnClick(dailyBtn, this, &TaskDialog::ShowDaily);
-    rewards::OnClick(achieveBtn, this, &TaskDialog::ShowAchieve);
-    rewards::OnClick(closeBtn, this, &BaseFramework::Dialog::Close);
+    BaseFramework::OnClick(dailyBtn, this, &TaskDialog::ShowDaily);
+    BaseFramework::OnClick(achieveBtn, this, &TaskDialog::ShowAchieve);
+    BaseFramework::OnClick(closeBtn, this, &BaseFramework::Dialog::Close);
     ShowDaily();
 }
 
@@ -229,15 +229,15 @@ void MarkTab(const engine::Handle<engine::ui::Button>& tab, bool inForce) {
 }  // namespace
 
 void TaskDialog::ShowDaily() {
-    rewards::SetShown(dailyTaskContent, true);
-    rewards::SetShown(achieveTaskContent, false);
+    BaseFramework::SetShown(dailyTaskContent, true);
+    BaseFramework::SetShown(achieveTaskContent, false);
     MarkTab(dailyBtn, true);
     MarkTab(achieveBtn, false);
 }
 
 void TaskDialog::ShowAchieve() {
-    rewards::SetShown(dailyTaskContent, false);
-    rewards::SetShown(achieveTaskContent, true);
+    BaseFramework::SetShown(dailyTaskContent, false);
+    BaseFramework::SetShown(achieveTaskContent, true);
     MarkTab(dailyBtn, false);
     MarkTab(achieveBtn, true);
 }

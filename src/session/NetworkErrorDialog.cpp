@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "_Base/dialogs/DialogManager.h"
+#include "_Base/extensions/HandleExtension.h"
 #include "engine/services/device/Device.h"
 
 namespace {
@@ -59,9 +60,6 @@ void NewAppVersionDialog::Start() {
         });
     }
     if (auto* b = cancelBtn.Get()) {
-        engine::Handle<NewAppVersionDialog> self(this);
-        b->onClick.AddListener([self] {
-            if (NewAppVersionDialog* d = self.Get()) d->Close();
-        });
+        b->onClick.AddListener(BaseFramework::WhileAlive(this, &NewAppVersionDialog::Close));
     }
 }

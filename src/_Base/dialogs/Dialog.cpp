@@ -1,5 +1,6 @@
 #include "_Base/dialogs/Dialog.h"
 
+#include "_Base/extensions/HandleExtension.h"
 #include "engine/ui/DrawList.h"
 // The event system's header names the UI rectangle unqualified.
 namespace engine::input {
@@ -57,10 +58,7 @@ void Dialog::OnEnable() {
     if (playOpenAnimation && content) {
         engine::TweenRef tween = GetOpenAnimation();
         if (tween.IsActive()) {
-            engine::Handle<Dialog> self(this);
-            tween.OnComplete([self] {
-                if (Dialog* d = self.Get()) d->OnOpened();
-            });
+            tween.OnComplete(BaseFramework::WhileAlive(this, &Dialog::OnOpened));
             return;
         }
     }
@@ -82,10 +80,7 @@ void Dialog::Close() {
     if (playCloseAnimation) {
         engine::TweenRef tween = GetCloseAnimation();
         if (tween.IsActive()) {
-            engine::Handle<Dialog> self(this);
-            tween.OnComplete([self] {
-                if (Dialog* d = self.Get()) d->DoClose();
-            });
+            tween.OnComplete(BaseFramework::WhileAlive(this, &Dialog::DoClose));
             return;
         }
     }

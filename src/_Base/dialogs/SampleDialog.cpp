@@ -1,6 +1,7 @@
 #include "_Base/dialogs/SampleDialog.h"
 
 #include "_Base/dialogs/DialogManager.h"
+#include "_Base/extensions/HandleExtension.h"
 
 namespace BaseFramework {
 
@@ -73,11 +74,8 @@ void SampleDialog::OnEnable() {
 }
 
 void SampleDialog::Start() {
-    engine::Handle<SampleDialog> self(this);
     if (auto* b = closeButton.Get())
-        b->onClick.AddListener([self] {
-            if (self) self->Close();
-        });
+        b->onClick.AddListener(BaseFramework::WhileAlive(this, &SampleDialog::Close));
 }
 
 void SampleDialogOpener::Start() {

@@ -1,5 +1,6 @@
 #include "_Base/input/TwoStatusButton.h"
 
+#include "_Base/extensions/HandleExtension.h"
 #include "engine/ui/Graphic.h"
 
 namespace BaseFramework {
@@ -16,10 +17,8 @@ void TwoStatusButton::Awake() {
     if (engine::ui::Image* image = ButtonImage()) _activeSprite = image->sprite();
     if (engine::ui::Button* button = _button.Get()) {
         // The button may outlive this component: the listener checks that it still exists.
-        engine::Handle<TwoStatusButton> self(this);
-        listener_ = button->onClick.AddListener([self] {
-            if (TwoStatusButton* me = self.Get()) me->OnClick();
-        });
+        listener_ =
+            button->onClick.AddListener(BaseFramework::WhileAlive(this, &TwoStatusButton::OnClick));
     }
 }
 

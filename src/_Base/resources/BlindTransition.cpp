@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "_Base/ScreenFit/ScreenSizeManager.h"
+#include "_Base/extensions/HandleExtension.h"
 #include "engine/core/App.h"
 #include "engine/ui/Canvas.h"
 
@@ -130,9 +131,8 @@ void BlindTransition::Enter() {
             0, TURN_TIME);
         tweener->Insert(static_cast<float>(i) * CELL_DELAY, tween);
     }
-    engine::RefOf(tweener).OnComplete([self] {
-        if (self) self->OnEnterComplete();
-    });
+    engine::RefOf(tweener).OnComplete(
+        BaseFramework::WhileAlive(this, &BlindTransition::OnEnterComplete));
 }
 
 void BlindTransition::Exit() {

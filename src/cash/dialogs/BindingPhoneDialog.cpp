@@ -2,6 +2,7 @@
 
 #include "_Base/dialogs/DialogManager.h"
 #include "_Base/dialogs/MessageBoxManager.h"
+#include "_Base/extensions/HandleExtension.h"
 #include "_Base/extensions/StringExtension.h"
 #include "_Base/localization/Localization.h"
 #include "cash/CashServerHelper.h"
@@ -9,7 +10,6 @@
 #include "core/NumFormatUtil.h"
 #include "core/UpwardCalls.h"
 #include "engine/core/App.h"
-#include "rewards/RewardUi.h"
 #include "session/records/PlayerData.h"
 
 using BaseFramework::Localization;
@@ -29,9 +29,9 @@ void OpenAccountForm(bool isWeChat, const CashRule& rule) {
 
 void BindingPhoneDialog::Awake() {
     BaseDialog::Awake();
-    rewards::OnClick(closeBtn, this, &BaseFramework::Dialog::Close);
-    rewards::OnClick(getCodeBtn, this, &BindingPhoneDialog::OnGetCodeClick);
-    rewards::OnClick(commitButton, this, &BindingPhoneDialog::OnCommitClick);
+    BaseFramework::OnClick(closeBtn, this, &BaseFramework::Dialog::Close);
+    BaseFramework::OnClick(getCodeBtn, this, &BindingPhoneDialog::OnGetCodeClick);
+    BaseFramework::OnClick(commitButton, this, &BindingPhoneDialog::OnCommitClick);
 }
 
 void BindingPhoneDialog::SetRule(bool weChat, const CashRule& rule) {

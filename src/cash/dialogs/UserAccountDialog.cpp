@@ -2,13 +2,13 @@
 
 #include "_Base/dialogs/DialogManager.h"
 #include "_Base/events/EventManager.h"
+#include "_Base/extensions/HandleExtension.h"
 #include "_Base/log/TextFormat.h"
 #include "ads/AdPlacements.h"
 #include "analytics/AnalyticsUtil.h"
 #include "cash/WeChatUtil.h"
 #include "cash/dialogs/WithDrawDialog.h"
 #include "core/Const.h"
-#include "rewards/RewardUi.h"
 #include "session/records/PlayerData.h"
 
 using BaseFramework::EventManager;
@@ -20,7 +20,7 @@ std::string UserAccountDialog::MoneyText(int64_t coupons) {
 
 void UserAccountDialog::Awake() {
     BaseDialog::Awake();
-    rewards::OnClick(withDrawBtn, this, &UserAccountDialog::OnWithDrawClick);
+    BaseFramework::OnClick(withDrawBtn, this, &UserAccountDialog::OnWithDrawClick);
 }
 
 void UserAccountDialog::OnWithDrawClick() {

@@ -7,9 +7,11 @@
 #include "_Base/dialogs/DialogManager.h"
 #include "_Base/dialogs/MessageBoxManager.h"
 #include "_Base/events/EventManager.h"
+#include "_Base/extensions/HandleExtension.h"
 #include "_Base/extensions/StringExtension.h"
 #include "_Base/localization/Localization.h"
 #include "_Base/log/Log.h"
+#include "cash/Balances.h"
 #include "cash/CashServerHelper.h"
 #include "cash/WeChatUtil.h"
 #include "core/Const.h"
@@ -19,8 +21,6 @@
 #include "engine/text/Font.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Layout.h"
-#include "rewards/Balance.h"
-#include "rewards/RewardUi.h"
 #include "session/records/PlayerData.h"
 #include "session/store/PlayerPrefsUtil.h"
 
@@ -57,7 +57,7 @@ bool TakeApplyAnswer(const ResponseData<BalanceResult>& r) {
     if (r.code == CashServerErrorCode::C_0) {
         MessageBoxManager::ShowMessage(Localization::Text("withdraw_submitted", SUBMITTED),
                                        SUBMITTED_SECONDS);
-        rewards::TakeBalance(r.data.balance);
+        cash::TakeBalance(r.data.balance);
         CounterInfo& counter = PlayerData::counterInfo();
         counter.withDrawCountToday += 1;
         counter.Save();
@@ -146,7 +146,7 @@ void CashRuleItem::SetCashRule(const CashRule& rule, std::function<void()> onCha
     if (auto* t = needText.Get())
         t->SetText(StringExtension::Format(
             Localization::Text("withdraw_rule_cost", "兑换{0}红包券"), rule.in_amount));
-    rewards::SetShown(newUserLimitImg, rule.type == CashRule::TYPE_NEW_USER);
+    BaseFramework::SetShown(newUserLimitImg, rule.type == CashRule::TYPE_NEW_USER);
 }
 
 // ---- WithDrawDialog -----------------------------------------------------------------------------
@@ -162,10 +162,10 @@ void WithDrawDialog::SetWXBinding(bool binding) {
 void WithDrawDialog::Awake() {
     BaseDialog::Awake();
     SetWXBinding(false);
-    rewards::OnClick(closeBtn, this, &BaseFramework::Dialog::Close);
+    BaseFramework::OnClick(closeBtn, this, &BaseFramework::Dialog::Close);
     if (auto* b = historyBtn.Get()) b->onClick.AddListener([] { OpenDialogNamed(HISTORY_DIALOG); });
     CheckCashRuleList();
-    rewards::OnClick(withDrawBtn, this, &WithDrawDialog::OnWitchDrawClick);
+    BaseFramework::OnClick(withDrawBtn, this, &WithDrawDialog::OnWitchDrawClick);
     engine::Handle<WithDrawDialog> self(this);
     auto follow = [self](engine::ui::Toggle* channel,
                          engine::Handle<engine::ui::ToggleGroup> group) {
@@ -179,7 +179,7 @@ void WithDrawDialog::Awake() {
     if (WeChatBound())
         ShowBoundWeChat(PlayerData::accountInfo().wxUnionID,
                         Localization::Text("withdraw_wechat_bound", WECHAT_BOUND));
-    rewards::OnClick(wxBindBtn, this, &WithDrawDialog::OnWXBlindClick);
+    BaseFramework::OnClick(wxBindBtn, this, &WithDrawDialog::OnWXBlindClick);
 }
 
 void WithDrawDialog::OnEnable() {
@@ -201,7 +201,7 @@ void WithDrawDialog::OnRedEnvelopeChange(int64_t redEnvelope) {
 
 void WithDrawDialog::OnChannelChanged(engine::Handle<engine::ui::ToggleGroup> group, bool on) {
     // Hiding a group switches its chosen item off (CashRuleItem::OnDisable).
-    rewards::SetShown(group, on);
+    BaseFramework::SetShown(group, on);
     RebuildLayout();
     CheckRuleIsOn();
 }
@@ -313,7 +313,7 @@ void WithDrawDialog::WXWithDraw(const CashRule& cashRule) {
 void WithDrawDialog::ShowBoundWeChat(const WXUnionID& unionID, const std::string& buttonText) {
     if (auto* t = wxBindBtnText.Get()) t->SetText(buttonText);
     if (auto* t = wxNameText.Get()) t->SetText(unionID.nickname);
-    rewards::SetShown(wxBindHint, false);
+    BaseFramework::SetShown(wxBindHint, false);
     LoadHead(engine::Handle<WithDrawDialog>(this), unionID.headimgurl);
 }
 
@@ -409,17 +409,17 @@ void WithDrawDialog::BlindWXSuccess(const WXUnionID& unionID) {
 
 void WithDrawAccountDialog::Awake() {
     BaseDialog::Awake();
-    rewards::OnClick(closeBtn, this, &BaseFramework::Dialog::Close);
-    rewards::OnClick(commitBtn, this, &WithDrawAccountDialog::OnCommitClick);
+    BaseFramework::OnClick(closeBtn, this, &BaseFramework::Dialog::Close);
+    BaseFramework::OnClick(commitBtn, this, &WithDrawAccountDialog::OnCommitClick);
 }
 
 void WithDrawAccountDialog::SetRule(bool weChat, const CashRule& rule) {
     isWeChat = weChat;
     cashRule = rule;
-    rewards::SetShown(weChatPanel, weChat);
-    rewards::SetShown(weChatImg, weChat);
-    rewards::SetShown(aliPayPanel, !weChat);
-    rewards::SetShown(aliPayImg, !weChat);
+    BaseFramework::SetShown(weChatPanel, weChat);
+    BaseFramework::SetShown(weChatImg, weChat);
+    BaseFramework::SetShown(aliPayPanel, !weChat);
+    BaseFramework::SetShown(aliPayImg, !weChat);
     if (auto* t = moneyText.Get()) t->SetText("￥" + rule.out_amount);
 }
 

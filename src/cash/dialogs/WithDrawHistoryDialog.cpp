@@ -1,5 +1,6 @@
 #include "cash/dialogs/WithDrawHistoryDialog.h"
 
+#include "_Base/extensions/HandleExtension.h"
 #include "_Base/extensions/StringExtension.h"
 #include "_Base/localization/Localization.h"
 #include "_Base/log/Log.h"
@@ -9,7 +10,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/services/time/DateTime.h"
 #include "engine/ui/Graphic.h"
-#include "rewards/RewardUi.h"
 
 using BaseFramework::Localization;
 
@@ -44,8 +44,8 @@ std::string WithDrawHistoryItem::ToLocalTime(const std::string& utcTime) {
 
 void WithDrawHistoryItem::Init(const CashApplyHistory& h) {
     const bool weChat = h.out_type == kWeChatOutType;
-    rewards::SetShown(weChatIconImg, weChat);
-    rewards::SetShown(aliPayIconImg, !weChat);
+    BaseFramework::SetShown(weChatIconImg, weChat);
+    BaseFramework::SetShown(aliPayIconImg, !weChat);
     if (auto* t = statusText.Get())
         t->SetText(BaseFramework::StringExtension::Format(
             Localization::Text("history_row", "兑换{0}元红包 {1}"), h.out_amount, h.statusInfo()));
@@ -65,9 +65,9 @@ void WithDrawHistoryItem::Init(const CashApplyHistory& h) {
 
 void WithDrawHistoryDialog::Awake() {
     BaseDialog::Awake();
-    rewards::OnClick(closeBtn, this, &BaseFramework::Dialog::Close);
-    rewards::OnClick(withDrawingBtn, this, &WithDrawHistoryDialog::OnWithDrawingClick);
-    rewards::OnClick(withDrawDoneBtn, this, &WithDrawHistoryDialog::OnWithDrawDoneClick);
+    BaseFramework::OnClick(closeBtn, this, &BaseFramework::Dialog::Close);
+    BaseFramework::OnClick(withDrawingBtn, this, &WithDrawHistoryDialog::OnWithDrawingClick);
+    BaseFramework::OnClick(withDrawDoneBtn, this, &WithDrawHistoryDialog::OnWithDrawDoneClick);
     RequestHistory();
 }
 
@@ -109,8 +109,8 @@ void WithDrawHistoryDialog::ShowTab(bool withDrawing) {
 }
 
 void WithDrawHistoryDialog::CheckDrawingOrDown() {
-    for (auto& item : withDrawingItems) rewards::SetShown(item, isShowWithDrawing);
-    for (auto& item : withDrawDoneItems) rewards::SetShown(item, !isShowWithDrawing);
+    for (auto& item : withDrawingItems) BaseFramework::SetShown(item, isShowWithDrawing);
+    for (auto& item : withDrawDoneItems) BaseFramework::SetShown(item, !isShowWithDrawing);
     ShowEmptyText();
 }
 

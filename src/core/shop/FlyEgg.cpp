@@ -1,5 +1,6 @@
 #include "core/shop/FlyEgg.h"
 
+#include "_Base/extensions/HandleExtension.h"
 #include "_Base/log/Log.h"
 #include "core/Const.h"
 #include "core/UpwardCalls.h"
@@ -10,11 +11,8 @@
 void FlyEgg::Start() {
     _originPos = transform().localPosition();
     _aimPos = {-_originPos.x, _originPos.y, _originPos.z};
-    engine::Handle<FlyEgg> self(this);
     if (auto* b = GetComponent<engine::ui::Button>())
-        b->onClick.AddListener([self] {
-            if (self) self->OnClick();
-        });
+        b->onClick.AddListener(BaseFramework::WhileAlive(this, &FlyEgg::OnClick));
     engine::App::Current().routines().Start(this, Flight());
 }
 

@@ -2,6 +2,7 @@
 
 #include "_Base/dialogs/DataHub.h"
 #include "_Base/events/EventManager.h"
+#include "_Base/extensions/HandleExtension.h"
 #include "_Base/localization/Localization.h"
 #include "_Base/log/Log.h"
 #include "ads/AdPlacements.h"
@@ -19,15 +20,11 @@ using BaseFramework::EventManager;
 // ---- FreeVideoUpgradeDialog ---------------------------------------------------------------------
 
 void FreeVideoUpgradeDialog::Start() {
-    engine::Handle<FreeVideoUpgradeDialog> self(this);
     if (auto* b = videoBtn.Get())
-        b->onClick.AddListener([self] {
-            if (self) self->OnVideoClick();
-        });
+        b->onClick.AddListener(
+            BaseFramework::WhileAlive(this, &FreeVideoUpgradeDialog::OnVideoClick));
     if (auto* b = closeBtn.Get())
-        b->onClick.AddListener([self] {
-            if (self) self->Close();
-        });
+        b->onClick.AddListener(BaseFramework::WhileAlive(this, &FreeVideoUpgradeDialog::Close));
 }
 
 void FreeVideoUpgradeDialog::OnEnable() {
@@ -88,15 +85,10 @@ void NewLevelItemDialog::Awake() {
     BaseDialog::Awake();
     PlayerData::counterInfo().freeSmashCount += 1;
     EventManager::InvokeEvent(Const::EventKey::ON_SMASH_FREE_CHANGE);
-    engine::Handle<NewLevelItemDialog> self(this);
     if (auto* b = claimBtn.Get())
-        b->onClick.AddListener([self] {
-            if (self) self->OnClaimClick();
-        });
+        b->onClick.AddListener(BaseFramework::WhileAlive(this, &NewLevelItemDialog::OnClaimClick));
     if (auto* b = closeBtn.Get())
-        b->onClick.AddListener([self] {
-            if (self) self->Close();
-        });
+        b->onClick.AddListener(BaseFramework::WhileAlive(this, &NewLevelItemDialog::Close));
     const int max = PlayerData::userInfo().maxEggLv;
     if (auto* t = lvText.Get()) t->SetText("LV" + std::to_string(max));
     if (auto* img = eggImg.Get()) img->SetSprite(MergeContent::GetMergeSprite(max));

@@ -4,9 +4,11 @@
 #include "_Base/dialogs/DialogManager.h"
 #include "_Base/dialogs/MessageBoxManager.h"
 #include "_Base/events/EventManager.h"
+#include "_Base/extensions/HandleExtension.h"
 #include "_Base/extensions/StringExtension.h"
 #include "_Base/localization/Localization.h"
 #include "analytics/AnalyticsUtil.h"
+#include "cash/Balances.h"
 #include "cash/CashServerHelper.h"
 #include "core/ConfigManager.h"
 #include "core/Const.h"
@@ -57,9 +59,7 @@ void ShopDialog::Start() {
         _isViewInited = true;
     }
     if (auto* b = closeBtn.Get())
-        b->onClick.AddListener([self] {
-            if (self) self->Close();
-        });
+        b->onClick.AddListener(BaseFramework::WhileAlive(this, &ShopDialog::Close));
 }
 
 void ShopDialog::OnEnable() {
@@ -109,11 +109,8 @@ std::optional<double>& ShopCellItem::lastClickTime() {
 }
 
 void ShopCellItem::Awake() {
-    engine::Handle<ShopCellItem> self(this);
     if (auto* b = buyBtn.Get())
-        b->onClick.AddListener([self] {
-            if (self) self->OnBuyClick();
-        });
+        b->onClick.AddListener(BaseFramework::WhileAlive(this, &ShopCellItem::OnBuyClick));
 }
 
 void ShopCellItem::OnEnable() {
@@ -255,9 +252,7 @@ void BuyEggWithDiamonds(int level, int64_t price) {
         [level, price](const ResponseData<BalanceResult>& resp) {
             if (resp.code == CashServerErrorCode::C_0) {
                 if (MergeContent* board = Board()) board->OnMergeItemBuy(level);
-                UserInfo& user = PlayerData::userInfo();
-                user.SetDiamond(resp.data.balance.coins, "");
-                user.SetRedEnvelope(resp.data.balance.chips, "");
+                cash::TakeBalance(resp.data.balance);
                 AnalyticsUtil::Log("eggshop_gem", "egglevel", level);
             } else if (resp.code == CashServerErrorCode::C_40503) {
                 auto egg = ConfigManager::GetUpGradeItemCall(level - 1);

@@ -3,8 +3,10 @@
 #include "_Base/dialogs/DataHub.h"
 #include "_Base/dialogs/DialogManager.h"
 #include "_Base/events/EventManager.h"
+#include "_Base/extensions/HandleExtension.h"
 #include "ads/AdPlacements.h"
 #include "analytics/AnalyticsUtil.h"
+#include "cash/Balances.h"
 #include "cash/CashServerHelper.h"
 #include "core/Const.h"
 #include "core/UpwardCalls.h"
@@ -35,11 +37,8 @@ void SpeedUpButton::Awake() {
 }
 
 void SpeedUpButton::Start() {
-    engine::Handle<SpeedUpButton> self(this);
     if (auto* b = GetComponent<engine::ui::Button>())
-        b->onClick.AddListener([self] {
-            if (self) self->OnClick();
-        });
+        b->onClick.AddListener(BaseFramework::WhileAlive(this, &SpeedUpButton::OnClick));
     if (!isRunning()) {
         if (auto* p = normalPanel.Get()) p->SetActive(true);
         if (auto* p = upingPanel.Get()) p->SetActive(false);
@@ -165,9 +164,7 @@ void SpeedUpDialog::OnBuyClick() {
                 if (SpeedUpDialog* d = self.Get()) d->Close();
                 StartSpeedUpOnButton(Const::Value::SPEEDUP_BUY_TIME);
                 AnalyticsUtil::Log("speedup_gem");
-                UserInfo& user = PlayerData::userInfo();
-                user.SetDiamond(resp.data.balance.coins, "");
-                user.SetRedEnvelope(resp.data.balance.chips, "");
+                cash::TakeBalance(resp.data.balance);
             } else {
                 UpwardCalls::Current().ShowNetworkError({}, [self] {
                     if (SpeedUpDialog* d = self.Get()) d->Close();
@@ -188,8 +185,6 @@ void SpeedUpDialog::OnVideoClick() {
         AnalyticsUtil::Log("speedup_ad");
         ReportAdWorth(AdPlacement::SpeedUp);
     };
-    notify.onAdSkip = [self] {
-        if (SpeedUpDialog* d = self.Get()) d->Close();
-    };
+    notify.onAdSkip = BaseFramework::WhileAlive(this, &SpeedUpDialog::Close);
     ShowRewardVideo(std::move(notify));
 }

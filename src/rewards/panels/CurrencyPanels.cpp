@@ -2,6 +2,7 @@
 
 #include "_Base/dialogs/DataHub.h"
 #include "_Base/events/EventManager.h"
+#include "_Base/extensions/HandleExtension.h"
 #include "_Base/extensions/StringExtension.h"
 #include "_Base/localization/Localization.h"
 #include "cash/WeChatUtil.h"
@@ -65,11 +66,8 @@ void DiamondPanel::Start() {
                            &DiamondPanel::OnRedEnvelopeChange);
     EventManager::AddEvent(Const::EventKey::ON_Get_COUNT, this, &DiamondPanel::OnGetCount);
     EventManager::AddEvent(Const::EventKey::ON_WX_LOGIN, this, &DiamondPanel::LoadHeadImage);
-    engine::Handle<DiamondPanel> self(this);
     if (auto* b = GetComponent<engine::ui::Button>())
-        b->onClick.AddListener([self] {
-            if (self) self->OnClick();
-        });
+        b->onClick.AddListener(BaseFramework::WhileAlive(this, &DiamondPanel::OnClick));
     LoadHeadImage();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
-// Small pieces the reward widgets share: clicks that reach a component only while it exists,
-// and showing or hiding an object by handle.
+// Callbacks that reach a component only while it exists, and showing or hiding an object by
+// handle: what a widget's click, a timer or a server answer must do when its owner may be gone
+// by the time it runs.
 
+#include <functional>
 #include <type_traits>
 #include <utility>
 
@@ -10,18 +12,24 @@
 #include "engine/core/Handle.h"
 #include "engine/ui/Selectable.h"
 
-namespace rewards {
+namespace BaseFramework {
 
-/// Connects `button`'s click to `method` of `owner` (or of one of its bases); the click does
-/// nothing once `owner` is gone.
+/// A callback that runs `method` of `owner` (or of one of its bases) while `owner` exists and
+/// does nothing once it is gone: the handle-capturing lambda written once.
+template <class T, class C, class... Args>
+requires std::is_base_of_v<C, T> std::function<void(Args...)> WhileAlive(
+    T* owner, void (C::*method)(Args...)) {
+    engine::Handle<T> self(owner);
+    return [self, method](Args... args) {
+        if (T* o = self.Get()) (o->*method)(std::forward<Args>(args)...);
+    };
+}
+
+/// Connects `button`'s click to `method` of `owner`; the click does nothing once `owner` is gone.
 template <class T, class C, class B>
 requires std::is_base_of_v<C, T>
 void OnClick(B* button, T* owner, void (C::*method)()) {
-    if (!button) return;
-    engine::Handle<T> self(owner);
-    button->onClick.AddListener([self, method] {
-        if (T* o = self.Get()) (o->*method)();
-    });
+    if (button) button->onClick.AddListener(WhileAlive(owner, method));
 }
 template <class T, class C, class B>
 requires std::is_base_of_v<C, T>
@@ -54,4 +62,4 @@ bool IsShown(const H& h) {
     return false;
 }
 
-}  // namespace rewards
+}  // namespace BaseFramework

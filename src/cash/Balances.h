@@ -2,9 +2,11 @@
 
 #include "cash/CashRecords.h"
 
-namespace rewards {
+namespace cash {
 
 /// Overwrites the wallet with a server answer's balances: diamonds := coins, coupons := chips.
+/// Every answer the client accepts that carries a Balance goes through here (the server's
+/// balances are the authoritative ones).
 void TakeBalance(const Balance& balance);
 
-}  // namespace rewards
+}  // namespace cash

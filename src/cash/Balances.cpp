@@ -1,8 +1,8 @@
-#include "rewards/Balance.h"
+#include "cash/Balances.h"
 
 #include "session/records/PlayerData.h"
 
-void rewards::TakeBalance(const Balance& balance) {
+void cash::TakeBalance(const Balance& balance) {
     UserInfo& user = PlayerData::userInfo();
     user.SetDiamond(balance.coins, "server");
     user.SetRedEnvelope(balance.chips, "server");
