@@ -322,6 +322,9 @@ engine::Routine SmashEggDialog::HitSequence(SmashResult result, int32_t from, in
 
     PlaySound(Const::Audio::SOUND_CLIAM_REWARD);
     if (auto* b = closeBtn.Get()) b->SetInteractable(true);
+    // The wallet takes the answer's balances before any prize window opens: the window shows
+    // the balances once, as it opens, and would show the ones from before the try.
+    cash::TakeBalance(result.balance);
     if (result.type != PRIZE_COUPONS) {
         const int seconds = engine::App::Current().random().Range(
             Const::Value::SMASH_MONEY_TIME[0], Const::Value::SMASH_MONEY_TIME[1] + 1);
@@ -331,7 +334,6 @@ engine::Routine SmashEggDialog::HitSequence(SmashResult result, int32_t from, in
             // there are no coupons for step 5 to show. The coins come in the prize window, and
             // when it goes (at once, should it not open) the guide goes on to its last step, as
             // a restart after the answer does.
-            cash::TakeBalance(result.balance);
             _isSmashing = false;
             playCloseSound = false;
             Close();
@@ -349,7 +351,6 @@ engine::Routine SmashEggDialog::HitSequence(SmashResult result, int32_t from, in
         }
         OpenPrize([money](PrizeMoneyDialog* d) { d->SetMoney(money, false, true, false); });
     } else if (!PlayerData::counterInfo().isUserGuideFinish()) {
-        cash::TakeBalance(result.balance);
         const int64_t amount = result.amount;
         _isSmashing = false;
         playCloseSound = false;
@@ -361,7 +362,6 @@ engine::Routine SmashEggDialog::HitSequence(SmashResult result, int32_t from, in
         OpenPrize(
             [amount](PrizeMoneyDialog* d) { d->SetRedEnvelope(amount, false, false, false); });
     }
-    cash::TakeBalance(result.balance);
     co_await engine::WaitSeconds{0.5f};
 
     _isSmashing = false;

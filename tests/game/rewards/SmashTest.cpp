@@ -157,7 +157,7 @@ TEST_F(SmashTest, ACoinPrizePaysFrom300To600SecondsOfIncomeBothIncluded) {
     }
 }
 
-TEST_F(SmashTest, ACouponPrizeAfterTheGuideOpensTheOrdinaryPrizeWindow) {
+TEST_F(SmashTest, ACouponPrizeAfterTheGuideOpensTheOrdinaryPrizeWindowWithTheNewBalances) {
     PlayerData::counterInfo().freeSmashCount = 1;
     auto& user = PlayerData::userInfo();
     SmashEggDialog* d = Open();
@@ -172,6 +172,9 @@ TEST_F(SmashTest, ACouponPrizeAfterTheGuideOpensTheOrdinaryPrizeWindow) {
     EXPECT_FALSE(prize->isRealAdd());  // the server has paid them already
     EXPECT_EQ(user.diamond, 77);
     EXPECT_EQ(user.redEnvelope, 9000);
+    // The window shows the balances after the try, not the ones from before it.
+    EXPECT_EQ(prize->diamondText->text(), "77");
+    EXPECT_EQ(prize->readEnvelopeText->text(), "<color=white>9000</color> = 0.9元");
     EXPECT_TRUE(Showing<SmashEggDialog>());
 }
 
