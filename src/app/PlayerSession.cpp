@@ -64,6 +64,8 @@ int BeginPlayerSession(const Options& options) {
     if (engine::Services::LockDataDir(error) != engine::DataDirLock::Taken) return Refuse(error);
     servicesSpan.End();
     BeginEmbeddedServer();
+    // Before the window: its title is the game's name in the player's language.
+    StartLanguage(options);
     return *(begun.code = 0);
 }
 
@@ -79,7 +81,6 @@ int StartPlayerSession(const Options& options, std::shared_ptr<SessionEnd> end) 
         StartEmbeddedServer();
     }
     ::ApplySessionSettings();
-    StartLanguage(options);
     engine::TraceSpan recordsSpan("player records");
     PlayerData::LoadAll();
     recordsSpan.End();

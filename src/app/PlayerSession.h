@@ -24,7 +24,8 @@ int StartPlayerSession(const Options& options, std::shared_ptr<SessionEnd> end);
 
 /// The part of StartPlayerSession that can run before the window opens: the services on the
 /// data directory and settings, the directory's lock, and the embedded server's start on a
-/// worker thread (it then comes up while the window opens). StartPlayerSession begins it
+/// worker thread (it then comes up while the window opens), and the player's language (the
+/// window's title is in it). StartPlayerSession begins it
 /// itself when it was not; a refusal here is returned again there. Returns as it does.
 int BeginPlayerSession(const Options& options);
 

@@ -14,6 +14,7 @@
 #include "core/Const.h"
 #include "engine/core/App.h"
 #include "engine/platform/Platform.h"
+#include "engine/text/Translation.h"
 #include "sdk/ads/AdNetwork.h"
 #include "sdk/native/NativePlugins.h"
 #include "sdk/reports/ReportPlugins.h"
@@ -100,8 +101,6 @@ int Run(const Options& options) {
     p.frames = options.frames ? static_cast<int>(*options.frames) : 0;
     p.runSeconds = options.runSeconds.value_or(0);
     p.fixedDt = options.fixedDt;
-    // The game's one name, as on the start screen and the ad cards.
-    p.windowTitle = "蛋蛋合成";
     p.windowWidth = options.windowWidth;
     p.windowHeight = options.windowHeight;
     if (!options.safeArea.empty()) {
@@ -130,6 +129,9 @@ int Run(const Options& options) {
         // Before anything reads the time (the embedded server takes its clock from this one).
         if (options.clockMs) engine::App::Current().clock().SetWallClockMs(*options.clockMs);
         beginCode = BeginPlayerSession(options);
+        // The game's one name, as on the start screen and the ad cards, in the player's
+        // language: the session has picked it, and the window is not open yet.
+        p.windowTitle = engine::text::Translate("app_name", "蛋蛋合成");
     };
     std::shared_ptr<engine::StartupTrace> trace;
     int code = engine::platform::RunGame(p, [&](engine::App& app) {

@@ -67,6 +67,15 @@ def main():
 
         code, err = game.quit()
         assert code == 0, err
+        game = None
+
+        # The title follows the player's language like every other text.
+        game = Game(["--scene", "Gallery", "--language", "en"], env=env)
+        game.ok(cmd="frames", count=2)
+        window = xdo(env, "search", "--sync", "--pid", game.proc.pid).split()[0]
+        assert xdo(env, "getwindowname", window).strip() == "Egg Merge"
+        code, err = game.quit()
+        assert code == 0, err
     finally:
         if game:
             game.kill()
