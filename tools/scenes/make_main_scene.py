@@ -288,13 +288,16 @@ def build():
          # The bound WeChat head picture, round, left of the coupon bar (hidden until it comes).
          node("Head", place(-38, 72, 56, 56), [{"type": "RawImage", "raycastTarget": False}],
               active=False),
-         # Shown in the cash-out region only: a tag on the coupon bar says that a tap on it leads
-         # to cash-out, the red dot draws the eye to it.
-         node("GoRepay", place(218, 80, 108, 52), [],
-              [node("Tag", place(0, 6, 96, 40),
-                    [image(UI + "btn_orange", sliced=True, raycast=False)],
-                    [node("Label", stretch(), [text("提现", 26), outline(OUTLINE_ORANGE, 2.0)])]),
-               node("Dot", place(80, -6, 28, 28), [image(UI + "red_dot", raycast=False)])],
+         # Shown in the cash-out region only: a tag hanging under the coupon bar says that a tap
+         # on it leads to cash-out, the red dot on the bar's edge draws the eye to it. It keeps
+         # left of the speed-up button, which would cover it on the bar's right end. The tag
+         # takes taps (they reach the panel's button) although it reaches below the panel.
+         node("GoRepay", place(110, 136, 128, 52), [],
+              [node("Tag", place(0, 6, 116, 40),
+                    [image(UI + "btn_orange", sliced=True)],
+                    [node("Label", stretch(), [text("提现", 26, fit=16, wrap=False),
+                                               outline(OUTLINE_ORANGE, 2.0)])]),
+               node("Dot", place(100, -6, 28, 28), [image(UI + "red_dot", raycast=False)])],
               active=False)])
 
     bottom_y = BOARD_Y + BOARD_H + 24
