@@ -884,10 +884,15 @@ def make_egg(level, size=CELL):
         P.over(body, P.tinted(P.grow(d, 1.2 * SS), P.darker(base, 0.3), 0.35))
         P.over(body, P.tinted(d, (255, 255, 255), 1.0))
     if level >= 4:
-        # a gold line inside the rim from level 4 on, bolder with each level up to 10
-        inner = P.ImageChops.subtract(P.shrink(e.mask, 2.6 * SS),
-                                      P.shrink(e.mask, (3.6 + 2.0 * k) * SS))
-        P.over(body, P.tinted(inner, P.hexc("ffd84d"), 0.35 + 0.6 * k))
+        # a gold line inside the rim from level 4 on, bolder with each level up to 10. It lies
+        # in a dark keyline of the shell's own colour, so that it shows on a yellow or golden
+        # shell as well as on a dark one.
+        inner_w = (3.6 + 2.0 * k) * SS
+        keyline = P.ImageChops.subtract(P.shrink(e.mask, 1.6 * SS),
+                                        P.shrink(e.mask, inner_w + 1.0 * SS))
+        P.over(body, P.tinted(keyline, P.darker(base, 0.5), 0.55 + 0.3 * k))
+        inner = P.ImageChops.subtract(P.shrink(e.mask, 2.6 * SS), P.shrink(e.mask, inner_w))
+        P.over(body, P.tinted(inner, P.hexc("ffd84d"), 0.55 + 0.45 * k))
     P.over(img, body)
     P.over(img, extra["top"])
     if level >= 2:
