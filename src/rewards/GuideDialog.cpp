@@ -88,13 +88,15 @@ void GuideDialog::ShowPanel(int step) {
         if (!panel) continue;
         panel->SetActive(i + 1 == step);
         if (i + 1 != step) continue;
-        // The pointing hand of the step nods towards what it points at.
+        // The pointing hand of the step nods towards what it points at, at a decoration's rate:
+        // it stays on screen for as long as the player takes.
         if (engine::Transform* hand = panel->transform().Find("Hand")) {
             engine::Vec3 at = hand->localPosition();
             _handTweens.push_back(
                 engine::DoLocalMove(hand->gameObject(), {at.x + 12, at.y - 16, at.z}, 0.5f)
                     .SetLoops(-1, engine::LoopType::Yoyo)
-                    .SetEase(engine::Ease::InOutQuad));
+                    .SetEase(engine::Ease::InOutQuad)
+                    .SetMaxRate(engine::kDecorationRate));
         }
     }
     PlayerData::counterInfo().userGuideStep = step;

@@ -404,7 +404,7 @@ void SmashButton::CheckFreeTimes() {
         // window drawing at full rate for nothing.
         if (n > 0 && !_pulse.IsActive()) {
             _pulse = engine::DoScale(badge->gameObject(), {1.3f, 1.3f, 1}, 0.5f);
-            _pulse.SetLoops(-1, engine::LoopType::Yoyo);
+            _pulse.SetLoops(-1, engine::LoopType::Yoyo).SetMaxRate(engine::kDecorationRate);
         } else if (n <= 0 && _pulse.IsActive()) {
             _pulse.Kill();
             badge->SetLocalScale({1, 1, 1});

@@ -58,7 +58,8 @@ void SpeedUpButton::StartSpeedUp(int upTime) {
         engine::KillTweensOf(img->gameObject());
         img->transform().SetLocalScale({1, 1, 1});
         engine::DoScale(img->gameObject(), {1.1f, 1.1f, 1}, 0.5f)
-            .SetLoops(-1, engine::LoopType::Yoyo);
+            .SetLoops(-1, engine::LoopType::Yoyo)
+            .SetMaxRate(engine::kDecorationRate);
     }
     if (auto* t = leftTimeText.Get()) t->SetText(std::to_string(upTime));
     Global::SetSpeedUp(true);

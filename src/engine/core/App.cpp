@@ -145,10 +145,10 @@ void App::RequestFrameIn(double seconds) {
 }
 
 double App::IdleFor() const {
-    if (tweens_.activeCount() > 0 || scenes_->hasPending()) return 0;
+    if (scenes_->hasPending()) return 0;
     const double real = clock_.realtimeSinceStartup();
     const double scale = clock_.timeScale();
-    double next = requestedAt_ - real;
+    double next = std::min(requestedAt_ - real, tweens_.SecondsToNextStep());
     next = std::min(next, routines_.SecondsToNextWake(clock_.time(), real, scale));
     next = std::min(next, world_.SecondsToNextWake(clock_.time(), scale));
     next = std::min(next, mainThread_.NextDue() - real);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/App.h"
 
@@ -158,6 +159,9 @@ TweenRef& TweenRef::SetLoops(int loops, LoopType type) {
 TweenRef& TweenRef::SetUnscaled(bool u) {
     WITH_TWEEN(t->unscaled = u);
 }
+TweenRef& TweenRef::SetMaxRate(float stepsPerSecond) {
+    WITH_TWEEN(t->maxRate = std::max(stepsPerSecond, 0.0f));
+}
 TweenRef& TweenRef::OnStart(std::function<void()> fn) {
     WITH_TWEEN(t->onStart.push_back(std::move(fn)));
 }
@@ -284,6 +288,7 @@ TweenRef TweenManager::Add(std::shared_ptr<Tween> t) {
 
 void TweenManager::Tick(float scaledDelta, float unscaledDelta, uint64_t frame) {
     frame_ = frame;
+    realTime_ += unscaledDelta;
     size_t count = tweens_.size();
     bool anyDead = false;
     for (size_t i = 0; i < count; ++i) {
@@ -303,6 +308,13 @@ void TweenManager::Tick(float scaledDelta, float unscaledDelta, uint64_t frame) 
         double dt = t->unscaled ? unscaledDelta : scaledDelta;
         t->waited_ += dt;
         if (t->waited_ < t->delay) continue;
+        // A capped tween keeps its time but moves only once per step of its grid; its first
+        // move (which reads the start value) comes at once.
+        if (t->maxRate > 0) {
+            const auto step = static_cast<int64_t>(std::floor(realTime_ * t->maxRate));
+            if (t->begun_ && step == t->lastStep_) continue;
+            t->lastStep_ = step;
+        }
         if (t->GotoElapsed(t->waited_ - t->delay) && !t->killed_) {
             t->killed_ = true;
             t->Fire(t->onKill);
@@ -310,6 +322,18 @@ void TweenManager::Tick(float scaledDelta, float unscaledDelta, uint64_t frame) 
         if (t->killed_) anyDead = true;
     }
     if (anyDead) std::erase_if(tweens_, [](const auto& t) { return t->killed_ || t->inSequence_; });
+}
+
+double TweenManager::SecondsToNextStep() const {
+    double next = std::numeric_limits<double>::infinity();
+    for (const auto& t : tweens_) {
+        if (t->killed_ || t->inSequence_) continue;
+        if (t->maxRate <= 0 || !t->begun_ || t->paused) return 0;
+        const double rate = t->maxRate;
+        const double due = static_cast<double>(t->lastStep_ + 1) / rate;
+        next = std::min(next, std::max(due - realTime_, 0.0));
+    }
+    return next;
 }
 
 int TweenManager::KillTweensOf(const Object* target, bool complete) {

@@ -29,6 +29,10 @@ float Evaluate(Ease ease, float t);
 
 enum class LoopType { Restart, Yoyo };
 
+/// Steps per second for a looping decoration (a nodding hand, a pulsing badge): a few pixels a
+/// step at their size of motion, and a third of the redraws of a 60 fps display.
+inline constexpr float kDecorationRate = 20.0f;
+
 class Tween;
 class Sequence;
 
@@ -44,6 +48,11 @@ class TweenRef {
     TweenRef& SetLoops(int loops, LoopType type = LoopType::Restart);
     /// Driven by unscaled time instead of game time.
     TweenRef& SetUnscaled(bool unscaled = true);
+    /// Applies its value at most `stepsPerSecond` times a second of real time (0: every frame),
+    /// on one grid shared by every tween of that rate, so they change the screen in the same
+    /// frames and a window with nothing else moving sleeps between them. For endless loops that
+    /// only decorate (kDecorationRate); a finite tween so capped may end up to one step late.
+    TweenRef& SetMaxRate(float stepsPerSecond);
     TweenRef& OnStart(std::function<void()> fn);
     TweenRef& OnUpdate(std::function<void()> fn);
     TweenRef& OnStepComplete(std::function<void()> fn);
@@ -76,6 +85,7 @@ class Tween : public std::enable_shared_from_this<Tween> {
     Ease ease = Ease::OutQuad;
     bool unscaled = false;
     bool paused = false;
+    float maxRate = 0;  // steps per real second; 0: every frame
     std::vector<std::function<void()>> onStart, onUpdate, onStepComplete, onComplete, onKill;
 
     bool IsActive() const { return !killed_; }
@@ -112,6 +122,7 @@ class Tween : public std::enable_shared_from_this<Tween> {
     bool inSequence_ = false;
     int completedLoops_ = 0;
     uint64_t createdFrame_ = 0;
+    int64_t lastStep_ = -1;  // a capped tween's last step on its rate's grid
 };
 
 /// Tweens a value through a getter and a setter. The start value is read when the tween starts.
@@ -182,10 +193,15 @@ class TweenManager {
     int KillTweensOf(const Object* target, bool complete = false);
     void KillAll();
     size_t activeCount() const { return tweens_.size(); }
+    /// Real seconds until a tween next changes anything: 0 while any runs every frame (or waits
+    /// out a delay, or has not moved yet), the time to the next step when all are capped
+    /// (SetMaxRate), infinity when there is none.
+    double SecondsToNextStep() const;
 
   private:
     std::vector<std::shared_ptr<Tween>> tweens_;
     uint64_t frame_ = 0;
+    double realTime_ = 0;  // the sum of the unscaled deltas: the capped tweens' grid
 };
 
 // Shortcuts. Each returns a running tween; chain settings on the returned reference.

@@ -88,6 +88,39 @@ TEST_F(TweenTest, RestartLoopsJumpBackToTheStart) {
     EXPECT_NEAR(v, 7.5f, 1e-3);
 }
 
+// Two decorations at one rate move in the same frames, 20 times a second of a 120 fps loop, keep
+// their own time (the value is where an uncapped tween would be at that step), and the loop
+// is told how long it may sleep; anything uncapped keeps it awake.
+TEST_F(TweenTest, CappedLoopsStepTogetherAtTheirRateAndLetTheLoopSleepBetween) {
+    float a = 0, b = 0;
+    auto loop = [](float& v) {
+        DoFloat(
+            nullptr, [&v] { return v; }, [&v](float x) { v = x; }, 10, 1)
+            .SetLoops(-1, LoopType::Yoyo)
+            .SetEase(Ease::Linear)
+            .SetMaxRate(kDecorationRate);
+    };
+    loop(a);
+    loop(b);
+    int steps = 0;
+    for (int i = 0; i < 120; ++i) {
+        const float before = a;
+        app.Step(1.0 / 120);
+        EXPECT_EQ(a, b) << i;
+        if (a != before) {
+            ++steps;
+        } else {
+            EXPECT_GT(app.IdleFor(), 0) << i;
+        }
+        EXPECT_LE(app.IdleFor(), 1.0 / kDecorationRate + 1e-9) << i;
+    }
+    EXPECT_NEAR(steps, kDecorationRate, 1);
+    EXPECT_NEAR(a, 10.0f * static_cast<float>(app.clock().time()), 10.0f / kDecorationRate);
+
+    DoScale(go, {2, 2, 2}, 1.0f);
+    EXPECT_EQ(app.IdleFor(), 0);
+}
+
 TEST_F(TweenTest, SequenceCallbacksDoNotDriftOverAThousandLoops) {
     int fired = 0;
     auto seq = NewSequence();
