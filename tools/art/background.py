@@ -215,5 +215,15 @@ def sprites():
 
 
 def loading_sprites():
-    # its own atlas, so the main screen does not hold the start screens' picture in memory
-    return [("nest_eggs", nest_eggs(), {})]
+    """Its own atlas, so the main screen does not hold the start screens' pictures in memory.
+    The bar's three pictures are copies of the UI atlas's (names are unique across atlases):
+    the loading scene then waits for this small atlas alone, not for the whole UI atlas."""
+    import ui
+
+    def entry(name, picture):
+        return (name,) + (picture if isinstance(picture, tuple) else (picture, {}))
+
+    return [("nest_eggs", nest_eggs(), {}),
+            entry("loading_track", ui.progress_track(120, 28)),
+            entry("loading_fill", ui.progress_fill(120, 28)),
+            entry("loading_hammer", ui.hammer(128))]

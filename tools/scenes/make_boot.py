@@ -44,15 +44,15 @@ def splash_scene():
 def loading_scene():
     bar_y = 1000
     track = node("BarTrack", place((W - BAR_W) // 2, bar_y, BAR_W, BAR_H),
-                 [image(UI + "progress_track", sliced=True, raycast=False)],
+                 [image(LOADING + "loading_track", sliced=True, raycast=False)],
                  [node("Bar", {"anchorMin": [0, 0.5], "anchorMax": [0, 0.5], "pivot": [0, 0.5],
                                "sizeDelta": [BAR_W, BAR_H], "anchoredPosition": [0, 0]},
-                       [{"type": "Image", "sprite": UI + "progress_fill", "imageType": "Filled",
+                       [{"type": "Image", "sprite": LOADING + "loading_fill", "imageType": "Filled",
                          "fillMethod": "Horizontal", "fillAmount": 0, "raycastTarget": False}],
                        [node("Hammer", {"anchorMin": [0, 0.5], "anchorMax": [0, 0.5],
                                         "pivot": [0.5, 0.5], "sizeDelta": [96, 96],
                                         "anchoredPosition": [-30, 0]},
-                             [image(UI + "hammer", raycast=False)])])])
+                             [image(LOADING + "loading_hammer", raycast=False)])])])
     hint = node("Hint", place(60, bar_y + 60, W - 120, 50),
                 [text("正在进入游戏…", 30, color=BROWN)])
     canvas = node("LoadingCanvas", stretch(),
