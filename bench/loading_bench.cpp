@@ -40,7 +40,8 @@ void BM_LoadingTables(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadingTables)->Unit(benchmark::kMicrosecond);
 
-// One atlas from its files: the PNG decoded row by row, every frame cut out and deflated.
+// One atlas from its files: the PNG decoded row by row, every frame cut out and deflated (on the
+// decoding thread and the packer's second thread: read the Time column, CPU counts the first).
 void BM_LoadingAtlas(benchmark::State& state, const char* name) {
     engine::App app(gametest::HeadlessConfig());
     Resources& res = Resources::Current();

@@ -11,13 +11,21 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "engine/core/App.h"
 #include "engine/core/StartupTrace.h"
@@ -58,6 +66,17 @@ struct Prefetched {
     }
 };
 
+/// A worker that prepares pictures runs below the main thread's priority: on a machine with few
+/// cores the frames (the start screen's first among them) go first, and the workers take what
+/// is left. Only the calling thread changes (Linux gives each thread its own nice value).
+void LowerThisThreadsPriority() {
+    constexpr int kWorkerNice = 5;
+    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, tid);
+    if (errno == 0 && now < kWorkerNice) setpriority(PRIO_PROCESS, tid, kWorkerNice);
+}
+
 /// Starts `work` for `path` on a worker thread, unless work for it is already pending. The
 /// worker touches nothing of the application's but the trace it is handed.
 template <typename T, typename Work>
@@ -69,6 +88,7 @@ void StartPrefetch(const std::string& path, std::string step, Work work) {
         path, std::async(std::launch::async, [trace = app.startupTrace(), step = std::move(step),
                                               work = std::move(work)]() mutable {
             StartupTrace::NameThisThread("prefetch");
+            LowerThisThreadsPriority();
             TraceSpan span(std::move(trace), std::move(step));
             return work();
         }));
@@ -328,6 +348,86 @@ struct AtlasReader {
         return out;
     }
 
+    /// Deflates the frames that the decoding thread hands it, on a second thread of its own,
+    /// while the first goes on reading rows: deflating costs about twice the decoding. At most
+    /// kQueuedBytes of unpacked frames wait; past that the decoding thread deflates the frame
+    /// itself, so the peak stays near that of one thread. Finish joins in on what is left and
+    /// gives the results in the frames' order. Touches nothing but its own members.
+    class Packer {
+      public:
+        explicit Packer(size_t frames) : done_(frames) {}
+        Packer(const Packer&) = delete;
+        Packer& operator=(const Packer&) = delete;
+        ~Packer() { Stop(); }
+
+        void Add(size_t index, std::vector<uint8_t> pixels) {
+            std::unique_lock lock(mutex_);
+            if (queuedBytes_ + pixels.size() > kQueuedBytes && !jobs_.empty()) {
+                lock.unlock();
+                done_[index] = Deflate(pixels.data(), pixels.size());
+                return;
+            }
+            if (!helper_.joinable()) helper_ = std::thread([this] { Work(); });
+            queuedBytes_ += pixels.size();
+            jobs_.push_back({index, std::move(pixels)});
+            wake_.notify_one();
+        }
+
+        std::vector<std::vector<uint8_t>> Finish() {
+            while (auto job = Next())
+                done_[job->index] = Deflate(job->pixels.data(), job->pixels.size());
+            Stop();
+            return std::move(done_);
+        }
+
+      private:
+        static constexpr size_t kQueuedBytes = size_t{1} << 20;
+        struct Job {
+            size_t index;
+            std::vector<uint8_t> pixels;
+        };
+        std::optional<Job> Next() {
+            std::lock_guard lock(mutex_);
+            return PopLocked();
+        }
+        std::optional<Job> PopLocked() {
+            if (jobs_.empty()) return std::nullopt;
+            Job job = std::move(jobs_.front());
+            jobs_.pop_front();
+            queuedBytes_ -= job.pixels.size();
+            return job;
+        }
+        void Work() {
+            LowerThisThreadsPriority();
+            std::unique_lock lock(mutex_);
+            for (;;) {
+                wake_.wait(lock, [this] { return !jobs_.empty() || closing_; });
+                std::optional<Job> job = PopLocked();
+                if (!job) return;  // closing, nothing left
+                lock.unlock();
+                // Each index is written by one thread once; done_ is never resized meanwhile.
+                done_[job->index] = Deflate(job->pixels.data(), job->pixels.size());
+                lock.lock();
+            }
+        }
+        void Stop() {
+            {
+                std::lock_guard lock(mutex_);
+                closing_ = true;
+            }
+            wake_.notify_all();
+            if (helper_.joinable()) helper_.join();
+        }
+
+        std::vector<std::vector<uint8_t>> done_;
+        std::mutex mutex_;
+        std::condition_variable wake_;
+        std::deque<Job> jobs_;
+        size_t queuedBytes_ = 0;
+        bool closing_ = false;
+        std::thread helper_;
+    };
+
     static void AddPacked(SpriteAtlas& atlas, const Sprite& cut, std::vector<uint8_t> deflated) {
         auto frame = std::make_shared<Sprite>(cut);
         frame->rect.x = frame->rect.y = 0;
@@ -363,10 +463,10 @@ struct AtlasReader {
 
     enum class Cut { Done, Failed, Whole };
 
-    /// Reads an 8-bit RGB(A), non-interlaced PNG in sRGB row by row and
-    /// deflates each frame as soon as its last row is read: at most the frames crossing one
-    /// row are held unpacked. Whole when the file is another kind of picture, which the
-    /// general decoder reads instead (it converts colour spaces and interlacing).
+    /// Reads an 8-bit RGB(A), non-interlaced PNG in sRGB row by row and hands each frame to
+    /// the packer as soon as its last row is read: at most the frames crossing one row, and
+    /// the packer's queue, are held unpacked. Whole when the file is another kind of picture, which
+    /// the general decoder reads instead (it converts colour spaces and interlacing).
     static Cut CutPng(const std::string& path, const nlohmann::json& doc, const std::string& where,
                       SpriteAtlas& atlas, std::vector<std::string>& problems, std::string& error) {
         FILE* file = std::fopen(path.c_str(), "rb");
@@ -386,6 +486,7 @@ struct AtlasReader {
             std::vector<std::shared_ptr<Sprite>> frames;
             std::vector<std::vector<uint8_t>> open;
             std::vector<uint8_t> row;
+            std::unique_ptr<Packer> packer;  // joined with the state, however the read ends
         };
         const auto st = std::make_unique<State>();
         png_structp png =
@@ -431,6 +532,7 @@ struct AtlasReader {
             ParseFrames(doc, static_cast<int>(width), static_cast<int>(height), where, problems);
         st->open.resize(st->frames.size());
         st->row.resize(static_cast<size_t>(width) * 4);
+        st->packer = std::make_unique<Packer>(st->frames.size());
         int lastRow = 0;
         for (const auto& f : st->frames) lastRow = std::max(lastRow, f->rect.y + f->rect.h);
         for (int y = 0; y < lastRow; ++y) {
@@ -443,14 +545,14 @@ struct AtlasReader {
                 if (y == r.y) pixels.resize(rowBytes * static_cast<size_t>(r.h));
                 std::memcpy(pixels.data() + static_cast<size_t>(y - r.y) * rowBytes,
                             st->row.data() + static_cast<size_t>(r.x) * 4, rowBytes);
-                if (y == r.y + r.h - 1) {
-                    AddPacked(atlas, *st->frames[i], Deflate(pixels.data(), pixels.size()));
-                    std::vector<uint8_t>().swap(pixels);
-                }
+                if (y == r.y + r.h - 1) st->packer->Add(i, std::move(pixels));
             }
         }
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(file);
+        std::vector<std::vector<uint8_t>> packed = st->packer->Finish();
+        for (size_t i = 0; i < st->frames.size(); ++i)
+            AddPacked(atlas, *st->frames[i], std::move(packed[i]));
         return Cut::Done;
     }
 
