@@ -264,12 +264,50 @@ void FontLibrary::Merge(FontLibrary&& other) {
         face->font = face->font ? font_ : nullptr;
         faces_.emplace(key, std::move(face));
     }
-    for (auto& [key, glyph] : other.glyphs_) glyphs_.emplace(key, std::move(glyph));
-    // Its pages hold the glyphs taken; this library's own shared page stays the one it fills.
-    for (auto& page : other.pages_) pages_.push_back(std::move(page));
+    // Its full pages come as they are. The page it was still filling would stay partly empty
+    // for good beside this library's own: its glyphs are copied into this library's shared page
+    // instead (a library with none yet takes that page over and goes on filling it), so each
+    // prefetched scene does not leave a page of empty space behind.
+    std::shared_ptr<Texture> partial;
+    if (other.sharedPage_ >= 0) partial = other.pages_[static_cast<size_t>(other.sharedPage_)];
+    const bool adopt = partial && sharedPage_ < 0;
+    for (auto& page : other.pages_) {
+        if (page == partial && !adopt) continue;
+        if (page == partial) {
+            sharedPage_ = static_cast<int>(pages_.size());
+            shelfX_ = other.shelfX_, shelfY_ = other.shelfY_, shelfH_ = other.shelfH_;
+        }
+        pages_.push_back(page);
+    }
+    for (auto& [key, glyph] : other.glyphs_) {
+        if (glyphs_.count(key)) continue;
+        if (partial && !adopt && glyph.texture == partial) MoveGlyphHere(glyph);
+        glyphs_.emplace(key, std::move(glyph));
+    }
+    other.pages_.clear();
     other.faces_.clear();
     other.glyphs_.clear();
     other.pages_.clear();
+}
+
+void FontLibrary::MoveGlyphHere(Glyph& glyph) {
+    const Texture& from = *glyph.texture;
+    const PixelRect at = glyph.rect;
+    std::shared_ptr<Texture> page;
+    if (!Place(at.w, at.h, glyph.rect, page)) {
+        glyph.rect = at;  // cannot happen for a glyph another library placed; keep it there
+        return;
+    }
+    const size_t rowBytes = static_cast<size_t>(at.w) * 4;
+    for (int y = 0; y < at.h; ++y)
+        std::memcpy(page->pixels() + static_cast<size_t>(glyph.rect.y + y) * page->pitch() +
+                        static_cast<size_t>(glyph.rect.x) * 4,
+                    from.pixels() + static_cast<size_t>(at.y + y) * from.pitch() +
+                        static_cast<size_t>(at.x) * 4,
+                    rowBytes);
+    page->MarkDirty();
+    glyph.texture = std::move(page);
+    glyph.uv = glyph.texture->UVOf(glyph.rect);
 }
 
 void FontLibrary::ClearGlyphCache() {

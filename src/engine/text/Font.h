@@ -88,9 +88,10 @@ class FontLibrary {
     /// Makes every glyph the requests name (a worker's library, before it is handed over).
     void Rasterise(const std::vector<GlyphRequest>& requests);
     /// Takes in the glyphs of a library made elsewhere with the same font file: glyphs this one
-    /// lacks, their pages, and the face and its sizes when this one has opened none yet (it then
-    /// never searches for a font itself). Glyphs it already has stay; a library of another font
-    /// file is dropped. Main thread.
+    /// lacks, their full pages (the glyphs of its partly filled page are copied into this
+    /// library's shared page), and the face and its sizes when this one has opened none yet (it
+    /// then never searches for a font itself). Glyphs it already has stay; a library of another
+    /// font file is dropped. Main thread.
     void Merge(FontLibrary&& other);
 
     /// The file fontconfig picks for Chinese text, or the first fallback path that exists.
@@ -106,6 +107,8 @@ class FontLibrary {
     void CloseFont();
     bool EnsureOpenable();
     bool Place(int w, int h, PixelRect& out, std::shared_ptr<Texture>& page);
+    /// Copies a glyph of another library's page into this library's pages.
+    void MoveGlyphHere(Glyph& glyph);
 
     bool searched_ = false;
     bool warnedMissing_ = false;

@@ -13,6 +13,15 @@ using engine::text::Glyph;
 
 namespace {
 
+/// A glyph's pixels, row by row, wherever its page keeps them.
+std::vector<uint32_t> InkOf(const text::Glyph& g) {
+    std::vector<uint32_t> px;
+    for (int y = 0; y < g.rect.h; ++y)
+        for (int x = 0; x < g.rect.w; ++x)
+            px.push_back(g.texture->PixelAt(g.rect.x + x, g.rect.y + y));
+    return px;
+}
+
 TEST(FontLibrary, FindsAFontWithChineseGlyphs) {
     App app;
     FontLibrary& fonts = FontLibrary::Current();
@@ -82,13 +91,7 @@ TEST(FontLibrary, ABadFontFileKeepsThePreviousFace) {
 TEST(FontLibrary, SizesAndWeightsShareOneFaceWithoutLeakingIntoEachOther) {
     App app;
     FontLibrary& fonts = FontLibrary::Current();
-    auto ink = [](const text::Glyph& g) {
-        std::vector<uint32_t> px;
-        for (int y = 0; y < g.rect.h; ++y)
-            for (int x = 0; x < g.rect.w; ++x)
-                px.push_back(g.texture->PixelAt(g.rect.x + x, g.rect.y + y));
-        return px;
-    };
+    auto ink = InkOf;
     const text::Glyph first = fonts.GetGlyph(U'中', 20);
     const auto firstInk = ink(first);
     const auto firstMetrics = fonts.Metrics(20);
@@ -143,9 +146,18 @@ TEST(FontLibrary, GlyphsMadeOnAWorkerAreTakenInWithTheirFaceAndWhatIsThereStays)
     const Glyph* kept = &fonts.GetGlyph(U'文', 30);
     FontLibrary other;
     other.Rasterise({{U"文字", 30, false}});
+    const auto otherInk = InkOf(other.GetGlyph(U'字', 30));
+    const size_t pages = fonts.pages().size();
     fonts.Merge(std::move(other));
     EXPECT_EQ(&fonts.GetGlyph(U'文', 30), kept);
     EXPECT_EQ(fonts.cachedGlyphCount(), 5u);  // 中 中(bold) 文 蛋 字
+    // Its partly filled page is not kept beside this library's: the glyph moves into the page
+    // this library fills, ink and all.
+    EXPECT_EQ(fonts.pages().size(), pages);
+    const Glyph& moved = fonts.GetGlyph(U'字', 30);
+    EXPECT_EQ(moved.texture, taken.texture);
+    EXPECT_EQ(InkOf(moved), otherInk);
+    EXPECT_FALSE(moved.rect.x == taken.rect.x && moved.rect.y == taken.rect.y);
 }
 
 TEST(FontLibrary, GlyphsOfAnotherFontFileAreNotTaken) {
