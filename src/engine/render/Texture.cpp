@@ -381,7 +381,7 @@ struct AtlasReader {
         }
 
       private:
-        static constexpr size_t kQueuedBytes = size_t{1} << 20;
+        static constexpr size_t kQueuedBytes = size_t{256} << 10;
         struct Job {
             size_t index;
             std::vector<uint8_t> pixels;
