@@ -62,6 +62,7 @@ int BeginPlayerSession(const Options& options) {
         return Refuse(status.error());
     std::string error;
     if (engine::Services::LockDataDir(error) != engine::DataDirLock::Taken) return Refuse(error);
+    engine::Services::OpenPrefsAhead();
     servicesSpan.End();
     BeginEmbeddedServer();
     // Before the window: its title is the game's name in the player's language.

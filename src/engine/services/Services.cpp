@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <memory>
 
 #include "engine/core/App.h"
+#include "engine/core/StartupTrace.h"
 #include "engine/services/common/ServiceLog.h"
 #include "engine/services/keystore/KeyStore.h"
 #include "engine/services/prefs/PrefsStore.h"
@@ -24,9 +26,15 @@ struct ServicesState {
     std::filesystem::path dataDir;
     bool readOnly = false;
     std::unique_ptr<PrefsStore> prefs;
+    // The store being opened on a worker (OpenPrefsAhead); taken by the first Prefs().
+    std::future<std::unique_ptr<PrefsStore>> opening;
     std::unique_ptr<KeyStore> keys;
     int lockFd = -1;
+    void TakeOpened() {
+        if (opening.valid()) prefs = opening.get();
+    }
     ~ServicesState() {
+        TakeOpened();
         prefs.reset();  // its last write happens while the save is still ours
         keys.reset();
         if (lockFd >= 0) ::close(lockFd);
@@ -119,6 +127,7 @@ Status Services::Start(const ServicesOptions& options) {
         return made;
     }
     if (st.dataDir != dir || st.readOnly != options.readOnly) {
+        st.TakeOpened();
         st.prefs.reset();
         st.keys.reset();
     }
@@ -161,7 +170,9 @@ DataDirLock Services::LockDataDir(std::string& error) {
 void Services::Shutdown() {
     App* app = App::TryCurrent();
     if (!app) return;
-    if (auto* st = app->FindState<ServicesState>(); st && st->prefs) {
+    auto* st = app->FindState<ServicesState>();
+    if (st) st->TakeOpened();
+    if (st && st->prefs) {
         st->prefs->Flush();
         st->prefs->WaitForWrites();
     }
@@ -174,16 +185,41 @@ std::filesystem::path Services::DataDir() {
     return st ? st->dataDir : std::filesystem::path{};
 }
 
+namespace {
+
+std::filesystem::path PrefsFile(const ServicesState& st) {
+    return st.dataDir.empty() ? std::filesystem::path{} : st.dataDir / "prefs.db";
+}
+
+PrefsStore::Options PrefsOptions(const ServicesState& st) {
+    PrefsStore::Options options;
+    options.readOnly = st.readOnly;
+    return options;
+}
+
+}  // namespace
+
+void Services::OpenPrefsAhead() {
+    auto& st = State();
+    if (st.prefs || st.opening.valid() || st.dataDir.empty()) return;
+    // The worker makes the store and hands it over; nothing else of the application is
+    // touched there (the store logs a failure to open through the thread-safe console).
+    st.opening = std::async(std::launch::async, [file = PrefsFile(st), options = PrefsOptions(st),
+                                                 trace = App::Current().startupTrace()] {
+        StartupTrace::NameThisThread("save");
+        TraceSpan span(trace, "services: open the save");
+        return std::make_unique<PrefsStore>(file, options);
+    });
+}
+
 PrefsStore& Services::Prefs() {
     auto& st = State();
+    st.TakeOpened();
     if (!st.prefs) {
         if (st.dataDir.empty())
             ServiceLog(LogType::Warning,
                        "[Services] no data directory set; preferences live in memory only");
-        PrefsStore::Options options;
-        options.readOnly = st.readOnly;
-        st.prefs = std::make_unique<PrefsStore>(
-            st.dataDir.empty() ? std::filesystem::path{} : st.dataDir / "prefs.db", options);
+        st.prefs = std::make_unique<PrefsStore>(PrefsFile(st), PrefsOptions(st));
     }
     return *st.prefs;
 }

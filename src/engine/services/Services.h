@@ -68,6 +68,10 @@ class Services {
 
     /// The application's preferences store, `<data-dir>/prefs.db`, opened on first use.
     static PrefsStore& Prefs();
+    /// Starts opening the preferences store on a worker thread, so that a first start's synced
+    /// creation of the file runs while the window opens; Prefs() then takes it, waiting if it
+    /// must. Call from the main thread after LockDataDir (the save is ours by then).
+    static void OpenPrefsAhead();
     /// The application's protected key store, `<data-dir>/keystore`.
     static KeyStore& Keys();
 };

@@ -350,4 +350,31 @@ TEST(PrefsStore, ServicesStoreLivesInTheDataDirectoryAndIsMemoryOnlyWithoutOne) 
     EXPECT_EQ(again.GetInt("x"), 2);
 }
 
+// Opened ahead on a worker, the store is the one Prefs() gives: it has read the save, takes
+// writes, and is flushed at shutdown as one opened on first use would be.
+TEST(PrefsStore, AStoreOpenedAheadIsTheApplicationsAndReadsTheSave) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "data");
+    {
+        PrefsStore earlier(dir / "data" / "prefs.db");
+        earlier.SetInt("x", 7);
+        earlier.Flush();
+    }
+    App app;
+    ASSERT_TRUE(Services::Start(
+        {.settingsFile = (dir / "none.json").string(), .dataDir = (dir / "data").string()}));
+    std::string error;
+    ASSERT_EQ(Services::LockDataDir(error), DataDirLock::Taken) << error;
+    Services::OpenPrefsAhead();
+    Services::OpenPrefsAhead();  // once is enough; a second call changes nothing
+    PrefsStore& prefs = Services::Prefs();
+    EXPECT_EQ(&Services::Prefs(), &prefs);
+    EXPECT_EQ(prefs.state(), PrefsStore::State::Ready);
+    EXPECT_EQ(prefs.GetInt("x"), 7);
+    prefs.SetInt("x", 8);
+    Services::Shutdown();
+    PrefsStore again(dir / "data" / "prefs.db", {.readOnly = true});
+    EXPECT_EQ(again.GetInt("x"), 8);
+}
+
 }  // namespace
