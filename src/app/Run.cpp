@@ -71,6 +71,7 @@ void MarkFirstFrames(engine::App& app, const Options& options) {
     auto first = std::make_shared<bool>(false);
     auto id = std::make_shared<int>(0);
     *id = app.AddSystem(engine::FramePhase::Render, [&app, &options, first, id] {
+        if (app.sceneSwitchedThisFrame()) return;  // the window does not present it
         const std::shared_ptr<engine::StartupTrace>& trace = app.startupTrace();
         if (!*first) {
             *first = true;

@@ -91,7 +91,9 @@ void App::Step(double delta) {
     routines_.Tick(frame_, clock_.time(), clock_.realtimeSinceStartup());
     tweens_.Tick(clock_.deltaTime(), clock_.unscaledDeltaTime(), frame_);
     runPhase(FramePhase::Late);
+    const uint64_t switches = scenes_->switchCount();
     scenes_->ProcessPending(frame_);
+    sceneSwitched_ = scenes_->switchCount() != switches;
     world_.RunDestroys(clock_.time());
     const auto renderStart = StartupTrace::Clock::now();
     runPhase(FramePhase::Render);

@@ -140,6 +140,11 @@ class App {
     bool stepsBackToBack() const;
 
     uint64_t frameCount() const { return frame_; }
+    /// Whether this frame switched scenes at its end: the new scene's objects have not started
+    /// (nor updated, nor been laid out), so its render shows template defaults (a board of
+    /// placeholder eggs, zero balances). A window does not present such a frame; the next one,
+    /// which runs at once, shows the scene as it starts.
+    bool sceneSwitchedThisFrame() const { return sceneSwitched_; }
     bool inFrame() const { return inFrame_; }
 
     /// The process's unhandled-exception event: handlers hear every exception that escapes a
@@ -189,6 +194,7 @@ class App {
     int nextExceptionHandler_ = 1;
     uint64_t frame_ = 0;
     bool inFrame_ = false;
+    bool sceneSwitched_ = false;
     double requestedAt_;  // real time by which a frame was asked for (infinity: none)
     double slept_ = 0;
     double backToBackUntil_ = 0;  // real time

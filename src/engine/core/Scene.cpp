@@ -125,6 +125,7 @@ void SceneManager::SwitchTo(const std::string& name) {
     scenes_.clear();
     scenes_.push_back(std::make_unique<Scene>(name));
     active_ = scenes_.back().get();
+    ++switches_;
     for (auto& s : old) Unload(*s);
     old.clear();
     if (!Build(name, *active_)) {

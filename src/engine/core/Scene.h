@@ -93,6 +93,8 @@ class SceneManager {
     void ProcessPending(uint64_t frame);
     /// Whether a switch is requested or loading (it needs the next frames).
     bool hasPending() const { return !pendingSync_.empty() || !pendingAsync_.empty(); }
+    /// How many times a scene became the active one.
+    uint64_t switchCount() const { return switches_; }
     /// Destroys every scene, the persistent one last (application shutdown). Unload listeners are
     /// not called then.
     void UnloadAll();
@@ -113,6 +115,7 @@ class SceneManager {
     std::vector<std::pair<int, std::function<void(const std::string&)>>> unloaded_, loaded_;
     int nextListener_ = 1;
     bool shuttingDown_ = false;
+    uint64_t switches_ = 0;
 };
 
 }  // namespace engine

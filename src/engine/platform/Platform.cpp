@@ -493,7 +493,8 @@ int RunGame(const PlatformOptions& o, const std::function<void(App&)>& setup) {
         }
         Window* w = window.get();
         app.AddSystem(FramePhase::Input, [w, &app] { w->Pump(app); });
-        app.AddSystem(FramePhase::Render, [w] {
+        app.AddSystem(FramePhase::Render, [w, &app] {
+            if (app.sceneSwitchedThisFrame()) return;  // its objects have not started
             ui::DrawList list;
             ui::BuildDrawList(list);
             w->Render(list);

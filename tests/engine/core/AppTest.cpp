@@ -159,6 +159,28 @@ TEST(AppIdle, AnythingThatMovesNeedsTheNextFrame) {
     EXPECT_TRUE(std::isinf(app.IdleFor()));  // its completion is posted, and the post wakes
 }
 
+// A scene switched in at a frame's end has objects that have not started: that frame is
+// marked so that a window does not present it, and the next frame (which starts them) is not.
+TEST(AppFrames, TheFrameThatSwitchesScenesIsMarkedAndTheNextIsNot) {
+    App app;
+    app.scenes().Register("A", [](Scene&) { GameObject::Create("InA"); });
+    app.scenes().Register("B", [](Scene&) { GameObject::Create("InB")->AddComponent<Idle>(); });
+    app.scenes().LoadScene("A");  // outside a frame: at once, started by the first frame
+    app.Step();
+    EXPECT_FALSE(app.sceneSwitchedThisFrame());
+    struct Switcher : Component {
+        std::string TypeName() const override { return "Switcher"; }
+        void Update() override { App::Current().scenes().LoadScene("B"); }
+    };
+    GameObject::Create("Go")->AddComponent<Switcher>();
+    app.Step();  // the switcher's first update asks for B, switched in at this frame's end
+    EXPECT_TRUE(app.sceneSwitchedThisFrame());
+    EXPECT_EQ(app.scenes().activeSceneName(), "B");
+    EXPECT_EQ(app.IdleFor(), 0);  // B's component is yet to start
+    app.Step();
+    EXPECT_FALSE(app.sceneSwitchedThisFrame());
+}
+
 TEST(AppIdle, PostsFromAnyThreadCallTheWakeHook) {
     App app;
     std::atomic<int> woken = 0;
