@@ -17,6 +17,9 @@
 #include "support/MainScene.h"
 #include "support/TestKit.h"
 
+using ADBridge::ADManager;
+using ADBridge::GameAdID;
+
 using namespace engine;
 
 namespace {

@@ -8,9 +8,7 @@
 #include "engine/services/settings/Settings.h"
 #include "session/records/PlayerData.h"
 
-using ADBridge::AdBridge;
-using ADBridge::AdType;
-using ADBridge::AdUnit;
+namespace ADBridge {
 
 namespace {
 
@@ -135,3 +133,5 @@ std::shared_ptr<ADNotify> ADManager::GetAlwayBannerAdNotify() {
 std::shared_ptr<ADNotify> ADManager::GetAlwayFeedAdNotify() {
     return std::make_shared<ADNotify>();
 }
+
+}  // namespace ADBridge

@@ -7,6 +7,8 @@
 #include "ads/ADNotify.h"
 #include "engine/core/EventChain.h"
 
+namespace ADBridge {
+
 /// The game's four ad units. Their ids are the settings `ads.reward`, `ads.interstitial` and
 /// `ads.feed` (nine-digit slot ids; the banner's is empty). Only the reward unit can be replaced:
 /// the login does so when its answer names one. Application-scoped.
@@ -46,3 +48,5 @@ class ADManager {
     static std::shared_ptr<ADNotify> GetAlwayBannerAdNotify();
     static std::shared_ptr<ADNotify> GetAlwayFeedAdNotify();
 };
+
+}  // namespace ADBridge

@@ -4,6 +4,8 @@
 
 #include "ads/ADBridge.h"
 
+namespace ADBridge {
+
 /// A notifier of optional callbacks; each operation calls its callback when one is set.
 class ADNotify : public virtual ADBridge::IAdNotify {
   public:
@@ -36,3 +38,5 @@ class RewardADNotify : public ADNotify, public ADBridge::IRewardADNotify {
   private:
     bool _isRewarded = false;
 };
+
+}  // namespace ADBridge

@@ -8,9 +8,10 @@
 #include "engine/services/settings/Settings.h"
 #include "session/records/PlayerData.h"
 
+namespace ADBridge {
+
 namespace {
 
-using ADBridge::AdType;
 
 const PlacementRow& Row(AdPlacement placement) {
     for (const PlacementRow& row : kPlacements)
@@ -92,3 +93,5 @@ void StartAds() {
     if (ADBridge::AdBridge::IsInited()) return;
     ADManager::Init(engine::Settings::Current().GetString("ads.appId"), false);
 }
+
+}  // namespace ADBridge

@@ -4,6 +4,8 @@
 
 #include "ads/ADBridge.h"
 
+namespace ADBridge {
+
 /// Every place the game shows an ad, numbered with the worth type its reports carry to the
 /// maker's analytics server (which reads them: the numbers never change). A new placement is one
 /// enumerator here and one row of kPlacements below.
@@ -73,3 +75,5 @@ void ShowInterstitial();
 /// Starts the ad facade with `ads.appId` unless it runs already (the login starts it; a game
 /// without a login starts it here).
 void StartAds();
+
+}  // namespace ADBridge

@@ -4,6 +4,8 @@
 #include "ads/AdPlacements.h"
 #include "engine/core/App.h"
 
+namespace ADBridge {
+
 namespace {
 
 void Set(const engine::Handle<engine::ui::Selectable>& button) {
@@ -29,3 +31,5 @@ void VideoOffer::Stop() {
 void VideoOffer::Refresh() const {
     Set(button_);
 }
+
+}  // namespace ADBridge

@@ -3,6 +3,8 @@
 #include "engine/core/Handle.h"
 #include "engine/ui/Selectable.h"
 
+namespace ADBridge {
+
 /// The video button of an offer: from Start to Stop the button can be pressed exactly when a
 /// reward video can be shown now, following every change the ad facade announces. The
 /// subscription ends with Stop or with the offer, so no listener outlives the offer that made
@@ -24,3 +26,5 @@ class VideoOffer {
     engine::Handle<engine::ui::Selectable> button_;
     int listener_ = 0;
 };
+
+}  // namespace ADBridge

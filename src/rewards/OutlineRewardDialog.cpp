@@ -15,6 +15,12 @@
 #include "rewards/Tasks.h"
 #include "session/records/PlayerData.h"
 
+using ADBridge::AdPlacement;
+using ADBridge::CanShowRewardVideo;
+using ADBridge::ReportAdWorth;
+using ADBridge::RewardVideoNotify;
+using ADBridge::ShowRewardVideo;
+
 using BaseFramework::Localization;
 
 // Every check measures from the time of leaving and moves it to now, so two absences never

@@ -43,7 +43,7 @@ class OutlineRewardDialog : public BaseFramework::BaseDialog {
     /// the close count as a refusal and lead on to the task dialog.
     bool _closing = false;
     /// The video button follows whether a reward video can be shown while the offer is up.
-    VideoOffer _videoOffer;
+    ADBridge::VideoOffer _videoOffer;
 };
 
 void RegisterOutlineRewardTypes();

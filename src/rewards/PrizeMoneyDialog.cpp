@@ -17,6 +17,15 @@
 #include "engine/core/App.h"
 #include "session/records/PlayerData.h"
 
+using ADBridge::AdPlacement;
+using ADBridge::CanShowRewardVideo;
+using ADBridge::CloseFeedAd;
+using ADBridge::ReportAdWorth;
+using ADBridge::RewardVideoNotify;
+using ADBridge::ShowFeedAd;
+using ADBridge::ShowRewardVideo;
+using ADBridge::VideoOffer;
+
 using BaseFramework::Localization;
 
 namespace {

@@ -81,7 +81,7 @@ class PrizeMoneyDialog : public BaseFramework::BaseDialog {
     From _from = From::None;
     int32_t _taskID = 0;
     /// The video button follows whether a reward video can be shown while the offer is up.
-    VideoOffer _videoOffer;
+    ADBridge::VideoOffer _videoOffer;
 };
 
 /// A coin-for-a-video window; nothing in the game opens it.
@@ -106,5 +106,5 @@ class VideoMoneyDialog : public BaseFramework::BaseDialog {
   private:
     double _money = 0;
     /// The video button follows whether a reward video can be shown while the offer is up.
-    VideoOffer _videoOffer;
+    ADBridge::VideoOffer _videoOffer;
 };

@@ -28,6 +28,11 @@
 #include "rewards/Tasks.h"
 #include "session/records/PlayerData.h"
 
+using ADBridge::AdPlacement;
+using ADBridge::ReportAdWorth;
+using ADBridge::RewardVideoNotify;
+using ADBridge::ShowRewardVideo;
+
 using BaseFramework::DialogManager;
 using BaseFramework::EventManager;
 using BaseFramework::Localization;

@@ -30,6 +30,9 @@
 #include "session/panels/MainUITypes.h"
 #include "session/records/PlayerData.h"
 
+using ADBridge::ShowInterstitial;
+using ADBridge::StartAds;
+
 void InstallUpwardCalls() {
     using BaseFramework::DataHub;
     using BaseFramework::DialogManager;

@@ -24,6 +24,9 @@
 #include "session/records/PlayerData.h"
 #include "session/time/TimeUtil.h"
 
+using ADBridge::GameAdID;
+using ADBridge::StartAds;
+
 using engine::Handle;
 
 // ---- Splash ---------------------------------------------------------------------------------

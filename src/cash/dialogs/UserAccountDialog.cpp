@@ -11,6 +11,9 @@
 #include "core/Const.h"
 #include "session/records/PlayerData.h"
 
+using ADBridge::CloseFeedAd;
+using ADBridge::ShowFeedAd;
+
 using BaseFramework::EventManager;
 
 std::string UserAccountDialog::MoneyText(int64_t coupons) {

@@ -18,6 +18,8 @@
 #include "engine/ui/Canvas.h"
 #include "session/records/PlayerData.h"
 
+using ADBridge::CanShowRewardVideo;
+
 using namespace engine;
 using BaseFramework::EventManager;
 

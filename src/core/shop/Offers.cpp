@@ -14,6 +14,14 @@
 #include "core/board/MergeContent.h"
 #include "session/records/PlayerData.h"
 
+using ADBridge::AdPlacement;
+using ADBridge::CanShowRewardVideo;
+using ADBridge::CloseFeedAd;
+using ADBridge::ReportAdWorth;
+using ADBridge::RewardVideoNotify;
+using ADBridge::ShowFeedAd;
+using ADBridge::ShowRewardVideo;
+
 using BaseFramework::DataHub;
 using BaseFramework::EventManager;
 

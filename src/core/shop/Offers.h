@@ -36,7 +36,7 @@ class FreeVideoUpgradeDialog : public BaseFramework::BaseDialog {
 
     int _index = 0;
     /// The video button follows whether a reward video can be shown while the offer is up.
-    VideoOffer _videoOffer;
+    ADBridge::VideoOffer _videoOffer;
 };
 
 /// Greets a new highest egg level with one free smash-egg try and leads to the smash-egg dialog.

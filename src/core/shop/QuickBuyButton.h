@@ -64,7 +64,7 @@ class QuickBuyButton : public engine::Component {
     double _needMoney = 0;
     int32_t _aimLv = 1;
     /// The video button follows whether a reward video can be shown while the offer is up.
-    VideoOffer _videoOffer;
+    ADBridge::VideoOffer _videoOffer;
     bool _pressed = false;
     /// Game time of the last release of a press on the button.
     double _releasedAt = -1e9;

@@ -15,6 +15,12 @@
 #include "engine/core/Tween.h"
 #include "session/records/PlayerData.h"
 
+using ADBridge::AdPlacement;
+using ADBridge::CanShowRewardVideo;
+using ADBridge::ReportAdWorth;
+using ADBridge::RewardVideoNotify;
+using ADBridge::ShowRewardVideo;
+
 using BaseFramework::DataHub;
 using BaseFramework::EventManager;
 

@@ -64,7 +64,7 @@ class SpeedUpDialog : public BaseFramework::BaseDialog {
     void Refresh();
 
     /// The video button follows whether a reward video can be shown while the offer is up.
-    VideoOffer _videoOffer;
+    ADBridge::VideoOffer _videoOffer;
     /// A diamond purchase is on its way to the server: the buy button waits for the answer.
     bool _buying = false;
 };

@@ -11,6 +11,10 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 
+using ADBridge::ADManager;
+using ADBridge::GameAdID;
+using ADBridge::StartAds;
+
 using ADBridge::AdBridge;
 using ADBridge::AdType;
 using adtest::AdFixture;

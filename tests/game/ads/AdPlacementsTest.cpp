@@ -7,6 +7,14 @@
 #include "game/ads/AdFixture.h"
 #include "game/ads/FakeAdBridge.h"
 
+using ADBridge::ADManager;
+using ADBridge::AdPlacement;
+using ADBridge::GameAdID;
+using ADBridge::ShowRewardVideo;
+using ADBridge::SourceOf;
+using ADBridge::UnitOf;
+using ADBridge::VideoOffer;
+
 namespace {
 
 using adtest::AdFixture;

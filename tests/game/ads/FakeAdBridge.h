@@ -20,10 +20,10 @@ class FakeAdBridge : public ADBridge::IAdBridge {
     /// Shows of each kind, and feed closes.
     int rewardShows = 0, feedShows = 0, feedCloses = 0, interstitialShows = 0;
     /// The callbacks of the last reward video asked for, as the facade wrapped them.
-    RewardVideoNotify video;
+    ADBridge::RewardVideoNotify video;
     ADBridge::AdNotifyPtr lastFeed;
     /// Told of every reward video asked for, with those callbacks.
-    std::function<void(RewardVideoNotify)> onVideo;
+    std::function<void(ADBridge::RewardVideoNotify)> onVideo;
 
     /// Installs a fresh one as the application's bridge (the facade's always notifiers are not
     /// installed: no daily count, as before the ads start).
@@ -35,7 +35,7 @@ class FakeAdBridge : public ADBridge::IAdBridge {
     /// Reward videos can be shown from now on (or not), and the offers hear of it.
     void SetRewardReady(bool ready) {
         rewardReady = ready;
-        ADManager::onRewardADChange().Invoke();
+        ADBridge::ADManager::onRewardADChange().Invoke();
     }
     /// The player clicks the feed ad on screen.
     void ClickFeed() {
@@ -54,7 +54,7 @@ class FakeAdBridge : public ADBridge::IAdBridge {
         switch (unit.adType()) {
             case ADBridge::AdType::Reward:
                 ++rewardShows;
-                if (auto n = std::dynamic_pointer_cast<RewardADNotify>(notify))
+                if (auto n = std::dynamic_pointer_cast<ADBridge::RewardADNotify>(notify))
                     video = {n->onAdReward, n->onAdSkip, n->onAdClose};
                 if (onVideo) onVideo(video);
                 break;

@@ -18,6 +18,11 @@
 #include "session/GameManager.h"
 #include "support/MainSceneFixture.h"
 
+using ADBridge::ADManager;
+using ADBridge::GameAdID;
+using ADBridge::RewardADNotify;
+using ADBridge::StartAds;
+
 namespace {
 
 class PlacementTest : public gametest::MainSceneFixture {

@@ -35,7 +35,7 @@ class RewardFixture : public gametest::MainSceneFixture {
     std::vector<Request> requests;
     /// The guide step the records hold when the scene starts.
     int32_t startGuideStep = 6;
-    RewardVideoNotify video;
+    ADBridge::RewardVideoNotify video;
     int videos = 0;
     std::shared_ptr<adtest::FakeAdBridge> ads;
 
@@ -76,7 +76,7 @@ class RewardFixture : public gametest::MainSceneFixture {
     /// Reward videos can be shown from now on; the last one asked for is kept in `video`.
     void VideosAvailable() {
         if (!ads) ads = adtest::FakeAdBridge::Install();
-        ads->onVideo = [this](RewardVideoNotify n) {
+        ads->onVideo = [this](ADBridge::RewardVideoNotify n) {
             ++videos;
             video = std::move(n);
         };

@@ -19,6 +19,8 @@
 #include "session/time/TimeUtil.h"
 #include "support/MainSceneFixture.h"
 
+using ADBridge::RewardVideoNotify;
+
 namespace {
 
 using BaseFramework::DialogManager;

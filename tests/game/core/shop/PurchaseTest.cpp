@@ -19,6 +19,8 @@
 #include "game/analytics/Events.h"
 #include "game/core/shop/ShopFixture.h"
 
+using ADBridge::RewardVideoNotify;
+
 using BaseFramework::DialogManager;
 using BaseFramework::EventManager;
 
