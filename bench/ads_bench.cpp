@@ -17,6 +17,9 @@
 #include "support/MainScene.h"
 #include "support/TestKit.h"
 
+using BaseFramework::AnalyticsUtil;
+using BaseFramework::RangersLogUtil;
+
 using ADBridge::ADManager;
 using ADBridge::GameAdID;
 

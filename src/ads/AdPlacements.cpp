@@ -8,6 +8,8 @@
 #include "engine/services/settings/Settings.h"
 #include "session/records/PlayerData.h"
 
+using BaseFramework::OrvaneAnalytics;
+
 namespace ADBridge {
 
 namespace {

@@ -7,6 +7,8 @@
 #include "engine/services/native/JavaBridge.h"
 #include "engine/services/settings/Settings.h"
 
+namespace BaseFramework {
+
 void StartReporting(const std::function<void()>& betweenCrashAndUmeng) {
     const engine::Settings& s = engine::Settings::Current();
     BaseFramework::ThirdPlugin::Bugly::BuglyUtil::Init(s.GetString("bugly.appId"), false, true);
@@ -20,3 +22,5 @@ void StartReporting(const std::function<void()>& betweenCrashAndUmeng) {
                                                  e.what());
     }
 }
+
+}  // namespace BaseFramework

@@ -8,6 +8,8 @@
 #include "engine/core/App.h"
 #include "engine/services/native/JavaBridge.h"
 
+namespace BaseFramework {
+
 namespace {
 
 void Console(engine::LogType type, const std::string& line) {
@@ -73,3 +75,5 @@ void UmengAnalytics::Event(const std::string& name,
         .CallStatic("onEventObject", name,
                     BaseFramework::AndroidNative::ConvertDictToHashMap(&attributes));
 }
+
+}  // namespace BaseFramework

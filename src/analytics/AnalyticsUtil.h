@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace BaseFramework {
+
 /// One attribute value of an analytics event: a number or a text, or absent (which makes the
 /// whole event fail, as a missing value does on the phone: logged, sent nowhere).
 class AnalyticsValue {
@@ -49,3 +51,5 @@ class UmengAnalytics {
     static void Event(const std::string& name,
                       const std::map<std::string, std::string>& attributes);
 };
+
+}  // namespace BaseFramework

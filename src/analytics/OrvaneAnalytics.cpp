@@ -9,6 +9,8 @@
 #include "engine/services/http/HttpRequest.h"
 #include "engine/services/settings/Settings.h"
 
+namespace BaseFramework {
+
 namespace {
 
 constexpr const char* kTag = "OrvaneAnalytics";
@@ -127,3 +129,5 @@ void OrvaneAnalytics::Post(const std::string& url, const Form& form, Completion 
         ->Delay(PostRoutine(url, form, std::move(onCompletion)))
         .Execute();
 }
+
+}  // namespace BaseFramework

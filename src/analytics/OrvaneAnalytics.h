@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace BaseFramework {
+
 /// The client of the maker's analytics server (`analytics.domain`): form posts that start with
 /// "af_id", "bundle_id" (`app.bundleId`) and "timestamp". Nothing waits for them; failures
 /// are logged, never retried. Main thread.
@@ -40,3 +42,5 @@ class OrvaneAnalytics {
     static Form CommonForm(const std::string& af_id, Form fields);
     static void Post(const std::string& url, const Form& form, Completion onCompletion = {});
 };
+
+}  // namespace BaseFramework

@@ -6,6 +6,8 @@
 #include "engine/core/App.h"
 #include "engine/services/native/JavaBridge.h"
 
+namespace BaseFramework {
+
 namespace {
 
 struct RangersState {
@@ -50,3 +52,5 @@ void RangersLogUtil::LogEventPurchase(const std::string& type, const std::string
     engine::JavaClass(JAVA_CLASS)
         .CallStatic("LogEventPurchase", type, name, id, num, channel, currency, isSuccess, amount);
 }
+
+}  // namespace BaseFramework

@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+namespace BaseFramework {
+
 /// The Rangers event log, through its Java class. Every call does nothing until Init has run.
 /// Main thread.
 class RangersLogUtil {
@@ -20,3 +22,5 @@ class RangersLogUtil {
                                  const std::string& id, int32_t num, const std::string& channel,
                                  const std::string& currency, bool isSuccess, int32_t amount);
 };
+
+}  // namespace BaseFramework

@@ -15,6 +15,8 @@
 #include "rewards/Tasks.h"
 #include "session/records/PlayerData.h"
 
+using BaseFramework::AnalyticsUtil;
+
 using ADBridge::AdPlacement;
 using ADBridge::CanShowRewardVideo;
 using ADBridge::ReportAdWorth;

@@ -17,6 +17,8 @@
 #include "engine/core/App.h"
 #include "session/records/PlayerData.h"
 
+using BaseFramework::AnalyticsUtil;
+
 using ADBridge::AdPlacement;
 using ADBridge::CanShowRewardVideo;
 using ADBridge::CloseFeedAd;

@@ -28,6 +28,8 @@
 #include "rewards/Tasks.h"
 #include "session/records/PlayerData.h"
 
+using BaseFramework::AnalyticsUtil;
+
 using ADBridge::AdPlacement;
 using ADBridge::ReportAdWorth;
 using ADBridge::RewardVideoNotify;

@@ -24,6 +24,8 @@
 #include "session/records/PlayerData.h"
 #include "session/time/TimeUtil.h"
 
+using BaseFramework::OrvaneAnalytics;
+
 using ADBridge::GameAdID;
 using ADBridge::StartAds;
 

@@ -11,6 +11,8 @@
 #include "core/Const.h"
 #include "session/records/PlayerData.h"
 
+using BaseFramework::AnalyticsUtil;
+
 using ADBridge::CloseFeedAd;
 using ADBridge::ShowFeedAd;
 

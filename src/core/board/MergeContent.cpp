@@ -18,6 +18,8 @@
 #include "engine/ui/Canvas.h"
 #include "session/records/PlayerData.h"
 
+using BaseFramework::AnalyticsUtil;
+
 using ADBridge::CanShowRewardVideo;
 
 using namespace engine;

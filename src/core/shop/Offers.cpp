@@ -14,6 +14,8 @@
 #include "core/board/MergeContent.h"
 #include "session/records/PlayerData.h"
 
+using BaseFramework::AnalyticsUtil;
+
 using ADBridge::AdPlacement;
 using ADBridge::CanShowRewardVideo;
 using ADBridge::CloseFeedAd;

@@ -20,6 +20,8 @@
 #include "engine/core/App.h"
 #include "session/records/PlayerData.h"
 
+using BaseFramework::AnalyticsUtil;
+
 using BaseFramework::EventManager;
 using BaseFramework::Localization;
 using BaseFramework::MessageBoxManager;

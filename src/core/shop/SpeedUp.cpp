@@ -15,6 +15,8 @@
 #include "engine/core/Tween.h"
 #include "session/records/PlayerData.h"
 
+using BaseFramework::AnalyticsUtil;
+
 using ADBridge::AdPlacement;
 using ADBridge::CanShowRewardVideo;
 using ADBridge::ReportAdWorth;

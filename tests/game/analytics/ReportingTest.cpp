@@ -20,6 +20,10 @@
 #include "sdk/reports/ReportPlugins.h"
 #include "support/TestKit.h"
 
+using BaseFramework::AnalyticsUtil;
+using BaseFramework::OrvaneAnalytics;
+using BaseFramework::RangersLogUtil;
+
 using BaseFramework::VexorCrashlytics;
 using BaseFramework::ThirdPlugin::Bugly::BuglyUtil;
 using nlohmann::json;
