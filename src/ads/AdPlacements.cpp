@@ -14,7 +14,6 @@ namespace ADBridge {
 
 namespace {
 
-
 const PlacementRow& Row(AdPlacement placement) {
     for (const PlacementRow& row : kPlacements)
         if (row.placement == placement) return row;

@@ -32,7 +32,8 @@ constexpr const char* kFeed = "945000003";
 /// A notifier that writes what it hears into a shared journal. Loads are left out unless asked
 /// for: a caller's notifier stays the temporary one and hears every later load too.
 inline std::shared_ptr<ADBridge::RewardADNotify> Journal(std::vector<std::string>& out,
-                                               const std::string& who, bool loads = false) {
+                                                         const std::string& who,
+                                                         bool loads = false) {
     auto n = std::make_shared<ADBridge::RewardADNotify>();
     if (loads) n->onAdLoad = [&out, who] { out.push_back(who + ":load"); };
     n->onAdLoadFailed = [&out, who] { out.push_back(who + ":failed"); };
@@ -94,7 +95,9 @@ class AdFixture : public ::testing::Test {
         }
     }
 
-    static bool RewardReady() { return ADBridge::ADManager::IsCanShowAD(ADBridge::GameAdID::Reward()); }
+    static bool RewardReady() {
+        return ADBridge::ADManager::IsCanShowAD(ADBridge::GameAdID::Reward());
+    }
     /// Until a reward video is held and its load report has come through.
     bool WaitForVideo() {
         if (!Until(RewardReady)) return false;

@@ -21,7 +21,8 @@ inline std::vector<std::string> Events(const testkit::LogCapture& log);
 class EventLog {
   public:
     EventLog() {
-        auto umeng = engine::JavaRegistry::Current().Define(BaseFramework::UmengAnalytics::JAVA_CLASS);
+        auto umeng =
+            engine::JavaRegistry::Current().Define(BaseFramework::UmengAnalytics::JAVA_CLASS);
         for (const char* method : {"init", "onEvent", "onEventObject"})
             umeng.Static(method, [](const engine::JavaArgs&) { return engine::JavaValue(); });
     }
