@@ -12,6 +12,8 @@
 #include "session/records/PlayerData.h"
 #include "support/CashTestSettings.h"
 
+using cash::CashServerHelper;
+
 namespace {
 
 void BM_BuildCashRequestOneKilobyte(benchmark::State& state) {

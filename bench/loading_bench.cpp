@@ -25,6 +25,10 @@
 #include "support/MainScene.h"
 #include "support/TestKit.h"
 
+using cash::CashServerHelper;
+using cash::LoginResult;
+using cash::ResponseData;
+
 namespace {
 
 using engine::resources::Resources;

@@ -17,6 +17,8 @@
 #include "engine/services/settings/Settings.h"
 #include "server/Server.h"
 
+using cash::CashServerHelper;
+
 namespace app {
 
 namespace {

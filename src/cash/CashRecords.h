@@ -12,6 +12,8 @@
 #include "_Base/localization/Localization.h"
 #include "engine/services/json/Json.h"
 
+namespace cash {
+
 /// The player's balances on the server: `coins` are diamonds, `chips` red-envelope coupons.
 /// Whoever accepts an answer carrying one overwrites the wallet with it.
 struct Balance {
@@ -167,3 +169,5 @@ template <class T>
 struct CashTypeName<ResponseData<T>> {
     static std::string Get() { return "ResponseData<" + CashTypeName<T>::Get() + ">"; }
 };
+
+}  // namespace cash

@@ -4,6 +4,8 @@
 
 #include "protocol/ResultCodes.h"
 
+namespace cash {
+
 /// The cash server's result codes, named `C_` and the number (`C_1` is -1, the client's own
 /// transport failure); protocol/ResultCodes.h names each by its meaning. Any code but C_0 is a
 /// failure; the ones with a reaction of their own are named in a comment where they are handled.
@@ -59,3 +61,5 @@ struct CashServerErrorCode {
     static constexpr int32_t C_70202 = protocol::code::Unassigned70202;
     static constexpr int32_t C_80101 = protocol::code::Unassigned80101;
 };
+
+}  // namespace cash

@@ -19,6 +19,8 @@
 #include "session/records/PlayerData.h"
 #include "session/store/PlayerPrefsUtil.h"
 
+namespace cash {
+
 namespace {
 
 using engine::json::Value;
@@ -493,3 +495,5 @@ void CashServerHelper::GetS3Ipinfo(const IpInfo& ipInfo) {
         RecordIP(ipInfo.url, info);
     });
 }
+
+}  // namespace cash

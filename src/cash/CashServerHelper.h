@@ -49,6 +49,8 @@
 
 struct WXUnionID;
 
+namespace cash {
+
 /// The request body cipher: AES-128-CBC with the fixed IV of the settings, PKCS#7, Base64 text.
 /// One encryptor is made at first use and serves every request.
 class AESUtil {
@@ -258,3 +260,5 @@ ResponseData<T> CashServerHelper::Decode(const std::string& url, bool ok, const 
              Masked(text) + ", " + whole.error());
     return result;
 }
+
+}  // namespace cash

@@ -8,6 +8,8 @@
 #include "engine/services/settings/Settings.h"
 #include "session/records/PlayerData.h"
 
+namespace cash {
+
 std::string LoginInfo::TimeZoneOffset(std::string_view displayName) {
     std::string_view first = displayName.substr(0, displayName.find(' '));
     std::string piece;
@@ -52,3 +54,5 @@ LoginInfo LoginInfo::GetDefault() {
     engine::LocationService::Stop();
     return info;
 }
+
+}  // namespace cash

@@ -6,6 +6,8 @@
 
 #include "engine/services/json/Json.h"
 
+namespace cash {
+
 /// The login body: a description of the device, members in their wire order.
 struct LoginInfo {
     static constexpr const char* kTypeName = "LoginInfo";
@@ -37,3 +39,5 @@ struct LoginInfo {
     /// "GMT-05:00" → "-05:00", "UTC" → "UTC"; empty when the name starts with a space or is empty.
     static std::string TimeZoneOffset(std::string_view displayName);
 };
+
+}  // namespace cash

@@ -10,6 +10,8 @@
 #include "engine/services/native/JavaBridge.h"
 #include "engine/services/settings/Settings.h"
 
+namespace cash {
+
 namespace {
 
 /// Query members and answer members that are secrets: never written to a log.
@@ -214,3 +216,5 @@ void WeChatUtil::GetImage(const std::string& url, ImageFinish onCompletion) {
     }
     StartRoutine(ImageRoutine(url, std::move(onCompletion)));
 }
+
+}  // namespace cash

@@ -27,6 +27,8 @@
 #include "engine/services/json/Json.h"
 #include "session/records/AccountInfo.h"
 
+namespace cash {
+
 /// The scene object through which the native side reports the authorisation.
 class WXListener : public engine::Component {
   public:
@@ -116,3 +118,5 @@ class WeChatUtil {
     static void GetText(const std::string& path, const Query& query,
                         std::function<void(bool, const std::string&)> onCompletion);
 };
+
+}  // namespace cash

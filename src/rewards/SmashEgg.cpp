@@ -28,6 +28,11 @@
 #include "rewards/Tasks.h"
 #include "session/records/PlayerData.h"
 
+using cash::CashServerErrorCode;
+using cash::CashServerHelper;
+using cash::ResponseData;
+using cash::SmashResult;
+
 using BaseFramework::AnalyticsUtil;
 
 using ADBridge::AdPlacement;

@@ -77,10 +77,10 @@ class SmashEggDialog : public BaseFramework::BaseDialog {
     void PrepareSmash();
     void StopShaking();
     void RequestSmashServer(int32_t from, int index);
-    void OnSmashAnswer(const ResponseData<SmashResult>& r, int32_t from, int index);
+    void OnSmashAnswer(const cash::ResponseData<cash::SmashResult>& r, int32_t from, int index);
     void OnNetworkCancel();
-    void ShowSmashEgg(const SmashResult& result, int32_t from, int index);
-    engine::Routine HitSequence(SmashResult result, int32_t from, int index);
+    void ShowSmashEgg(const cash::SmashResult& result, int32_t from, int index);
+    engine::Routine HitSequence(cash::SmashResult result, int32_t from, int index);
     void EndTry();
     /// Opens the prize window above the dialog, whose close button steps back meanwhile.
     void OpenPrize(std::function<void(PrizeMoneyDialog*)> setUp);

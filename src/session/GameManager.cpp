@@ -23,6 +23,8 @@
 #include "session/time/DateUtil.h"
 #include "session/time/TimeUtil.h"
 
+using cash::CashServerHelper;
+
 using BaseFramework::StartReporting;
 
 using namespace engine;

@@ -24,6 +24,12 @@
 #include "session/records/PlayerData.h"
 #include "session/time/TimeUtil.h"
 
+using cash::CashServerErrorCode;
+using cash::CashServerHelper;
+using cash::LoginResult;
+using cash::ResponseData;
+using cash::VersionUpdate;
+
 using BaseFramework::OrvaneAnalytics;
 
 using ADBridge::GameAdID;

@@ -37,8 +37,8 @@ class Loading : public engine::Component {
 
     void TryGetS3();
     void Login();
-    void OnLoginFinish(const ResponseData<LoginResult>& resp);
-    void OnLoginSuccess(const ResponseData<LoginResult>& resp);
+    void OnLoginFinish(const cash::ResponseData<cash::LoginResult>& resp);
+    void OnLoginSuccess(const cash::ResponseData<cash::LoginResult>& resp);
     engine::Routine LoadResource();
     void NextScene();
     void SetBarFillAmount(float value);

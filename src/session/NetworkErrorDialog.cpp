@@ -6,6 +6,8 @@
 #include "_Base/extensions/HandleExtension.h"
 #include "engine/services/device/Device.h"
 
+using cash::VersionUpdate;
+
 namespace {
 template <class D>
 void Connect(D* dialog, engine::ui::Button* button, void (D::*fn)()) {

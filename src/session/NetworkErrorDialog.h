@@ -42,8 +42,8 @@ class NewAppVersionDialog : public BaseFramework::BaseDialog {
     engine::Handle<engine::ui::Text> infoText;
     engine::Handle<engine::ui::Button> downBtn, cancelBtn;
 
-    void SetVersionUpdate(const VersionUpdate& versionUpdate);
-    const VersionUpdate& versionUpdate() const { return _versionUpdate; }
+    void SetVersionUpdate(const cash::VersionUpdate& versionUpdate);
+    const cash::VersionUpdate& versionUpdate() const { return _versionUpdate; }
 
     std::string TypeName() const override { return "NewAppVersionDialog"; }
 
@@ -51,5 +51,5 @@ class NewAppVersionDialog : public BaseFramework::BaseDialog {
     void Start() override;
 
   private:
-    VersionUpdate _versionUpdate;
+    cash::VersionUpdate _versionUpdate;
 };

@@ -20,6 +20,15 @@
 #include "session/records/PlayerData.h"
 #include "support/TestKit.h"
 
+using cash::BalanceResult;
+using cash::CashApplyHistorys;
+using cash::CashRules;
+using cash::CashServerErrorCode;
+using cash::CashServerHelper;
+using cash::LoginResult;
+using cash::ResponseData;
+using cash::SmashResult;
+
 namespace {
 
 constexpr int64_t kWallMs = 1797508800000;  // 2026-12-17 12:00:00 UTC

@@ -19,6 +19,8 @@
 #include "engine/services/settings/Settings.h"
 #include "support/TestKit.h"
 
+using cash::CashServerHelper;
+
 namespace {
 
 /// One run of the game over a data directory: its application and its services (the shipped

@@ -12,6 +12,11 @@
 #include "engine/core/App.h"
 #include "session/records/PlayerData.h"
 
+using cash::CashRule;
+using cash::CashServerErrorCode;
+using cash::CashServerHelper;
+using cash::ResponseData;
+
 using BaseFramework::Localization;
 using BaseFramework::MessageBoxManager;
 

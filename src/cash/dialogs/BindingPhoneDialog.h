@@ -32,9 +32,9 @@ class BindingPhoneDialog : public BaseFramework::BaseDialog {
     bool isBinding = false;
     bool isWeChat = false;
     /// The rule handed to the account form after the binding.
-    CashRule cashRule;
+    cash::CashRule cashRule;
 
-    void SetRule(bool isWeChat, const CashRule& cashRule);
+    void SetRule(bool isWeChat, const cash::CashRule& cashRule);
     void OnBindingSuccess();
     /// The resend countdown: "59秒" at once, one less every second down to "0秒", then "获取"
     /// and the button can be tapped again. It does not wait for the server.

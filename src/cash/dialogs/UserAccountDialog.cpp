@@ -11,6 +11,8 @@
 #include "core/Const.h"
 #include "session/records/PlayerData.h"
 
+using cash::WeChatUtil;
+
 using BaseFramework::AnalyticsUtil;
 
 using ADBridge::CloseFeedAd;

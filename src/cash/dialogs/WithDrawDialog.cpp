@@ -24,6 +24,14 @@
 #include "session/records/PlayerData.h"
 #include "session/store/PlayerPrefsUtil.h"
 
+using cash::BalanceResult;
+using cash::CashRule;
+using cash::CashRules;
+using cash::CashServerErrorCode;
+using cash::CashServerHelper;
+using cash::ResponseData;
+using cash::WeChatUtil;
+
 using BaseFramework::Localization;
 using BaseFramework::MessageBoxManager;
 using BaseFramework::StringExtension;

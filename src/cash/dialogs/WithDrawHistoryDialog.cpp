@@ -11,6 +11,12 @@
 #include "engine/services/time/DateTime.h"
 #include "engine/ui/Graphic.h"
 
+using cash::CashApplyHistory;
+using cash::CashApplyHistorys;
+using cash::CashServerErrorCode;
+using cash::CashServerHelper;
+using cash::ResponseData;
+
 using BaseFramework::Localization;
 
 namespace {

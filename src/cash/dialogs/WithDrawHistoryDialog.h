@@ -27,7 +27,7 @@ class WithDrawHistoryItem : public engine::Component {
     engine::Handle<engine::ui::Text> creatTimeText;
     engine::Handle<engine::ui::Text> doneTimeText;
 
-    void Init(const CashApplyHistory& history);
+    void Init(const cash::CashApplyHistory& history);
 
     /// A server time (UTC) in the device's present local time, as defaultDateFormat. A text
     /// that cannot be read as a date comes back unchanged. A text that names its own zone is
@@ -86,7 +86,7 @@ class WithDrawHistoryDialog : public BaseFramework::BaseDialog {
     void OnWithDrawingClick();
     void OnWithDrawDoneClick();
     void ShowTab(bool withDrawing);
-    void OnHistory(const ResponseData<CashApplyHistorys>& answer);
+    void OnHistory(const cash::ResponseData<cash::CashApplyHistorys>& answer);
 
     /// Requests sent and the newest whose answer was shown: an answer older than the one shown
     /// never replaces it.

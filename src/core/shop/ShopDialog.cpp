@@ -20,6 +20,11 @@
 #include "engine/core/App.h"
 #include "session/records/PlayerData.h"
 
+using cash::BalanceResult;
+using cash::CashServerErrorCode;
+using cash::CashServerHelper;
+using cash::ResponseData;
+
 using BaseFramework::AnalyticsUtil;
 
 using BaseFramework::EventManager;

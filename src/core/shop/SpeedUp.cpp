@@ -15,6 +15,11 @@
 #include "engine/core/Tween.h"
 #include "session/records/PlayerData.h"
 
+using cash::BalanceResult;
+using cash::CashServerErrorCode;
+using cash::CashServerHelper;
+using cash::ResponseData;
+
 using BaseFramework::AnalyticsUtil;
 
 using ADBridge::AdPlacement;

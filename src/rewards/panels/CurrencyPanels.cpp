@@ -14,6 +14,8 @@
 #include "engine/ui/Selectable.h"
 #include "session/records/PlayerData.h"
 
+using cash::WeChatUtil;
+
 using BaseFramework::EventManager;
 using BaseFramework::Localization;
 

@@ -23,6 +23,8 @@
 #include "support/MainSceneFixture.h"
 #include "support/TestKit.h"
 
+using cash::CashRule;
+
 namespace {
 
 using BaseFramework::DialogManager;

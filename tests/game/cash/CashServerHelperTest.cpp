@@ -25,6 +25,15 @@
 #include "support/LoopbackSocket.h"
 #include "support/TestKit.h"
 
+using cash::BalanceResult;
+using cash::CashRules;
+using cash::CashServerErrorCode;
+using cash::CashServerHelper;
+using cash::IpInfo;
+using cash::LoginInfo;
+using cash::LoginResult;
+using cash::ResponseData;
+
 namespace {
 
 using gametest::CashWireServer;

@@ -19,6 +19,9 @@
 #include "support/CashWireServer.h"
 #include "support/TestKit.h"
 
+using cash::WeChatUtil;
+using cash::WXListener;
+
 namespace {
 
 using gametest::CashWireServer;

@@ -23,6 +23,9 @@
 #include "support/CashWireServer.h"
 #include "support/TestKit.h"
 
+using cash::CashRule;
+using cash::WeChatUtil;
+
 using BaseFramework::DialogManager;
 using Value = engine::json::Value;
 

@@ -30,7 +30,7 @@ class RewardFixture : public gametest::MainSceneFixture {
     struct Request {
         std::string path;
         engine::json::Value body;
-        CashServerHelper::Completion answer;
+        cash::CashServerHelper::Completion answer;
     };
     std::vector<Request> requests;
     /// The guide step the records hold when the scene starts.
@@ -44,15 +44,15 @@ class RewardFixture : public gametest::MainSceneFixture {
     void SetUp() override {
         gametest::MainSceneFixture::SetUp();
         gametest::UseCashTestSettings();
-        CashServerHelper::SetTransport(
-            [this](const CashServerHelper::WireRequest& wire, CashServerHelper::Completion done) {
-                // The auto-save's progress upload runs beside every test; it is not theirs.
-                if (wire.url.find("/v1/user/progress/save") != std::string::npos) return;
-                auto body = engine::json::Parse(wire.plainBody);
-                ASSERT_TRUE(body);
-                const std::string base = CashServerHelper::URL();
-                requests.push_back({wire.url.substr(base.size()), *body, std::move(done)});
-            });
+        cash::CashServerHelper::SetTransport([this](const cash::CashServerHelper::WireRequest& wire,
+                                                    cash::CashServerHelper::Completion done) {
+            // The auto-save's progress upload runs beside every test; it is not theirs.
+            if (wire.url.find("/v1/user/progress/save") != std::string::npos) return;
+            auto body = engine::json::Parse(wire.plainBody);
+            ASSERT_TRUE(body);
+            const std::string base = cash::CashServerHelper::URL();
+            requests.push_back({wire.url.substr(base.size()), *body, std::move(done)});
+        });
     }
 
     /// Answers request `i` with `code` and, on success, `data`; then lets the answer arrive.

@@ -22,6 +22,8 @@
 #include "support/MainScene.h"
 #include "support/TestKit.h"
 
+using cash::CashServerHelper;
+
 namespace {
 
 using BaseFramework::DialogManager;

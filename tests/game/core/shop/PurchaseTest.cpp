@@ -19,6 +19,9 @@
 #include "game/analytics/Events.h"
 #include "game/core/shop/ShopFixture.h"
 
+using cash::CashServerErrorCode;
+using cash::CashServerHelper;
+
 using ADBridge::RewardVideoNotify;
 
 using BaseFramework::DialogManager;

@@ -25,7 +25,7 @@ class ShopFixture : public gametest::MainSceneFixture {
         std::string url;
         int64_t amount;
         int32_t type;
-        CashServerHelper::Completion answer;
+        cash::CashServerHelper::Completion answer;
         std::string key;  // the Idempotency-Key
     };
     std::vector<Request> requests;
@@ -33,16 +33,16 @@ class ShopFixture : public gametest::MainSceneFixture {
     void SetUp() override {
         gametest::MainSceneFixture::SetUp();
         gametest::UseCashTestSettings();
-        CashServerHelper::SetTransport(
-            [this](const CashServerHelper::WireRequest& wire, CashServerHelper::Completion done) {
-                // The auto-save's progress upload is not the purchases' business.
-                if (wire.url.find("/v1/coin/consume") == std::string::npos) return;
-                auto body = engine::json::Parse(wire.plainBody);
-                ASSERT_TRUE(body);
-                requests.push_back({wire.url, body->value("amount", int64_t{-1}),
-                                    body->value("type", int32_t{-1}), std::move(done),
-                                    wire.idempotencyKey});
-            });
+        cash::CashServerHelper::SetTransport([this](const cash::CashServerHelper::WireRequest& wire,
+                                                    cash::CashServerHelper::Completion done) {
+            // The auto-save's progress upload is not the purchases' business.
+            if (wire.url.find("/v1/coin/consume") == std::string::npos) return;
+            auto body = engine::json::Parse(wire.plainBody);
+            ASSERT_TRUE(body);
+            requests.push_back({wire.url, body->value("amount", int64_t{-1}),
+                                body->value("type", int32_t{-1}), std::move(done),
+                                wire.idempotencyKey});
+        });
     }
 
     /// Answers request `i` with `code` and, on success, the balances.
