@@ -9,6 +9,10 @@
 #include "rewards/Tasks.h"
 #include "support/MainScene.h"
 
+using rewards::GuideDialog;
+using rewards::PrizeMoneyDialog;
+using rewards::TaskDialog;
+
 using namespace engine;
 using BaseFramework::DialogManager;
 

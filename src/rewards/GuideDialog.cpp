@@ -16,6 +16,8 @@
 #include "rewards/panels/CurrencyPanels.h"
 #include "session/records/PlayerData.h"
 
+namespace rewards {
+
 using BaseFramework::ComponentExtension;
 using BaseFramework::DataHub;
 using BaseFramework::Localization;
@@ -160,3 +162,5 @@ void GuideDialog::OnStep6Click() {
     Lower(DataHub::Get<DiamondPanel>());
     Close();
 }
+
+}  // namespace rewards

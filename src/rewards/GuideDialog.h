@@ -10,6 +10,8 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 
+namespace rewards {
+
 /// The first-run guide: an overlay with one panel per step. While a step waits, the one widget
 /// the player must use is lifted above the overlay (a drawing order and touch receiver of its
 /// own), and the player's action on it, handled where that widget lives, moves the guide on.
@@ -54,3 +56,5 @@ class GuideDialog : public BaseFramework::BaseDialog {
 
     std::vector<engine::TweenRef> _handTweens;
 };
+
+}  // namespace rewards

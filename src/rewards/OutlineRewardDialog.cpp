@@ -15,6 +15,8 @@
 #include "rewards/Tasks.h"
 #include "session/records/PlayerData.h"
 
+namespace rewards {
+
 using BaseFramework::AnalyticsUtil;
 
 using ADBridge::AdPlacement;
@@ -100,3 +102,5 @@ void RegisterOutlineRewardTypes() {
         .ComponentRef<engine::ui::Button>("videoBtn", "Button", &OutlineRewardDialog::videoBtn)
         .ComponentRef<engine::ui::Button>("closeBtn", "Button", &OutlineRewardDialog::closeBtn);
 }
+
+}  // namespace rewards

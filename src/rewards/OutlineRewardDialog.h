@@ -8,6 +8,8 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 
+namespace rewards {
+
 /// The offline reward: shows the coins the board earned while the player was away and offers a
 /// reward video that triples them. The coins are credited when the dialog goes away, whatever
 /// closed it — exactly once per opening, also when the dialog goes down with its scene. The caller
@@ -47,3 +49,5 @@ class OutlineRewardDialog : public BaseFramework::BaseDialog {
 };
 
 void RegisterOutlineRewardTypes();
+
+}  // namespace rewards

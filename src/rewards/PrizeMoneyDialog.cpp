@@ -17,6 +17,8 @@
 #include "engine/core/App.h"
 #include "session/records/PlayerData.h"
 
+namespace rewards {
+
 using cash::BalanceResult;
 using cash::CashServerErrorCode;
 using cash::CashServerHelper;
@@ -328,3 +330,5 @@ void VideoMoneyDialog::OnVideoClick() {
     notify.onAdClose = BaseFramework::WhileAlive(this, &VideoMoneyDialog::Close);
     ShowRewardVideo(std::move(notify));
 }
+
+}  // namespace rewards

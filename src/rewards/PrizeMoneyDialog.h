@@ -13,6 +13,8 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 
+namespace rewards {
+
 /// The one prize window: bubbles, the flying egg, tasks and the smash egg fill it through one
 /// setter per opening. Coins are credited here when the window goes away; diamonds only by the
 /// cash server's answer to the check sent when it closes, which overwrites the wallet.
@@ -108,3 +110,5 @@ class VideoMoneyDialog : public BaseFramework::BaseDialog {
     /// The video button follows whether a reward video can be shown while the offer is up.
     ADBridge::VideoOffer _videoOffer;
 };
+
+}  // namespace rewards

@@ -11,6 +11,8 @@
 #include "rewards/SmashEgg.h"
 #include "rewards/Tasks.h"
 
+namespace rewards {
+
 using namespace engine;
 using BaseFramework::RegisterDialogType;
 using engine::resources::FieldContext;
@@ -151,3 +153,5 @@ void RegisterRewardTypes() {
         .Member("vibratorOnSprite", &SettingPanel::vibratorOnSprite)
         .Member("vibratorOffSprite", &SettingPanel::vibratorOffSprite);
 }
+
+}  // namespace rewards

@@ -3,6 +3,8 @@
 #include "_Base/extensions/HandleExtension.h"
 #include "session/records/PlayerData.h"
 
+namespace rewards {
+
 void SettingPanel::Start() {
     BaseFramework::SetShown(settingBtn, true);
     BaseFramework::SetShown(content, false);
@@ -55,3 +57,5 @@ void SettingPanel::RefreshPictures() {
     show(musicBtn, s.isMusicOn(), musicOnSprite, musicOffSprite);
     show(vibratorBtn, s.isVibratorOn(), vibratorOnSprite, vibratorOffSprite);
 }
+
+}  // namespace rewards

@@ -8,6 +8,8 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 
+namespace rewards {
+
 /// The settings drop-down of the main screen: a gear button opens a panel with the sound, music
 /// and vibration switches. The switches go through the settings record, whose setters mute and
 /// unmute the players; the panel itself never saves (the records are saved on pause and quit).
@@ -32,3 +34,5 @@ class SettingPanel : public engine::Component {
   protected:
     void Start() override;
 };
+
+}  // namespace rewards

@@ -28,6 +28,8 @@
 #include "rewards/Tasks.h"
 #include "session/records/PlayerData.h"
 
+namespace rewards {
+
 using cash::CashServerErrorCode;
 using cash::CashServerHelper;
 using cash::ResponseData;
@@ -469,3 +471,5 @@ engine::Routine SmashSetting::ScrollAfterLayout() {
     co_await engine::NextFrame{};
     if (auto* b = bar.Get()) b->SetValue(ScrollValue(PlayerData::userInfo().maxEggLv));
 }
+
+}  // namespace rewards

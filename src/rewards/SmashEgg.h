@@ -19,6 +19,8 @@
 #include "engine/ui/Text.h"
 #include "protocol/Smash.h"
 
+namespace rewards {
+
 class PrizeMoneyDialog;
 
 /// The smash-egg lottery: three eggs of the highest level; a try (free, bought for diamonds or
@@ -143,3 +145,5 @@ class SmashSetting : public engine::Component {
   private:
     engine::Routine ScrollAfterLayout();
 };
+
+}  // namespace rewards

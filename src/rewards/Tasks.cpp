@@ -19,6 +19,8 @@
 #include "session/records/PlayerData.h"
 #include "session/store/PlayerPrefsUtil.h"
 
+namespace rewards {
+
 using BaseFramework::DialogManager;
 using BaseFramework::EventManager;
 using BaseFramework::Localization;
@@ -241,3 +243,5 @@ void TaskDialog::ShowAchieve() {
     MarkTab(dailyBtn, false);
     MarkTab(achieveBtn, true);
 }
+
+}  // namespace rewards

@@ -16,6 +16,8 @@
 #include "engine/ui/Text.h"
 #include "session/records/Records.h"
 
+namespace rewards {
+
 /// Counts one more of today's `type` and tells the task badge to count again. Every place where
 /// a counted action happens calls this.
 void CountDailyTask(TaskType type);
@@ -136,3 +138,5 @@ class TaskDialog : public BaseFramework::BaseDialog {
   protected:
     void Awake() override;
 };
+
+}  // namespace rewards

@@ -23,6 +23,9 @@
 #include "session/time/DateUtil.h"
 #include "session/time/TimeUtil.h"
 
+using rewards::GuideDialog;
+using rewards::OutlineRewardDialog;
+
 using cash::CashServerHelper;
 
 using BaseFramework::StartReporting;

@@ -30,6 +30,13 @@
 #include "session/panels/MainUITypes.h"
 #include "session/records/PlayerData.h"
 
+using rewards::GuideDialog;
+using rewards::PrizeMoneyDialog;
+using rewards::RegisterCurrencyPanelTypes;
+using rewards::RegisterOutlineRewardTypes;
+using rewards::RegisterRewardTypes;
+using rewards::SmashEggDialog;
+
 using ADBridge::ShowInterstitial;
 using ADBridge::StartAds;
 

@@ -26,7 +26,7 @@ class MainSceneFixture : public ::testing::Test {
         // of the board and the shop play without it: it is closed and the stored step is put
         // back as the test set it. Tests of the guide keep it.
         if (!keepGuide) {
-            BaseFramework::DialogManager::Close<GuideDialog>();
+            BaseFramework::DialogManager::Close<rewards::GuideDialog>();
             PlayerData::counterInfo().userGuideStep = guideStep;
             app.Step();
         }

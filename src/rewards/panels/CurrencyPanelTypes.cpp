@@ -4,6 +4,8 @@
 #include "engine/resources/Template.h"
 #include "rewards/panels/CurrencyPanels.h"
 
+namespace rewards {
+
 using namespace engine;
 
 void RegisterCurrencyPanelTypes() {
@@ -18,3 +20,5 @@ void RegisterCurrencyPanelTypes() {
         .ComponentRef<ui::Text>("redEnvelopeText", "Text", &DiamondPanel::redEnvelopeText)
         .ObjectRef("goRepay", &DiamondPanel::goRepay);
 }
+
+}  // namespace rewards

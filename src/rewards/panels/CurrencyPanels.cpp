@@ -14,6 +14,8 @@
 #include "engine/ui/Selectable.h"
 #include "session/records/PlayerData.h"
 
+namespace rewards {
+
 using cash::WeChatUtil;
 
 using BaseFramework::EventManager;
@@ -119,3 +121,5 @@ void DiamondPanel::OnGetCount() {
 void DiamondPanel::ApplyRepay() {
     if (auto* g = goRepay.Get()) g->SetActive(PlayerData::deviceInfo().availiableState);
 }
+
+}  // namespace rewards

@@ -7,6 +7,8 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 
+namespace rewards {
+
 /// The coin bar of the main screen: highest level, coins and income per second.
 class MoneyPanel : public engine::Component {
   public:
@@ -44,3 +46,5 @@ class DiamondPanel : public engine::Component {
     void OnClick();
     void LoadHeadImage();
 };
+
+}  // namespace rewards

@@ -18,6 +18,8 @@
 #include "session/GameManager.h"
 #include "support/MainSceneFixture.h"
 
+using rewards::SmashEggDialog;
+
 using ADBridge::ADManager;
 using ADBridge::GameAdID;
 using ADBridge::RewardADNotify;

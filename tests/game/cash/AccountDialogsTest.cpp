@@ -23,6 +23,8 @@
 #include "support/MainSceneFixture.h"
 #include "support/TestKit.h"
 
+using rewards::DiamondPanel;
+
 using cash::CashRule;
 
 namespace {

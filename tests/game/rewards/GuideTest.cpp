@@ -13,6 +13,11 @@
 #include "session/records/PlayerData.h"
 #include "session/store/PlayerPrefsUtil.h"
 
+using rewards::DiamondPanel;
+using rewards::GuideDialog;
+using rewards::PrizeMoneyDialog;
+using rewards::SmashEggDialog;
+
 using BaseFramework::DataHub;
 
 namespace {

@@ -14,6 +14,9 @@
 #include "session/records/PlayerData.h"
 #include "support/CashWireServer.h"
 
+using rewards::DiamondPanel;
+using rewards::PrizeMoneyDialog;
+
 using BaseFramework::DialogManager;
 
 namespace {

@@ -104,7 +104,7 @@ class RewardFixture : public gametest::MainSceneFixture {
     void WaitHoldBack() { app.Advance(3.2); }
     /// Closes the open prize window with its close control.
     void ClosePrize() {
-        auto* prize = Dialog<PrizeMoneyDialog>();
+        auto* prize = Dialog<rewards::PrizeMoneyDialog>();
         ASSERT_TRUE(prize);
         Tap(prize->closeButton->GetComponent<engine::ui::Button>());
         app.Frames(2);

@@ -7,6 +7,8 @@
 #include "rewards/SettingPanel.h"
 #include "session/records/PlayerData.h"
 
+using rewards::SettingPanel;
+
 using BaseFramework::AudioManager;
 
 namespace {

@@ -10,6 +10,12 @@
 #include "session/NetworkErrorDialog.h"
 #include "session/records/PlayerData.h"
 
+using rewards::PrizeMoneyDialog;
+using rewards::SmashButton;
+using rewards::SmashEggDialog;
+using rewards::SmashSetting;
+using rewards::SmashSettingItem;
+
 namespace {
 
 class SmashTest : public rewardtest::RewardFixture {

@@ -12,6 +12,14 @@
 #include "session/records/PlayerData.h"
 #include "session/store/PlayerPrefsUtil.h"
 
+using rewards::AchieveTaskContent;
+using rewards::DailyTaskContent;
+using rewards::PrizeMoneyDialog;
+using rewards::TaskButton;
+using rewards::TaskDialog;
+using rewards::TaskItem;
+using rewards::TaskListContent;
+
 using BaseFramework::EventManager;
 
 namespace {

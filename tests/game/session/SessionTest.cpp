@@ -19,6 +19,9 @@
 #include "session/time/TimeUtil.h"
 #include "support/MainSceneFixture.h"
 
+using rewards::OutlineRewardDialog;
+using rewards::TaskDialog;
+
 using ADBridge::RewardVideoNotify;
 
 namespace {

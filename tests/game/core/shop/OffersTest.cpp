@@ -18,6 +18,8 @@
 #include "game/core/shop/ShopFixture.h"
 #include "rewards/panels/CurrencyPanels.h"
 
+using rewards::MoneyPanel;
+
 using cash::CashServerHelper;
 
 using ADBridge::RewardVideoNotify;
