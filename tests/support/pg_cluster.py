@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """A throw-away PostgreSQL cluster for the server's tests.
 
-    pg_cluster.py start STATE_DIR [--durable]
+    pg_cluster.py start STATE_DIR [--durable] [--set=NAME=VALUE ...]
                                     initdb into a fresh folder under /tmp, start it on a socket in
-                                    that folder, write STATE_DIR/conninfo
+                                    that folder (with those settings), write STATE_DIR/conninfo
     pg_cluster.py stop STATE_DIR    stop it and remove its folder
 
 ctest starts one before the server tests and stops it after them (tests/CMakeLists.txt); a test
@@ -13,7 +13,7 @@ never meet. PostgreSQL refuses to run as root: as root the cluster runs as the `
 (made by Debian's package), or `nobody`.
 
 The cluster is for tests: fsync is off. With --durable it keeps PostgreSQL's own settings
-(fsync and synchronous commits on), for figures.
+(fsync and synchronous commits on), for figures; --set cannot turn those off then.
 """
 
 import os
@@ -73,7 +73,7 @@ def free_port():
         return s.getsockname()[1]
 
 
-def start(state, durable=False):
+def start(state, durable=False, settings=()):
     os.makedirs(state, exist_ok=True)
     base = tempfile.mkdtemp(prefix="eggidle-pg-")
     ids = run_as()
@@ -90,6 +90,14 @@ def start(state, durable=False):
     opts = f"-k {base} -p {port} -c listen_addresses='' -c max_connections=300"
     opts += " -c shared_buffers=256MB" if durable else (
         " -c shared_buffers=64MB -c fsync=off -c full_page_writes=off")
+    for kv in settings:
+        name, _, value = kv.partition("=")
+        if not name.replace("_", "").isalnum() or not value.replace(".", "").isalnum():
+            sys.exit(f"pg_cluster: not a setting: {kv}")
+        if durable and name in ("fsync", "synchronous_commit", "full_page_writes"):
+            # Figures from a durable cluster are only worth having while every commit is.
+            sys.exit(f"pg_cluster: --durable keeps {name} as PostgreSQL has it")
+        opts += f" -c {name}={value}"
     r = run([tool("pg_ctl"), "-D", data, "-l", os.path.join(base, "log"), "-o", opts, "-w",
              "-t", "60", "start"], ids)
     if r.returncode != 0:
@@ -138,10 +146,11 @@ def stop(state):
 if __name__ == "__main__":
     args = sys.argv[1:]
     durable = "--durable" in args
-    args = [a for a in args if a != "--durable"]
+    settings = [a[len("--set="):] for a in args if a.startswith("--set=")]
+    args = [a for a in args if a != "--durable" and not a.startswith("--set=")]
     if len(args) != 2 or args[0] not in ("start", "stop"):
         sys.exit(__doc__)
     if args[0] == "start":
-        start(args[1], durable)
+        start(args[1], durable, settings)
     else:
         stop(args[1])

@@ -4,6 +4,7 @@
 //
 //     eggidle-store-load --op login|consume [--clients N] [--seconds S] [--servers K]
 //                        [--db STORE] [--fill N] [--server-threads T] [--server-bin PATH]
+//                        [--ports P1,P2,...]
 //
 // --servers 0 (the default) runs one server in this process; K > 0 starts K eggidle-server
 // processes on the store and gives each client one of them (as a load balancer with keep-alive
@@ -11,6 +12,10 @@
 // so that the lookups run against a store of that size. Each client has an account of its own
 // and sends its requests one after another on one connection for S seconds; the figures are
 // requests answered with code 0 a second, and the mean, median and 99th percentile time of one.
+//
+// --ports sends the load to servers already running on those loopback ports (started with the
+// tool's cash keys, `--print-settings`) and starts none: so that one load can be spread over two
+// load processes at once, to tell whether this tool is what limits a figure.
 
 #include <httplib.h>
 #include <unistd.h>
@@ -24,6 +29,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,12 +105,29 @@ int main(int argc, char** argv) {
     const long long threads = Arg(argc, argv, "--server-threads", 32);
     const std::string bin =
         TextArg(argc, argv, "--server-bin", soak::OwnFolder() + "/eggidle-server");
+    std::vector<int> ports;
+    std::istringstream portList(TextArg(argc, argv, "--ports", ""));
+    for (std::string p; std::getline(portList, p, ',');) {
+        const int port = std::atoi(p.c_str());
+        if (port <= 0 || port > 65535 || std::to_string(port) != p) {
+            std::fprintf(stderr, "eggidle-store-load: --ports: %s is not a port\n", p.c_str());
+            return 2;
+        }
+        ports.push_back(port);
+    }
+    const bool external = !ports.empty();
+    const Value settings = soak::Settings({{"startDiamonds", 2000000000}});
+    if (argc == 2 && std::string(argv[1]) == "--print-settings") {
+        std::printf("%s\n", engine::json::Dump(settings).c_str());
+        return 0;
+    }
     if ((op != "login" && op != "consume") || clients < 1 || clients > 512 || seconds < 1 ||
         processes < 0 || processes > 16 || fill < 0 || threads < 1 || threads > 512) {
         std::fprintf(stderr,
                      "usage: eggidle-store-load --op login|consume [--clients 1..512] "
                      "[--seconds S] [--servers 0..16] [--db STORE] [--fill N] "
-                     "[--server-threads T] [--server-bin PATH]\n");
+                     "[--server-threads T] [--server-bin PATH] [--ports P1,P2,...]\n"
+                     "       eggidle-store-load --print-settings\n");
         return 2;
     }
     char pattern[] = "/tmp/eggidle-store-load-XXXXXX";
@@ -112,7 +135,6 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir = pattern;
     const std::string store = TextArg(argc, argv, "--db", (dir / "server.db").string());
     const std::string run = std::to_string(NowSeconds()) + "-" + std::to_string(getpid());
-    const Value settings = soak::Settings({{"startDiamonds", 2000000000}});
 
     auto cleanup = [&] {
         std::error_code ec;
@@ -130,9 +152,10 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<server::LocalServer> inProcess;
-    std::vector<soak::ServerProcess> servers(static_cast<std::size_t>(processes));
-    std::vector<int> ports;
-    if (processes == 0) {
+    std::vector<soak::ServerProcess> servers(external ? 0 : static_cast<std::size_t>(processes));
+    if (external) {
+        // The servers are someone else's: nothing to start or to stop.
+    } else if (processes == 0) {
         server::ServerOptions o;
         o.database = store;
         o.settings = settings;
@@ -201,7 +224,8 @@ int main(int argc, char** argv) {
     std::printf(
         "%s on %s, %lld server process(es), %lld client(s), %lld s: %.0f answered/s, "
         "mean %.0f us, median %.0f us, p99 %.0f us, %lld failed\n",
-        op.c_str(), server::DescribeStore(store).c_str(), processes == 0 ? 1 : processes, clients,
+        op.c_str(), server::DescribeStore(store).c_str(),
+        external ? static_cast<long long>(ports.size()) : (processes == 0 ? 1 : processes), clients,
         seconds, static_cast<double>(ok) / static_cast<double>(seconds),
         times.empty() ? 0.0 : sum / static_cast<double>(times.size()), at(0.5), at(0.99),
         failed.load());
