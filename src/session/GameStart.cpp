@@ -37,6 +37,9 @@ using rewards::RegisterOutlineRewardTypes;
 using rewards::RegisterRewardTypes;
 using rewards::SmashEggDialog;
 
+using cash::RegisterCashDialogTypes;
+using cash::UserAccountDialog;
+
 using ADBridge::ShowInterstitial;
 using ADBridge::StartAds;
 

@@ -12,10 +12,7 @@
 #include "engine/core/App.h"
 #include "session/records/PlayerData.h"
 
-using cash::CashRule;
-using cash::CashServerErrorCode;
-using cash::CashServerHelper;
-using cash::ResponseData;
+namespace cash {
 
 using BaseFramework::Localization;
 using BaseFramework::MessageBoxManager;
@@ -121,3 +118,5 @@ void BindingPhoneDialog::OnBindingSuccess() {
     MessageBoxManager::ShowMessage(Localization::Text("bind_done", "绑定手机号成功"), 1.5f);
     OpenAccountForm(weChat, rule);
 }
+
+}  // namespace cash

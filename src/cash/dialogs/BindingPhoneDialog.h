@@ -10,6 +10,8 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 
+namespace cash {
+
 /// Binds a mainland mobile number to the cash account with a code sent by text message, then
 /// leads to the withdrawal account form with the rule it was given.
 class BindingPhoneDialog : public BaseFramework::BaseDialog {
@@ -32,9 +34,9 @@ class BindingPhoneDialog : public BaseFramework::BaseDialog {
     bool isBinding = false;
     bool isWeChat = false;
     /// The rule handed to the account form after the binding.
-    cash::CashRule cashRule;
+    CashRule cashRule;
 
-    void SetRule(bool isWeChat, const cash::CashRule& cashRule);
+    void SetRule(bool isWeChat, const CashRule& cashRule);
     void OnBindingSuccess();
     /// The resend countdown: "59秒" at once, one less every second down to "0秒", then "获取"
     /// and the button can be tapped again. It does not wait for the server.
@@ -51,3 +53,5 @@ class BindingPhoneDialog : public BaseFramework::BaseDialog {
   private:
     std::string Number() const;
 };
+
+}  // namespace cash

@@ -12,6 +12,8 @@
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
 
+namespace cash {
+
 using namespace engine;
 using BaseFramework::RegisterDialogType;
 using engine::resources::FieldContext;
@@ -145,3 +147,5 @@ void RegisterCashDialogTypes() {
         .ObjectRef("page", &PageButton::page)
         .Member("show", &PageButton::show);
 }
+
+}  // namespace cash

@@ -2,6 +2,8 @@
 
 #include "engine/ui/Selectable.h"
 
+namespace cash {
+
 void PageButton::Awake() {
     auto* b = GetComponent<engine::ui::Button>();
     if (!b) return;
@@ -12,3 +14,5 @@ void PageButton::Awake() {
         if (auto* o = p->page.Get()) o->SetActive(p->show);
     });
 }
+
+}  // namespace cash

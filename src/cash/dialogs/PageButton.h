@@ -5,6 +5,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
 
+namespace cash {
+
 /// Shows (or hides) an object of the template when the button on its own object is clicked: how
 /// the agreement buttons open their text page and its close button hides it again, without the
 /// dialog's code knowing of the page.
@@ -19,3 +21,5 @@ class PageButton : public engine::Component {
   protected:
     void Awake() override;
 };
+
+}  // namespace cash

@@ -11,7 +11,7 @@
 #include "core/Const.h"
 #include "session/records/PlayerData.h"
 
-using cash::WeChatUtil;
+namespace cash {
 
 using BaseFramework::AnalyticsUtil;
 
@@ -77,3 +77,5 @@ void UserAccountDialog::OnRedEnvelopeChange(int64_t redEnvelope) {
     if (auto* t = redEnvelopeText.Get()) t->SetText(std::to_string(redEnvelope));
     if (auto* t = moneyText.Get()) t->SetText(MoneyText(redEnvelope));
 }
+
+}  // namespace cash

@@ -9,6 +9,8 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 
+namespace cash {
+
 /// The player's cash page: the bound WeChat name and head picture, the red-envelope coupons and
 /// what they are worth, and the way to the withdrawal dialog. While it is shown it follows the
 /// coupon count and the WeChat binding through the bus, and shows the feed ad.
@@ -44,3 +46,5 @@ class UserAccountDialog : public BaseFramework::BaseDialog {
   private:
     void OnWithDrawClick();
 };
+
+}  // namespace cash

@@ -24,13 +24,7 @@
 #include "session/records/PlayerData.h"
 #include "session/store/PlayerPrefsUtil.h"
 
-using cash::BalanceResult;
-using cash::CashRule;
-using cash::CashRules;
-using cash::CashServerErrorCode;
-using cash::CashServerHelper;
-using cash::ResponseData;
-using cash::WeChatUtil;
+namespace cash {
 
 using BaseFramework::Localization;
 using BaseFramework::MessageBoxManager;
@@ -65,7 +59,7 @@ bool TakeApplyAnswer(const ResponseData<BalanceResult>& r) {
     if (r.code == CashServerErrorCode::C_0) {
         MessageBoxManager::ShowMessage(Localization::Text("withdraw_submitted", SUBMITTED),
                                        SUBMITTED_SECONDS);
-        cash::TakeBalance(r.data.balance);
+        TakeBalance(r.data.balance);
         CounterInfo& counter = PlayerData::counterInfo();
         counter.withDrawCountToday += 1;
         counter.Save();
@@ -521,3 +515,5 @@ BaseFramework::Dialog* OpenDialogNamed(const std::string& name) {
     if (!d) BaseFramework::Log::E(kTag, "the dialog " + name + " could not be opened");
     return d;
 }
+
+}  // namespace cash

@@ -32,6 +32,8 @@
 #include "engine/ui/Text.h"
 #include "session/records/AccountInfo.h"
 
+namespace cash {
+
 /// One listed cash rule: a toggle in its channel's group, the amount in yuan, the coupons it
 /// takes, and the new-user badge.
 class CashRuleItem : public engine::Component {
@@ -42,9 +44,9 @@ class CashRuleItem : public engine::Component {
     engine::Handle<engine::ui::Text> needText;
     /// Called on every change of the toggle, and when the item is hidden while on.
     std::function<void()> onValueChange;
-    cash::CashRule cashRule;
+    CashRule cashRule;
 
-    void SetCashRule(const cash::CashRule& rule, std::function<void()> onChange);
+    void SetCashRule(const CashRule& rule, std::function<void()> onChange);
 
     std::string TypeName() const override { return "CashRuleItem"; }
 
@@ -89,7 +91,7 @@ class WithDrawDialog : public BaseFramework::BaseDialog {
     /// The item template (part of the dialog's template, never shown itself).
     std::shared_ptr<const engine::resources::Template> cashRuleItemPrefab;
     engine::Handle<engine::ui::Button> withDrawBtn;
-    std::optional<cash::CashRule> ruleSelected;
+    std::optional<CashRule> ruleSelected;
     std::vector<engine::Handle<CashRuleItem>> wechatRuleItems;
     std::vector<engine::Handle<CashRuleItem>> alipayRuleItems;
     bool isWithDrawing = false;
@@ -101,7 +103,7 @@ class WithDrawDialog : public BaseFramework::BaseDialog {
     void CheckCashRuleList();
     void CheckRuleIsOn();
     void OnWitchDrawClick();
-    void WXWithDraw(const cash::CashRule& cashRule);
+    void WXWithDraw(const CashRule& cashRule);
     void OnWXBlindClick();
     /// Asks the cash server to bind `unionID`; on a refusal tries again `retryCount` more times.
     void BlindWXToServer(const WXUnionID& unionID, int32_t retryCount);
@@ -155,12 +157,12 @@ class WithDrawAccountDialog : public BaseFramework::BaseDialog {
     engine::Handle<engine::ui::InputField> aliPayPhoneNumInptf2;
     engine::Handle<engine::ui::Button> commitBtn;
     bool isWeChat = false;
-    cash::CashRule cashRule;
+    CashRule cashRule;
     bool isWithDrawing = false;
 
     /// Shows the form of the channel and the rule's amount. The phone binding opens the form
     /// with it too.
-    void SetRule(bool weChat, const cash::CashRule& rule);
+    void SetRule(bool weChat, const CashRule& rule);
     void OnCommitClick();
     void WithDraw(const std::string& phone, const std::string& name);
 
@@ -196,3 +198,5 @@ struct WDUtil {
 /// Opens a dialog by its template's name (a dialog of another folder, or one that may not be
 /// there yet). Null, with a log line naming it, when it cannot be opened.
 BaseFramework::Dialog* OpenDialogNamed(const std::string& name);
+
+}  // namespace cash

@@ -11,11 +11,7 @@
 #include "engine/services/time/DateTime.h"
 #include "engine/ui/Graphic.h"
 
-using cash::CashApplyHistory;
-using cash::CashApplyHistorys;
-using cash::CashServerErrorCode;
-using cash::CashServerHelper;
-using cash::ResponseData;
+namespace cash {
 
 using BaseFramework::Localization;
 
@@ -192,3 +188,5 @@ void WithDrawHistoryDialog::OnHistory(const ResponseData<CashApplyHistorys>& ans
     }
     ShowEmptyText();
 }
+
+}  // namespace cash

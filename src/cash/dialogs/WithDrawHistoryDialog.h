@@ -14,6 +14,8 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 
+namespace cash {
+
 /// One withdrawal application in the history: its channel's icon, what was applied for and how
 /// it stands, and when it was applied for and paid.
 class WithDrawHistoryItem : public engine::Component {
@@ -27,7 +29,7 @@ class WithDrawHistoryItem : public engine::Component {
     engine::Handle<engine::ui::Text> creatTimeText;
     engine::Handle<engine::ui::Text> doneTimeText;
 
-    void Init(const cash::CashApplyHistory& history);
+    void Init(const CashApplyHistory& history);
 
     /// A server time (UTC) in the device's present local time, as defaultDateFormat. A text
     /// that cannot be read as a date comes back unchanged. A text that names its own zone is
@@ -86,7 +88,7 @@ class WithDrawHistoryDialog : public BaseFramework::BaseDialog {
     void OnWithDrawingClick();
     void OnWithDrawDoneClick();
     void ShowTab(bool withDrawing);
-    void OnHistory(const cash::ResponseData<cash::CashApplyHistorys>& answer);
+    void OnHistory(const ResponseData<CashApplyHistorys>& answer);
 
     /// Requests sent and the newest whose answer was shown: an answer older than the one shown
     /// never replaces it.
@@ -95,3 +97,5 @@ class WithDrawHistoryDialog : public BaseFramework::BaseDialog {
     bool _loaded = false;
     engine::RoutineHandle _refresh;
 };
+
+}  // namespace cash

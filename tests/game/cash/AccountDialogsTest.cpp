@@ -23,6 +23,13 @@
 #include "support/MainSceneFixture.h"
 #include "support/TestKit.h"
 
+using cash::BindingPhoneDialog;
+using cash::UserAccountDialog;
+using cash::WithDrawAccountDialog;
+using cash::WithDrawDialog;
+using cash::WithDrawHistoryDialog;
+using cash::WithDrawHistoryItem;
+
 using rewards::DiamondPanel;
 
 using cash::CashRule;

@@ -24,7 +24,13 @@
 #include "support/TestKit.h"
 
 using cash::CashRule;
+using cash::CashRuleItem;
+using cash::OpenDialogNamed;
+using cash::RegisterCashDialogTypes;
+using cash::WDAutoSortLayer;
 using cash::WeChatUtil;
+using cash::WithDrawAccountDialog;
+using cash::WithDrawDialog;
 
 using BaseFramework::DialogManager;
 using Value = engine::json::Value;
