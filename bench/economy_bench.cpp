@@ -10,6 +10,11 @@
 #include "session/records/PlayerData.h"
 #include "support/TestKit.h"
 
+using core::ConfigManager;
+using core::NumFormatUtil;
+using core::TaskType;
+using core::UserInfo;
+
 namespace {
 
 void BM_BigNumToString(benchmark::State& state) {

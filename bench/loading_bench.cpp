@@ -25,6 +25,8 @@
 #include "support/MainScene.h"
 #include "support/TestKit.h"
 
+using core::ConfigManager;
+
 using cash::CashServerHelper;
 using cash::LoginResult;
 using cash::ResponseData;

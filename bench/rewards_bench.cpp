@@ -9,6 +9,8 @@
 #include "rewards/Tasks.h"
 #include "support/MainScene.h"
 
+using core::CoinType;
+
 using rewards::GuideDialog;
 using rewards::PrizeMoneyDialog;
 using rewards::TaskDialog;

@@ -8,6 +8,9 @@
 #include "engine/services/settings/Settings.h"
 #include "session/records/PlayerData.h"
 
+using core::Const;
+using core::TaskType;
+
 namespace ADBridge {
 
 namespace {
@@ -22,8 +25,8 @@ bool NineDigits(const std::string& id) {
 AdUnit UnitFromSetting(AdType type, const char* setting) {
     std::string id = engine::Settings::Current().GetString(setting);
     if (!NineDigits(id))
-        gamelog::Error("GameAdID", std::string(setting) + " is not a nine-digit slot id ('" + id +
-                                       "'); the network will refuse its loads");
+        core::gamelog::Error("GameAdID", std::string(setting) + " is not a nine-digit slot id ('" +
+                                             id + "'); the network will refuse its loads");
     return AdUnit(type, id);
 }
 

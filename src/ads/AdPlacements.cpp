@@ -18,8 +18,9 @@ const PlacementRow& Row(AdPlacement placement) {
     for (const PlacementRow& row : kPlacements)
         if (row.placement == placement) return row;
     // An enumerator without a row is a mistake in the table: said, and reported as a video.
-    gamelog::Error("AdPlacements", "placement " + std::to_string(static_cast<int>(placement)) +
-                                       " has no row in kPlacements");
+    core::gamelog::Error(
+        "AdPlacements",
+        "placement " + std::to_string(static_cast<int>(placement)) + " has no row in kPlacements");
     return kPlacements[0];
 }
 

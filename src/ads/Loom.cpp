@@ -89,7 +89,7 @@ void Loom::QueueOnMainThread(Action action, float time) {
         queue = shared;
     }
     if (!queue) {
-        gamelog::Warn("Loom", "no application queue: an ad report was dropped");
+        core::gamelog::Warn("Loom", "no application queue: an ad report was dropped");
         return;
     }
     queue->Queue(std::move(action), time);

@@ -27,11 +27,11 @@ engine::Routine PostRoutine(std::string url, OrvaneAnalytics::Form form,
     request->Send();
     co_await request;
     if (request->error().empty() && !request->text().empty()) {
-        gamelog::Info(kTag, "Response: " + url + ", " + request->text());
+        core::gamelog::Info(kTag, "Response: " + url + ", " + request->text());
         if (onCompletion) onCompletion(true, request->text());
     } else {
         std::string error = request->error().empty() ? "empty answer" : request->error();
-        gamelog::Error(kTag, "Response Error: " + url + ", " + error);
+        core::gamelog::Error(kTag, "Response Error: " + url + ", " + error);
         if (onCompletion) onCompletion(false, error);
     }
 }
@@ -40,7 +40,8 @@ void Report(const std::string& path, OrvaneAnalytics::Form form,
             OrvaneAnalytics::Completion onCompletion = {}) {
     std::string domain = Domain();
     if (domain.empty()) {
-        gamelog::Error(kTag, "analytics.domain is not set: the report to " + path + " is dropped");
+        core::gamelog::Error(kTag,
+                             "analytics.domain is not set: the report to " + path + " is dropped");
         if (onCompletion) onCompletion(false, "analytics.domain is not set");
         return;
     }
@@ -120,7 +121,7 @@ std::string OrvaneAnalytics::GetMacAddress() {
         mac = nic.hardwareAddress;
         if (nic.description == "en0" || !mac.empty()) break;
     }
-    gamelog::Info(kTag, "mac address: " + mac);
+    core::gamelog::Info(kTag, "mac address: " + mac);
     return mac;
 }
 

@@ -22,6 +22,8 @@
 #include "session/GameManager.h"
 #include "session/GameStart.h"
 
+using core::Const;
+
 namespace app {
 
 namespace {

@@ -6,6 +6,8 @@
 #include "core/TableJson.h"
 #include "engine/core/App.h"
 
+using core::ConfigManager;
+
 namespace app {
 
 int RunTablesCommand(const Options& options) {
@@ -34,7 +36,7 @@ int RunTablesCommand(const Options& options) {
                      dir.c_str());
         return 2;
     }
-    std::string text = tablejson::LoadedTables().dump(2);
+    std::string text = core::tablejson::LoadedTables().dump(2);
     text += '\n';
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;

@@ -2,6 +2,8 @@
 
 #include "session/records/PlayerData.h"
 
+using core::UserInfo;
+
 void cash::TakeBalance(const Balance& balance) {
     UserInfo& user = PlayerData::userInfo();
     user.SetDiamond(balance.coins, "server");

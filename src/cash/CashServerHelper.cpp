@@ -19,6 +19,9 @@
 #include "session/records/PlayerData.h"
 #include "session/store/PlayerPrefsUtil.h"
 
+using core::Const;
+using core::NumFormatUtil;
+
 namespace cash {
 
 namespace {

@@ -13,6 +13,8 @@
 #include "engine/core/App.h"
 #include "engine/resources/Resources.h"
 
+namespace core {
+
 namespace {
 
 struct ConfigState {
@@ -248,3 +250,5 @@ const UpGradeItemCell* ConfigManager::FindUpGradeItem(int index) {
     if (index < 0 || index >= static_cast<int>(rows.size())) return nullptr;
     return &rows[index];
 }
+
+}  // namespace core

@@ -9,6 +9,8 @@
 #include "core/TableCells.h"
 #include "engine/core/Routine.h"
 
+namespace core {
+
 /// The four game tables, loaded once during the loading screen and read-only afterwards.
 /// Rows are addressed by position: row k describes level (or grade) k + 1.
 class ConfigManager {
@@ -73,3 +75,5 @@ class ConfigManager {
     static bool LoadTable(int which);
     static bool StoreTable(int which, const std::optional<std::string>& text);
 };
+
+}  // namespace core

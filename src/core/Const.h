@@ -4,6 +4,8 @@
 
 #include "protocol/Smash.h"
 
+namespace core {
+
 /// Currency kinds. Coins live only on the client; diamonds and red-envelope coupons mirror the
 /// cash server's balances.
 enum class CoinType : int32_t { Money = 1, Diamond = 2, RedEnvelope = 3 };
@@ -88,3 +90,5 @@ struct AppConst {
     static constexpr const char* AssetDir = "StreamingAssets";
     static constexpr SystemLanguage sysLanguage = SystemLanguage::English;
 };
+
+}  // namespace core

@@ -4,6 +4,8 @@
 
 #include "core/GameLog.h"
 
+namespace core {
+
 namespace {
 
 bool IsBlank(char c) {
@@ -126,3 +128,5 @@ std::optional<CsvTable> TsvUtil::LoadTsv(std::string_view text) {
     if (!any) return std::nullopt;
     return rows;
 }
+
+}  // namespace core

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace core {
+
 using CsvRow = std::vector<std::string>;
 using CsvTable = std::vector<CsvRow>;
 
@@ -37,3 +39,5 @@ class TsvUtil {
   public:
     static std::optional<CsvTable> LoadTsv(std::string_view text);
 };
+
+}  // namespace core

@@ -4,6 +4,8 @@
 
 #include "_Base/log/Log.h"
 
+namespace core {
+
 namespace gamelog {
 using BaseFramework::Log;
 
@@ -17,3 +19,5 @@ void Error(std::string_view tag, std::string_view message) {
     Log::E(std::string(tag), std::string(message));
 }
 }  // namespace gamelog
+
+}  // namespace core

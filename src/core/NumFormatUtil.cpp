@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace core {
+
 unitsConfig::unitsConfig() {
     static constexpr const char* kFirst[5] = {"", "K", "M", "B", "T"};
     for (int k = 0; k < RowNum; ++k) {
@@ -151,3 +153,5 @@ bool NumFormatUtil::IsEmail(std::string_view email) {
     }
     return true;
 }
+
+}  // namespace core

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace core {
+
 /// One row of the big-number suffix table.
 struct unitsCell {
     std::string unit;
@@ -38,3 +40,5 @@ class NumFormatUtil {
     /// A plain e-mail address (surrounding blanks ignored).
     static bool IsEmail(std::string_view email);
 };
+
+}  // namespace core

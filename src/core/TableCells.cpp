@@ -7,6 +7,8 @@
 
 #include "_Base/localization/Localization.h"
 
+namespace core {
+
 namespace tablecell {
 namespace {
 
@@ -255,3 +257,5 @@ std::string TaskCell::shownName() const {
     return BaseFramework::Localization::Text(
         "task_name_" + std::to_string(static_cast<int32_t>(type)), name);
 }
+
+}  // namespace core

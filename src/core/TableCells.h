@@ -9,6 +9,8 @@
 #include "core/Const.h"
 #include "core/CsvUtil.h"
 
+namespace core {
+
 /// Why a game table could not be read: the table, where in its text, and what was found there.
 struct TableError {
     std::string table;  // resource name ("config/upgradeItem") or file path
@@ -136,3 +138,5 @@ std::optional<int64_t> ParseInt64(std::string_view text);
 std::optional<double> ParseDouble(std::string_view text);
 std::optional<float> ParseFloat(std::string_view text);
 }  // namespace tablecell
+
+}  // namespace core

@@ -5,6 +5,8 @@
 
 #include "core/ConfigManager.h"
 
+namespace core {
+
 namespace tablejson {
 namespace {
 
@@ -72,3 +74,5 @@ nlohmann::ordered_json LoadedTables() {
 }
 
 }  // namespace tablejson
+
+}  // namespace core

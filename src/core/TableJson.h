@@ -4,6 +4,8 @@
 
 #include "core/TableCells.h"
 
+namespace core {
+
 /// Table rows as JSON objects with the row fields' names and typed values, in field order.
 /// Single-precision fields are written with the digits they were read from (1.2, not
 /// 1.2000000476837158).
@@ -16,3 +18,5 @@ nlohmann::ordered_json ToJson(const TaskCell& row);
 ///  "taskCells": [...]} of the tables ConfigManager holds.
 nlohmann::ordered_json LoadedTables();
 }  // namespace tablejson
+
+}  // namespace core

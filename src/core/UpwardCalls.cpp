@@ -5,6 +5,8 @@
 #include "_Base/log/Log.h"
 #include "engine/core/App.h"
 
+namespace core {
+
 UpwardCalls& UpwardCalls::Current() {
     return engine::App::Current().State<UpwardCalls>();
 }
@@ -29,3 +31,5 @@ void UpwardCalls::ShowNetworkError(std::function<void()> onRetry,
         BaseFramework::Localization::Text("common_network_later", NETWORK_ERROR_MESSAGE), 1.5f);
     if (onCancel) onCancel();
 }
+
+}  // namespace core

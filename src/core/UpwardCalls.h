@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace core {
+
 // Every slot of the table, once: name and signature. The struct's members and the list of unset
 // slots are both made from it, so a slot added here is one the start test checks.
 #define EGGIDLE_UPWARD_CALLS(X)                                                                \
@@ -45,3 +47,5 @@ struct UpwardCalls {
     /// caller is left as after a cancel.
     void ShowNetworkError(std::function<void()> onRetry, std::function<void()> onCancel) const;
 };
+
+}  // namespace core

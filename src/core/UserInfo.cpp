@@ -7,6 +7,8 @@
 #include "core/Const.h"
 #include "core/GameLog.h"
 
+namespace core {
+
 using BaseFramework::EventManager;
 
 void UserInfo::AddCoin(double value, std::string_view) {
@@ -97,3 +99,5 @@ void UserInfo::CheckValue() {
     }
     if (maxEggLv > top) maxEggLv = top;
 }
+
+}  // namespace core

@@ -7,6 +7,8 @@
 
 #include "session/store/PlayerDataInfo.h"
 
+namespace core {
+
 /// The wallet and the board: three balances, the egg level of every station, how many eggs of
 /// each level were bought with coins, and the highest egg level reached. Every balance change
 /// goes through the operations below, which raise the balance's event with the new value after
@@ -57,3 +59,5 @@ class UserInfo : public PlayerDataInfo<UserInfo> {
         return s;
     }
 };
+
+}  // namespace core

@@ -11,6 +11,8 @@
 #include "core/UserInfo.h"
 #include "engine/core/App.h"
 
+namespace core {
+
 namespace {
 struct EconomyState {
     double earnMoneyPerSecond = 0;
@@ -89,3 +91,5 @@ BaseFramework::TPAtlasManager& Global::tpMgr() {
     DataHub::Register(made);
     return *made;
 }
+
+}  // namespace core

@@ -1,5 +1,11 @@
 #pragma once
 
+namespace BaseFramework {
+class TPAtlasManager;
+}
+
+namespace core {
+
 /// The board's two economic figures: income per second and the coin price of an egg.
 class ValueHelper {
   public:
@@ -16,10 +22,6 @@ class ValueHelper {
     static double BuyMaxLevelEggNeedMoney();
 };
 
-namespace BaseFramework {
-class TPAtlasManager;
-}
-
 /// Process-wide flags and managers of the running game.
 class Global {
   public:
@@ -29,3 +31,5 @@ class Global {
     static bool isSpeedUp();
     static void SetSpeedUp(bool on);
 };
+
+}  // namespace core

@@ -16,6 +16,10 @@
 #include "rewards/panels/CurrencyPanels.h"
 #include "session/records/PlayerData.h"
 
+using core::Const;
+using core::MergeContent;
+using core::QuickBuyButton;
+
 namespace rewards {
 
 using BaseFramework::ComponentExtension;

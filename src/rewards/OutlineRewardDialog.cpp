@@ -15,6 +15,10 @@
 #include "rewards/Tasks.h"
 #include "session/records/PlayerData.h"
 
+using core::Const;
+using core::NumFormatUtil;
+using core::TaskType;
+
 namespace rewards {
 
 using BaseFramework::AnalyticsUtil;

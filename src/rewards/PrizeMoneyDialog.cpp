@@ -17,6 +17,13 @@
 #include "engine/core/App.h"
 #include "session/records/PlayerData.h"
 
+using core::CoinType;
+using core::Const;
+using core::NumFormatUtil;
+using core::TaskCell;
+using core::UserInfo;
+using core::ValueHelper;
+
 namespace rewards {
 
 using cash::BalanceResult;

@@ -45,15 +45,15 @@ class PrizeMoneyDialog : public BaseFramework::BaseDialog {
 
     /// A bubble's prize: coins worth a minute of income, or diamonds within the day's budget
     /// (a bubble that finds the budget spent pays coins instead).
-    void SetBubbleProductReward(CoinType coinType);
+    void SetBubbleProductReward(core::CoinType coinType);
     void SetFlyProductReward(int64_t diamond);
-    void SetTaskReward(const TaskCell& cell);
+    void SetTaskReward(const core::TaskCell& cell);
 
     void OnVideoClick();
     void CheckRewardADChange();
 
     double rewardValue() const { return _rewardValue; }
-    CoinType coinType() const { return _coinType; }
+    core::CoinType coinType() const { return _coinType; }
     bool isVideoFinsh() const { return _isVideoFinsh; }
     bool isRealAdd() const { return _isRealAdd; }
     From from() const { return _from; }
@@ -69,7 +69,7 @@ class PrizeMoneyDialog : public BaseFramework::BaseDialog {
     void AfterDisable() override;
 
   private:
-    void SetPrize(double value, CoinType type, const std::string& title,
+    void SetPrize(double value, core::CoinType type, const std::string& title,
                   const std::string& videoText, bool canDouble, bool isRealAdd, bool isCloseDelay);
     void ShowBalances();
     void OnFeedAdClick();
@@ -77,7 +77,7 @@ class PrizeMoneyDialog : public BaseFramework::BaseDialog {
     int32_t Multiplier() const { return _isVideoFinsh ? 2 : 1; }
 
     double _rewardValue = 0;
-    CoinType _coinType = CoinType::Money;
+    core::CoinType _coinType = core::CoinType::Money;
     bool _isVideoFinsh = false;
     bool _isRealAdd = false;
     From _from = From::None;

@@ -11,6 +11,8 @@
 #include "rewards/SmashEgg.h"
 #include "rewards/Tasks.h"
 
+using core::EggButton;
+
 namespace rewards {
 
 using namespace engine;

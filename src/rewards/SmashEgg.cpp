@@ -28,6 +28,12 @@
 #include "rewards/Tasks.h"
 #include "session/records/PlayerData.h"
 
+using core::Const;
+using core::EggButton;
+using core::TaskType;
+using core::UpwardCalls;
+using core::ValueHelper;
+
 namespace rewards {
 
 using cash::CashServerErrorCode;

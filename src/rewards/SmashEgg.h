@@ -45,7 +45,7 @@ class SmashEggDialog : public BaseFramework::BaseDialog {
 
     engine::Handle<engine::ui::Button> closeBtn;
     engine::Handle<engine::ui::Text> userGuideText;
-    std::array<engine::Handle<EggButton>, 3> eggBtns;
+    std::array<engine::Handle<core::EggButton>, 3> eggBtns;
     engine::Handle<engine::ui::Text> smashHintText, messageText;
     engine::Handle<engine::GameObject> eggHitEffect;
     engine::Handle<engine::ui::RectTransform> hammerImg;

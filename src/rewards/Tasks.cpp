@@ -19,6 +19,13 @@
 #include "session/records/PlayerData.h"
 #include "session/store/PlayerPrefsUtil.h"
 
+using core::CoinType;
+using core::ConfigManager;
+using core::Const;
+using core::NumFormatUtil;
+using core::TaskCell;
+using core::TaskType;
+
 namespace rewards {
 
 using BaseFramework::DialogManager;

@@ -20,7 +20,7 @@ namespace rewards {
 
 /// Counts one more of today's `type` and tells the task badge to count again. Every place where
 /// a counted action happens calls this.
-void CountDailyTask(TaskType type);
+void CountDailyTask(core::TaskType type);
 
 /// The main screen's task button: opens the task dialog and shows the number of finished,
 /// unclaimed daily tasks among its kinds.
@@ -33,7 +33,7 @@ class TaskButton : public engine::Component {
     void CheckRedPoint();
     /// 1 when today's task of `type` is finished and not claimed, else 0 (also for a kind the
     /// table lacks).
-    static int CheckRedPoint(TaskType type);
+    static int CheckRedPoint(core::TaskType type);
     void OnClick();
 
     std::string TypeName() const override { return "TaskButton"; }
@@ -61,12 +61,12 @@ class TaskItem : public engine::Component {
 
     /// Fills the row for `type` from the task table and today's (or the achievement) record.
     /// False, with the row left empty, when the table has no row for the kind.
-    bool Init(TaskType type, bool isDailyTask);
+    bool Init(core::TaskType type, bool isDailyTask);
     void OnClaimClick();
     /// The record exists and is claimed.
     bool isReceived() const;
 
-    TaskType type() const { return _type; }
+    core::TaskType type() const { return _type; }
     bool isDailyTask() const { return _isDailyTask; }
 
     std::string TypeName() const override { return "TaskItem"; }
@@ -77,8 +77,8 @@ class TaskItem : public engine::Component {
   private:
     TaskInfo::TaskRecord* Record() const;
 
-    TaskType _type = TaskType::DailyLogin;
-    std::optional<TaskCell> _taskCell;
+    core::TaskType _type = core::TaskType::DailyLogin;
+    std::optional<core::TaskCell> _taskCell;
     bool _isDailyTask = true;
 };
 

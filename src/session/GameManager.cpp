@@ -23,6 +23,9 @@
 #include "session/time/DateUtil.h"
 #include "session/time/TimeUtil.h"
 
+using core::Const;
+using core::ValueHelper;
+
 using rewards::GuideDialog;
 using rewards::OutlineRewardDialog;
 
@@ -105,11 +108,11 @@ Routine GameManager::AutoSave() {
 void GameManager::ReportSaveFailure() {
     auto error = PlayerPrefsUtil::store().writeError();
     if (!error) {
-        if (saveFailing_) gamelog::Warn("GameManager", "saving works again");
+        if (saveFailing_) core::gamelog::Warn("GameManager", "saving works again");
         saveFailing_ = false;
         return;
     }
-    if (!saveFailing_) gamelog::Error("GameManager", "the game cannot save: " + *error);
+    if (!saveFailing_) core::gamelog::Error("GameManager", "the game cannot save: " + *error);
     saveFailing_ = true;
     BaseFramework::MessageBoxManager::ShowMessage(
         BaseFramework::Localization::Text("save_failed", kCannotSaveMessage), 3);

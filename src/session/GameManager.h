@@ -12,7 +12,7 @@
 /// The progress snapshot the auto-save uploads: the whole wallet and board record and the app's
 /// version code.
 struct ProgressToServerSave {
-    UserInfo userInfo;
+    core::UserInfo userInfo;
     int32_t appVersion = 0;
     ENGINE_JSON_FIELDS(ProgressToServerSave, userInfo, appVersion)
 

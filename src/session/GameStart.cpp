@@ -30,6 +30,15 @@
 #include "session/panels/MainUITypes.h"
 #include "session/records/PlayerData.h"
 
+using core::CoinType;
+using core::ConfigManager;
+using core::Const;
+using core::FreeVideoUpgradeDialog;
+using core::NewLevelItemDialog;
+using core::RegisterBoardTypes;
+using core::RegisterShopTypes;
+using core::UpwardCalls;
+
 using rewards::GuideDialog;
 using rewards::PrizeMoneyDialog;
 using rewards::RegisterCurrencyPanelTypes;

@@ -24,6 +24,9 @@
 #include "session/records/PlayerData.h"
 #include "session/time/TimeUtil.h"
 
+using core::ConfigManager;
+using core::Const;
+
 using cash::CashServerErrorCode;
 using cash::CashServerHelper;
 using cash::LoginResult;

@@ -10,7 +10,7 @@ void ApplySessionSettings() {
     std::string key = settings.GetString("crypto.rijndaelDefaultKey");
     if (key.size() != 32) {
         // The value itself is a secret: only its length is told.
-        gamelog::Error(
+        core::gamelog::Error(
             "RijndaelCryptUtil",
             "crypto.rijndaelDefaultKey must be 32 characters, not " + std::to_string(key.size()));
     }
@@ -18,9 +18,9 @@ void ApplySessionSettings() {
 
     std::string webTime = settings.GetString("time.webTimeUrl");
     if (webTime.empty()) {
-        gamelog::Error("TimeUtil",
-                       "time.webTimeUrl is not set: network time comes only from the "
-                       "login answer");
+        core::gamelog::Error("TimeUtil",
+                             "time.webTimeUrl is not set: network time comes only from the "
+                             "login answer");
     }
     TimeUtil::SetWebTimeUrl(std::move(webTime));
 }

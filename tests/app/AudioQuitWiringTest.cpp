@@ -9,6 +9,8 @@
 #include "session/store/PlayerPrefsUtil.h"
 #include "session/time/TimeUtil.h"
 
+using core::UserInfo;
+
 using BaseFramework::AudioManager;
 
 TEST(AudioQuitWiring, ThePlayersSwitchesMuteTheChannels) {

@@ -11,6 +11,8 @@
 #include "support/MainScene.h"
 #include "support/TestKit.h"
 
+using core::QuickBuyButton;
+
 namespace {
 
 using BaseFramework::AudioManager;

@@ -30,7 +30,7 @@ class MainSceneFixture : public ::testing::Test {
             PlayerData::counterInfo().userGuideStep = guideStep;
             app.Step();
         }
-        board = BaseFramework::DataHub::Get<MergeContent>();
+        board = BaseFramework::DataHub::Get<core::MergeContent>();
         ASSERT_TRUE(board);
         ASSERT_EQ(board->stationCount(), 12);
     }
@@ -38,7 +38,7 @@ class MainSceneFixture : public ::testing::Test {
     /// Runs before the scene is built: set up the stored records a test starts from.
     virtual void BeforeSceneLoad() {}
 
-    MergeItemStation* Station(int i) { return board->Station(i); }
+    core::MergeItemStation* Station(int i) { return board->Station(i); }
     engine::Vec2 CenterOf(engine::Component* c) {
         return engine::ui::RectTransform::Of(c->gameObject())->WorldRect().center();
     }
@@ -92,7 +92,7 @@ class MainSceneFixture : public ::testing::Test {
         for (; i < board->stationCount(); ++i) Station(i)->SetLv(0);
     }
 
-    MergeContent* board = nullptr;
+    core::MergeContent* board = nullptr;
     /// The guide that a scene start opens stays open.
     bool keepGuide = false;
 };

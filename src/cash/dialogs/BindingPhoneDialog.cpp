@@ -12,6 +12,9 @@
 #include "engine/core/App.h"
 #include "session/records/PlayerData.h"
 
+using core::NumFormatUtil;
+using core::UpwardCalls;
+
 namespace cash {
 
 using BaseFramework::Localization;

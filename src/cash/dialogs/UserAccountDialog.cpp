@@ -11,6 +11,8 @@
 #include "core/Const.h"
 #include "session/records/PlayerData.h"
 
+using core::Const;
+
 namespace cash {
 
 using BaseFramework::AnalyticsUtil;

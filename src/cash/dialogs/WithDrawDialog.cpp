@@ -24,6 +24,10 @@
 #include "session/records/PlayerData.h"
 #include "session/store/PlayerPrefsUtil.h"
 
+using core::Const;
+using core::NumFormatUtil;
+using core::UpwardCalls;
+
 namespace cash {
 
 using BaseFramework::Localization;

@@ -11,6 +11,8 @@
 #include "engine/services/time/DateTime.h"
 #include "engine/ui/Graphic.h"
 
+using core::UpwardCalls;
+
 namespace cash {
 
 using BaseFramework::Localization;

@@ -3,6 +3,8 @@
 #include "core/board/MergeContent.h"
 #include "engine/resources/Template.h"
 
+namespace core {
+
 using namespace engine;
 
 void RegisterBoardTypes() {
@@ -31,3 +33,5 @@ void RegisterBoardTypes() {
     r.Register<RecycleButton>("RecycleButton").ObjectRef("takeGlow", &RecycleButton::takeGlow);
     r.Register<MergeEffect>("MergeEffect").Member("showTime", &MergeEffect::showTime);
 }
+
+}  // namespace core

@@ -18,6 +18,8 @@
 #include "engine/ui/Canvas.h"
 #include "session/records/PlayerData.h"
 
+namespace core {
+
 using BaseFramework::AnalyticsUtil;
 
 using ADBridge::CanShowRewardVideo;
@@ -256,3 +258,5 @@ Routine MergeContent::AutoBubbleProduct() {
         BubbleProduct(Const::Value::BUBBLE_PRODUCT_MAXCOUNT);
     }
 }
+
+}  // namespace core

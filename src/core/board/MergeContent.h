@@ -8,6 +8,8 @@
 #include "engine/core/Routine.h"
 #include "engine/render/Texture.h"
 
+namespace core {
+
 /// The board: owns the 12 stations, rebuilds them from the stored levels, decides between swap
 /// and merge when an egg is dropped, places bought eggs and produces bubbles. The only writer of
 /// the stored station levels and the highest level, apart from a station's recycle drop.
@@ -53,3 +55,5 @@ class MergeContent : public engine::Component {
     std::unordered_map<uint64_t, engine::Handle<MergeItemStation>> _mergeItemDic;
     std::vector<int> _randomItemIndexs;
 };
+
+}  // namespace core

@@ -21,6 +21,8 @@
 #include "session/panels/GameMainUI.h"
 #include "session/records/PlayerData.h"
 
+namespace core {
+
 using namespace engine;
 using BaseFramework::EventManager;
 using BaseFramework::Localization;
@@ -327,3 +329,5 @@ void MergeEffect::Remove() {
         OnRecycle();  // hides it; the scene keeps it
     }
 }
+
+}  // namespace core

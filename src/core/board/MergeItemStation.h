@@ -13,6 +13,8 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 
+namespace core {
+
 class MergeContent;
 class RecycleButton;
 
@@ -124,3 +126,5 @@ class MergeEffect : public BaseFramework::MonoRecycleItem<MergeEffect> {
     void Remove();
     bool pooled_ = false;  // handed out by MonoPool<MergeEffect>
 };
+
+}  // namespace core

@@ -8,6 +8,8 @@
 #include "engine/core/App.h"
 #include "session/records/PlayerData.h"
 
+namespace core {
+
 void FlyEgg::Start() {
     _originPos = transform().localPosition();
     _aimPos = {-_originPos.x, _originPos.y, _originPos.z};
@@ -99,3 +101,5 @@ void EggButton::EnableCanvasOverrideShort(bool enable) {
     if (!_canvas) _canvas = gameObject()->AddComponent<engine::ui::Canvas>();
     _canvas->SetOverrideSorting(enable);
 }
+
+}  // namespace core

@@ -11,6 +11,8 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 
+namespace core {
+
 /// The flying egg: crosses the screen once a minute to the mirror point of where it sits and
 /// pays diamonds when tapped, within the day's diamond budget shared with the bubbles.
 class FlyEgg : public engine::Component {
@@ -59,3 +61,5 @@ class EggButton : public engine::Component {
   protected:
     void Awake() override;
 };
+
+}  // namespace core

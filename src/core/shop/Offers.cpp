@@ -14,6 +14,8 @@
 #include "core/board/MergeContent.h"
 #include "session/records/PlayerData.h"
 
+namespace core {
+
 using BaseFramework::AnalyticsUtil;
 
 using ADBridge::AdPlacement;
@@ -122,3 +124,5 @@ void NewLevelItemDialog::OnClaimClick() {
     }
     Close();
 }
+
+}  // namespace core

@@ -9,6 +9,8 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 
+namespace core {
+
 /// The free-upgrade offer after some merges: a reward video raises the merged egg one level more.
 /// Every close that is not a watch counts as a refused offer.
 class FreeVideoUpgradeDialog : public BaseFramework::BaseDialog {
@@ -56,3 +58,5 @@ class NewLevelItemDialog : public BaseFramework::BaseDialog {
     void OnEnable() override;
     void AfterDisable() override;
 };
+
+}  // namespace core

@@ -15,6 +15,8 @@
 #include "engine/core/App.h"
 #include "session/records/PlayerData.h"
 
+namespace core {
+
 using BaseFramework::AnalyticsUtil;
 
 using ADBridge::AdPlacement;
@@ -181,3 +183,5 @@ void QuickBuyButton::OnVideoReward() {
     PlayerData::userInfo().AddCoin(ValueHelper::BuyMaxLevelEggNeedMoney(), "showvideo");
     ReportAdWorth(AdPlacement::VideoMoney);
 }
+
+}  // namespace core

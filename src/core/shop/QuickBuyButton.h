@@ -9,6 +9,8 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 
+namespace core {
+
 /// The quick-buy button under the board: always offers the best egg that coins may buy, or, when
 /// the coins do not reach its price, a reward video that pays the price of one such egg.
 class QuickBuyButton : public engine::Component {
@@ -70,3 +72,5 @@ class QuickBuyButton : public engine::Component {
     double _releasedAt = -1e9;
     bool _videoFaceHeld = false;
 };
+
+}  // namespace core

@@ -20,6 +20,8 @@
 #include "engine/core/App.h"
 #include "session/records/PlayerData.h"
 
+namespace core {
+
 using cash::BalanceResult;
 using cash::CashServerErrorCode;
 using cash::CashServerHelper;
@@ -283,3 +285,5 @@ void ShopButton::Start() {
     if (auto* b = GetComponent<engine::ui::Button>())
         b->onClick.AddListener([] { BaseFramework::DialogManager::Open<ShopDialog>(); });
 }
+
+}  // namespace core

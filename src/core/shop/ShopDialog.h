@@ -14,6 +14,8 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 
+namespace core {
+
 /// The egg shop: a scrolling list of every egg level, two to a row, each with its price and its
 /// unlock state.
 class ShopDialog : public BaseFramework::BaseDialog {
@@ -122,3 +124,5 @@ class ShopButton : public engine::Component {
   protected:
     void Start() override;
 };
+
+}  // namespace core

@@ -9,6 +9,8 @@
 #include "core/shop/SpeedUp.h"
 #include "engine/resources/Template.h"
 
+namespace core {
+
 using namespace engine;
 using BaseFramework::RegisterDialogType;
 
@@ -73,3 +75,5 @@ void RegisterShopTypes() {
         .ComponentRef<ui::Image>("eggImg", "Image", &NewLevelItemDialog::eggImg)
         .ComponentRef<ui::Button>("closeBtn", "Button", &NewLevelItemDialog::closeBtn);
 }
+
+}  // namespace core

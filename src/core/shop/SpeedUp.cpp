@@ -15,6 +15,8 @@
 #include "engine/core/Tween.h"
 #include "session/records/PlayerData.h"
 
+namespace core {
+
 using cash::BalanceResult;
 using cash::CashServerErrorCode;
 using cash::CashServerHelper;
@@ -202,3 +204,5 @@ void SpeedUpDialog::OnVideoClick() {
     notify.onAdSkip = BaseFramework::WhileAlive(this, &SpeedUpDialog::Close);
     ShowRewardVideo(std::move(notify));
 }
+
+}  // namespace core

@@ -11,6 +11,8 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 
+namespace core {
+
 /// The speed-up button of the main screen: opens the speed-up offer while no speed-up runs, and
 /// shows the seconds left while one does. Every station earns twice as fast meanwhile.
 class SpeedUpButton : public engine::Component {
@@ -68,3 +70,5 @@ class SpeedUpDialog : public BaseFramework::BaseDialog {
     /// A diamond purchase is on its way to the server: the buy button waits for the answer.
     bool _buying = false;
 };
+
+}  // namespace core

@@ -14,6 +14,14 @@
 #include "engine/ui/Selectable.h"
 #include "session/records/PlayerData.h"
 
+using core::ConfigManager;
+using core::Const;
+using core::Global;
+using core::NumFormatUtil;
+using core::UpwardCalls;
+using core::UserInfo;
+using core::ValueHelper;
+
 namespace rewards {
 
 using cash::WeChatUtil;

@@ -19,8 +19,8 @@ std::optional<std::string> AccountInfo::SealText(std::string json) const {
     if (engine::Services::DataDir().empty()) return json;
     auto sealed = engine::Services::Keys().Seal(json);
     if (!sealed) {
-        gamelog::Error(kKey, "cannot seal the account record (" + sealed.error() +
-                                 "); the stored copy is left as it was");
+        core::gamelog::Error(kKey, "cannot seal the account record (" + sealed.error() +
+                                       "); the stored copy is left as it was");
         return std::nullopt;
     }
     return std::move(*sealed);

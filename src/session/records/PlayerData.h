@@ -8,7 +8,7 @@
 /// The one access point to the player's records; each is loaded on first use.
 class PlayerData {
   public:
-    static UserInfo& userInfo() { return UserInfo::instance(); }
+    static core::UserInfo& userInfo() { return core::UserInfo::instance(); }
     static TaskInfo& taskInfo() { return TaskInfo::instance(); }
     static SettingInfo& settingInfo() { return SettingInfo::instance(); }
     static AccountInfo& accountInfo() { return AccountInfo::instance(); }

@@ -5,6 +5,10 @@
 #include "core/GameLog.h"
 #include "core/UpwardCalls.h"
 
+using core::Const;
+using core::TaskType;
+using core::UpwardCalls;
+
 namespace {
 std::string KeepAside(const std::string& key, const std::string& text) {
     std::string aside = key + ".corrupt";
@@ -19,8 +23,8 @@ std::string KeepAside(const std::string& key, const std::string& text) {
 void playerdata::KeepCorruptText(const std::string& key, const std::string& text,
                                  const std::string& why) {
     const std::string aside = KeepAside(key, text);
-    gamelog::Error(key, "stored text is not a record (" + why + "); kept under " + aside +
-                            ", starting from a default record");
+    core::gamelog::Error(key, "stored text is not a record (" + why + "); kept under " + aside +
+                                  ", starting from a default record");
 }
 
 void playerdata::KeepRepairedText(const std::string& key, const std::string& text,
@@ -28,7 +32,7 @@ void playerdata::KeepRepairedText(const std::string& key, const std::string& tex
     const std::string aside = KeepAside(key, text);
     std::string what;
     for (const auto& r : repairs) what += (what.empty() ? "" : "; ") + r;
-    gamelog::Error(
+    core::gamelog::Error(
         key, "stored record repaired (" + what + "); the text as it was is kept under " + aside);
 }
 

@@ -99,7 +99,7 @@ class TaskInfo : public PlayerDataInfo<TaskInfo> {
     static constexpr const char* kKey = "TaskInfo";
 
     struct TaskRecord {
-        TaskType type = TaskType::DailyLogin;
+        core::TaskType type = core::TaskType::DailyLogin;
         int32_t currentTime = 0;
         bool isReceived = false;
 
@@ -117,9 +117,9 @@ class TaskInfo : public PlayerDataInfo<TaskInfo> {
 
     /// Today's record of `type`, made on first lookup. The login task reads 1 on every later
     /// lookup.
-    TaskRecord& GetDailyTask(TaskType type);
+    TaskRecord& GetDailyTask(core::TaskType type);
     /// The achievement record of `type`, made on first lookup.
-    TaskRecord& GetAchieveask(TaskType type);
+    TaskRecord& GetAchieveask(core::TaskType type);
     /// The new-day reset: every daily record back to 0 and unclaimed, the login task at 1, then
     /// "CHECKOUT_TASK_REDPOINT".
     void RefreshDailyTask();

@@ -71,7 +71,7 @@ engine::Routine FetchRoutine(TimeUtil::FetchedCallback onFetched, TimeUtil::Fail
     TimeState& s = State();
     s.isFetching = false;
     if (request->result() != engine::HttpResult::Success) {
-        gamelog::Warn(kTag, "network time from " + url + " failed: " + request->error());
+        core::gamelog::Warn(kTag, "network time from " + url + " failed: " + request->error());
         if (onFailed) onFailed(request->error());
         co_return;
     }
@@ -113,7 +113,7 @@ void TimeUtil::FetchNetTime(FetchedCallback onFetched, FailedCallback onFailed, 
 }
 
 DateTime TimeUtil::GMT2Local(std::string_view gmt) {
-    gamelog::Info(kTag, std::string("[GMT2Local] GMT Time : ").append(gmt));
+    core::gamelog::Info(kTag, std::string("[GMT2Local] GMT Time : ").append(gmt));
     std::string text(gmt);
     // A header with a zone ("GMT" letters, or an offset once "GMT" before it is dropped) is
     // read in the exact RFC 1123 form; anything else as a general date and time.
@@ -126,7 +126,7 @@ DateTime TimeUtil::GMT2Local(std::string_view gmt) {
 
     engine::Result<DateTime> parsed = exact ? DateTime::ParseRfc1123(text) : DateTime::Parse(text);
     if (!parsed) {
-        gamelog::Warn(kTag, "Failed to convert GMT to local date time: " + parsed.error());
+        core::gamelog::Warn(kTag, "Failed to convert GMT to local date time: " + parsed.error());
         return DateTime::MinValue();
     }
     // A text without a zone is taken as local wall-clock time already.

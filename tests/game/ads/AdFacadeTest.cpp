@@ -11,6 +11,9 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 
+using core::Const;
+using core::TaskType;
+
 using ADBridge::ADManager;
 using ADBridge::GameAdID;
 using ADBridge::StartAds;

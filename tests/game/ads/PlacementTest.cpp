@@ -18,6 +18,8 @@
 #include "session/GameManager.h"
 #include "support/MainSceneFixture.h"
 
+using core::NewLevelItemDialog;
+
 using rewards::SmashEggDialog;
 
 using ADBridge::ADManager;

@@ -23,6 +23,8 @@
 #include "support/MainSceneFixture.h"
 #include "support/TestKit.h"
 
+using core::Const;
+
 using cash::BindingPhoneDialog;
 using cash::UserAccountDialog;
 using cash::WithDrawAccountDialog;

@@ -25,6 +25,8 @@
 #include "support/LoopbackSocket.h"
 #include "support/TestKit.h"
 
+using core::Const;
+
 using cash::BalanceResult;
 using cash::CashRules;
 using cash::CashServerErrorCode;

@@ -23,6 +23,9 @@
 #include "support/CashWireServer.h"
 #include "support/TestKit.h"
 
+using core::Const;
+using core::UpwardCalls;
+
 using cash::CashRule;
 using cash::CashRuleItem;
 using cash::OpenDialogNamed;

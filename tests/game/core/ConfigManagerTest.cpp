@@ -8,6 +8,14 @@
 #include "engine/core/App.h"
 #include "engine/resources/Resources.h"
 
+using core::CoinType;
+using core::ConfigManager;
+using core::TableError;
+using core::TaskCell;
+using core::TaskType;
+using core::UnlockLevelCell;
+using core::UpGradeItemCell;
+
 namespace {
 
 const std::string kEggHeader =
@@ -81,12 +89,12 @@ TEST(TableCellsTest, ABadCellStopsTheTableAndSaysWhere) {
 
 TEST(TableCellsTest, NonFiniteAndMalformedRealsAreFormatErrors) {
     for (const char* bad : {"inf", "nan", "1e999", "1.2.3", "--1", "", "0x10", "1 2"}) {
-        EXPECT_FALSE(tablecell::ParseDouble(bad)) << bad;
+        EXPECT_FALSE(core::tablecell::ParseDouble(bad)) << bad;
     }
-    EXPECT_EQ(tablecell::ParseInt32("-2147483648"), INT32_MIN);
-    EXPECT_FALSE(tablecell::ParseInt32("2147483648"));
-    EXPECT_EQ(tablecell::ParseInt64(" -9223372036854775808 "), INT64_MIN);
-    EXPECT_EQ(tablecell::ParseDouble("-.5"), -0.5);
+    EXPECT_EQ(core::tablecell::ParseInt32("-2147483648"), INT32_MIN);
+    EXPECT_FALSE(core::tablecell::ParseInt32("2147483648"));
+    EXPECT_EQ(core::tablecell::ParseInt64(" -9223372036854775808 "), INT64_MIN);
+    EXPECT_EQ(core::tablecell::ParseDouble("-.5"), -0.5);
 }
 
 TEST(TableCellsTest, TaskRowsSkipTheSecondColumnAndWidenTheReward) {

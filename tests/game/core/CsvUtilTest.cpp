@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+using core::CsvRow;
+using core::CsvUtil;
+using core::TsvUtil;
+
 namespace {
 
 TEST(CsvUtilTest, LineEndsOfEveryKindSplitRowsAndBlankLinesVanish) {

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 
+using core::NumFormatUtil;
+using core::unitsConfig;
+
 namespace {
 
 TEST(NumFormatUtilTest, BigNumToStringExamples) {

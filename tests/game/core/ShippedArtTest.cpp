@@ -18,6 +18,8 @@
 #include "engine/resources/Resources.h"
 #include "support/TestKit.h"
 
+using core::Const;
+
 using engine::resources::Resources;
 
 namespace {

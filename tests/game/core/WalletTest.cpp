@@ -11,6 +11,11 @@
 #include "core/ValueHelper.h"
 #include "engine/core/App.h"
 
+using core::ConfigManager;
+using core::Const;
+using core::UserInfo;
+using core::ValueHelper;
+
 using BaseFramework::EventHandler;
 using BaseFramework::EventManager;
 

@@ -13,6 +13,11 @@
 #include "session/records/PlayerData.h"
 #include "session/store/PlayerPrefsUtil.h"
 
+using core::MergeContent;
+using core::QuickBuyButton;
+using core::ShopButton;
+using core::ShopDialog;
+
 using rewards::DiamondPanel;
 using rewards::GuideDialog;
 using rewards::PrizeMoneyDialog;

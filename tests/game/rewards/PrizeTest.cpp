@@ -14,6 +14,12 @@
 #include "session/records/PlayerData.h"
 #include "support/CashWireServer.h"
 
+using core::CoinType;
+using core::ConfigManager;
+using core::Const;
+using core::TaskType;
+using core::UpwardCalls;
+
 using rewards::DiamondPanel;
 using rewards::PrizeMoneyDialog;
 

@@ -109,7 +109,7 @@ class RewardFixture : public gametest::MainSceneFixture {
         Tap(prize->closeButton->GetComponent<engine::ui::Button>());
         app.Frames(2);
     }
-    static double Earn() { return ValueHelper::earnMoneyPerSecond(); }
+    static double Earn() { return core::ValueHelper::earnMoneyPerSecond(); }
 };
 
 }  // namespace rewardtest

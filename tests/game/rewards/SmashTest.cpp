@@ -10,6 +10,10 @@
 #include "session/NetworkErrorDialog.h"
 #include "session/records/PlayerData.h"
 
+using core::CoinType;
+using core::Const;
+using core::TaskType;
+
 using rewards::PrizeMoneyDialog;
 using rewards::SmashButton;
 using rewards::SmashEggDialog;

@@ -12,6 +12,10 @@
 #include "session/records/PlayerData.h"
 #include "session/store/PlayerPrefsUtil.h"
 
+using core::ConfigManager;
+using core::Const;
+using core::TaskType;
+
 using rewards::AchieveTaskContent;
 using rewards::DailyTaskContent;
 using rewards::PrizeMoneyDialog;

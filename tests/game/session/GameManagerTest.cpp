@@ -9,6 +9,8 @@
 #include "session/store/PlayerPrefsUtil.h"
 #include "support/MainSceneFixture.h"
 
+using core::UserInfo;
+
 namespace {
 
 // The auto-save, timed against the minute a player is promised (1 s after start, then every

@@ -19,6 +19,12 @@
 #include "session/time/TimeUtil.h"
 #include "support/MainSceneFixture.h"
 
+using core::Const;
+using core::NumFormatUtil;
+using core::TaskType;
+using core::UserInfo;
+using core::ValueHelper;
+
 using rewards::OutlineRewardDialog;
 using rewards::TaskDialog;
 

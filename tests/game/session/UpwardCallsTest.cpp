@@ -7,6 +7,8 @@
 #include "session/GameStart.h"
 #include "support/MainSceneFixture.h"
 
+using core::UpwardCalls;
+
 namespace {
 
 class UpwardCallsTest : public gametest::MainSceneFixture {};

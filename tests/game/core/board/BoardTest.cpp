@@ -20,6 +20,18 @@
 #include "game/ads/FakeAdBridge.h"
 #include "support/MainSceneFixture.h"
 
+using core::CoinType;
+using core::ConfigManager;
+using core::Const;
+using core::Global;
+using core::MergeEffect;
+using core::NumFormatUtil;
+using core::RecycleButton;
+using core::ShopDialog;
+using core::TaskType;
+using core::UpwardCalls;
+using core::ValueHelper;
+
 using BaseFramework::EventManager;
 
 namespace {

@@ -18,6 +18,20 @@
 #include "game/core/shop/ShopFixture.h"
 #include "rewards/panels/CurrencyPanels.h"
 
+using core::ConfigManager;
+using core::Const;
+using core::EggButton;
+using core::FlyEgg;
+using core::FreeVideoUpgradeDialog;
+using core::Global;
+using core::MergeContent;
+using core::NewLevelItemDialog;
+using core::NumFormatUtil;
+using core::SpeedUpButton;
+using core::SpeedUpDialog;
+using core::UpwardCalls;
+using core::ValueHelper;
+
 using rewards::MoneyPanel;
 
 using cash::CashServerHelper;

@@ -19,6 +19,18 @@
 #include "game/analytics/Events.h"
 #include "game/core/shop/ShopFixture.h"
 
+using core::ConfigManager;
+using core::Const;
+using core::MergeContent;
+using core::NumFormatUtil;
+using core::QuickBuyButton;
+using core::ShopCellItem;
+using core::ShopDialog;
+using core::unitsConfig;
+using core::UpGradeItemCell;
+using core::UpwardCalls;
+using core::ValueHelper;
+
 using cash::CashServerErrorCode;
 using cash::CashServerHelper;
 

@@ -65,29 +65,29 @@ class ShopFixture : public gametest::MainSceneFixture {
                    : nullptr;
     }
 
-    QuickBuyButton* quickBuy() { return BaseFramework::DataHub::Get<QuickBuyButton>(); }
+    core::QuickBuyButton* quickBuy() { return BaseFramework::DataHub::Get<core::QuickBuyButton>(); }
 
-    ShopDialog* OpenShop() {
+    core::ShopDialog* OpenShop() {
         auto* button = engine::GameObject::Find("ShopButton");
         EXPECT_TRUE(button);
         if (!button) return nullptr;
-        Tap(button->GetComponent<ShopButton>());
+        Tap(button->GetComponent<core::ShopButton>());
         app.Frames(2);
-        return BaseFramework::DialogManager::GetDialog<ShopDialog>();
+        return BaseFramework::DialogManager::GetDialog<core::ShopDialog>();
     }
 
     /// The shop cell showing `level`, scrolled into view.
-    ShopCellItem* Cell(ShopDialog* shop, int level) {
+    core::ShopCellItem* Cell(core::ShopDialog* shop, int level) {
         const int index = level - 1;
-        const int row = index / ShopDialog::ITEM_COUNT_PER_ROW;
+        const int row = index / core::ShopDialog::ITEM_COUNT_PER_ROW;
         shop->loopListView->MovePanelToItemIndex(row);
         app.Frames(2);
         engine::GameObject* go = shop->loopListView->GetShownItemByIndex(row);
         if (!go) return nullptr;
-        auto* item = go->GetComponent<ShopRowItem>();
+        auto* item = go->GetComponent<core::ShopRowItem>();
         if (!item) return nullptr;
-        ShopCellItem* cell =
-            item->itemList[static_cast<size_t>(index % ShopDialog::ITEM_COUNT_PER_ROW)].Get();
+        core::ShopCellItem* cell =
+            item->itemList[static_cast<size_t>(index % core::ShopDialog::ITEM_COUNT_PER_ROW)].Get();
         EXPECT_EQ(cell->index(), index);
         return cell;
     }

@@ -13,6 +13,10 @@
 #include "engine/services/prefs/PrefsStore.h"
 #include "support/TestKit.h"
 
+using core::TaskType;
+using core::UpwardCalls;
+using core::UserInfo;
+
 namespace {
 
 class PlayerDataTest : public testkit::ServicesTest {

@@ -10,6 +10,8 @@
 #include "session/records/Records.h"
 #include "support/TestKit.h"
 
+using core::UserInfo;
+
 namespace {
 
 std::vector<uint8_t> B(std::initializer_list<int> bytes) {
