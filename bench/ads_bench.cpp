@@ -17,6 +17,8 @@
 #include "support/MainScene.h"
 #include "support/TestKit.h"
 
+using session::PlayerData;
+
 using BaseFramework::AnalyticsUtil;
 using BaseFramework::RangersLogUtil;
 

@@ -8,6 +8,8 @@
 #include "engine/ui/DrawList.h"
 #include "support/MainScene.h"
 
+using session::PlayerData;
+
 using namespace engine;
 
 namespace {

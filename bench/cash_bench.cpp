@@ -12,6 +12,8 @@
 #include "session/records/PlayerData.h"
 #include "support/CashTestSettings.h"
 
+using session::PlayerData;
+
 using cash::CashServerHelper;
 
 namespace {

@@ -10,6 +10,10 @@
 #include "session/records/PlayerData.h"
 #include "support/TestKit.h"
 
+using session::AccountInfo;
+using session::PlayerData;
+using session::TaskInfo;
+
 using core::ConfigManager;
 using core::NumFormatUtil;
 using core::TaskType;

@@ -25,6 +25,8 @@
 #include "support/MainScene.h"
 #include "support/TestKit.h"
 
+using session::PlayerData;
+
 using core::ConfigManager;
 
 using cash::CashServerHelper;

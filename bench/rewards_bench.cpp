@@ -9,6 +9,8 @@
 #include "rewards/Tasks.h"
 #include "support/MainScene.h"
 
+using session::PlayerData;
+
 using core::CoinType;
 
 using rewards::GuideDialog;

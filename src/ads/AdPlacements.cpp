@@ -8,6 +8,8 @@
 #include "engine/services/settings/Settings.h"
 #include "session/records/PlayerData.h"
 
+using session::PlayerData;
+
 using BaseFramework::OrvaneAnalytics;
 
 namespace ADBridge {

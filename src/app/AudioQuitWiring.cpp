@@ -5,6 +5,9 @@
 #include "session/GameManager.h"
 #include "session/records/PlayerData.h"
 
+using session::PlayerData;
+using session::StoreQuitTime;
+
 namespace app {
 
 void WireAudioAndQuit() {

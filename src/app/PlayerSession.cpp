@@ -12,6 +12,8 @@
 #include "session/SessionSettings.h"
 #include "session/records/PlayerData.h"
 
+using session::PlayerData;
+
 namespace app {
 namespace {
 
@@ -81,7 +83,7 @@ int StartPlayerSession(const Options& options, std::shared_ptr<SessionEnd> end) 
         engine::TraceSpan span("embedded server");
         StartEmbeddedServer();
     }
-    ::ApplySessionSettings();
+    session::ApplySessionSettings();
     engine::TraceSpan recordsSpan("player records");
     PlayerData::LoadAll();
     recordsSpan.End();

@@ -34,7 +34,7 @@ int RunRecordsCommand(const Options& options) {
         std::fprintf(stderr, "eggidle records: %s\n", store.openError().c_str());
         return 1;
     }
-    std::string text = engine::json::DumpPretty(recordsview::StoredRecords());
+    std::string text = engine::json::DumpPretty(session::recordsview::StoredRecords());
     text += '\n';
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;

@@ -22,6 +22,11 @@
 #include "session/GameManager.h"
 #include "session/GameStart.h"
 
+using session::GameManager;
+using session::PrefetchMainSceneArt;
+using session::RegisterGame;
+using session::StartGame;
+
 using core::Const;
 
 namespace app {

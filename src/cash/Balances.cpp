@@ -2,6 +2,8 @@
 
 #include "session/records/PlayerData.h"
 
+using session::PlayerData;
+
 using core::UserInfo;
 
 void cash::TakeBalance(const Balance& balance) {

@@ -19,6 +19,11 @@
 #include "session/records/PlayerData.h"
 #include "session/store/PlayerPrefsUtil.h"
 
+using session::AccountInfo;
+using session::PlayerData;
+using session::PlayerPrefsUtil;
+using session::WXUnionID;
+
 using core::Const;
 using core::NumFormatUtil;
 

@@ -47,7 +47,9 @@
 #include "cash/CashServerErrorCode.h"
 #include "engine/services/json/Json.h"
 
+namespace session {
 struct WXUnionID;
+}
 
 namespace cash {
 
@@ -122,7 +124,7 @@ class CashServerHelper {
                              Action<std::string> action);
     /// "/v1/user/wechat/bind" {"open_id", "nickname", "headimgurl", "sex", "province", "city",
     /// "country", "unionid"}.
-    static void BindingWechat(const WXUnionID& unionID, Action<std::string> action,
+    static void BindingWechat(const session::WXUnionID& unionID, Action<std::string> action,
                               const std::string& operation = {});
     /// "/v1/ip/record" {"url", then every member of `info` except one named "url"}.
     static void RecordIP(const std::string& url, const IpFields& info,

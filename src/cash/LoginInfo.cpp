@@ -8,6 +8,9 @@
 #include "engine/services/settings/Settings.h"
 #include "session/records/PlayerData.h"
 
+using session::DeviceInfo;
+using session::PlayerData;
+
 namespace cash {
 
 std::string LoginInfo::TimeZoneOffset(std::string_view displayName) {

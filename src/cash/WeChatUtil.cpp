@@ -10,6 +10,9 @@
 #include "engine/services/native/JavaBridge.h"
 #include "engine/services/settings/Settings.h"
 
+using session::WXToken;
+using session::WXUnionID;
+
 namespace cash {
 
 namespace {

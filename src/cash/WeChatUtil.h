@@ -75,14 +75,15 @@ class WeChatUtil {
     /// Hands the native side's answer to the pending callback, if any.
     static void OnLoginFinish(bool success, const std::string& code);
 
-    static void GetAccessToken(const std::string& code, Completion<WXToken> onCompletion);
-    static void RefreshToken(const std::string& refresh_token, Completion<WXToken> onCompletion);
+    static void GetAccessToken(const std::string& code, Completion<session::WXToken> onCompletion);
+    static void RefreshToken(const std::string& refresh_token,
+                             Completion<session::WXToken> onCompletion);
     /// (true, true) when WeChat answers errcode 0; (true, false) on its refusal; (false, false)
     /// when the request failed.
     static void CheckTokenValid(const std::string& access_token, const std::string& openid,
                                 std::function<void(bool success, bool valid)> onCompletion);
     static void GetUnionID(const std::string& access_token, const std::string& openid,
-                           const std::string& lang, Completion<WXUnionID> onCompletion);
+                           const std::string& lang, Completion<session::WXUnionID> onCompletion);
     /// A head picture: an empty URL fails at once; a cached one answers inside the call.
     static void GetImage(const std::string& url, ImageFinish onCompletion);
 

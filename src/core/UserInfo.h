@@ -13,7 +13,7 @@ namespace core {
 /// each level were bought with coins, and the highest egg level reached. Every balance change
 /// goes through the operations below, which raise the balance's event with the new value after
 /// the change. Nothing here saves; the auto-save and the callers do.
-class UserInfo : public PlayerDataInfo<UserInfo> {
+class UserInfo : public session::PlayerDataInfo<UserInfo> {
   public:
     static constexpr const char* kKey = "UserInfo";
     static constexpr int EGG_STATION_COUNT = 12;

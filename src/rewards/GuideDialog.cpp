@@ -16,6 +16,8 @@
 #include "rewards/panels/CurrencyPanels.h"
 #include "session/records/PlayerData.h"
 
+using session::PlayerData;
+
 using core::Const;
 using core::MergeContent;
 using core::QuickBuyButton;

@@ -15,6 +15,9 @@
 #include "rewards/Tasks.h"
 #include "session/records/PlayerData.h"
 
+using session::CounterInfo;
+using session::PlayerData;
+
 using core::Const;
 using core::NumFormatUtil;
 using core::TaskType;

@@ -17,6 +17,9 @@
 #include "engine/core/App.h"
 #include "session/records/PlayerData.h"
 
+using session::CounterInfo;
+using session::PlayerData;
+
 using core::CoinType;
 using core::Const;
 using core::NumFormatUtil;

@@ -3,6 +3,9 @@
 #include "_Base/extensions/HandleExtension.h"
 #include "session/records/PlayerData.h"
 
+using session::PlayerData;
+using session::SettingInfo;
+
 namespace rewards {
 
 void SettingPanel::Start() {

@@ -28,6 +28,9 @@
 #include "rewards/Tasks.h"
 #include "session/records/PlayerData.h"
 
+using session::CounterInfo;
+using session::PlayerData;
+
 using core::Const;
 using core::EggButton;
 using core::TaskType;

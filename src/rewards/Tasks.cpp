@@ -19,6 +19,10 @@
 #include "session/records/PlayerData.h"
 #include "session/store/PlayerPrefsUtil.h"
 
+using session::PlayerData;
+using session::PlayerPrefsUtil;
+using session::TaskInfo;
+
 using core::CoinType;
 using core::ConfigManager;
 using core::Const;

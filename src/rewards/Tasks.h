@@ -75,7 +75,7 @@ class TaskItem : public engine::Component {
     void Awake() override;
 
   private:
-    TaskInfo::TaskRecord* Record() const;
+    session::TaskInfo::TaskRecord* Record() const;
 
     core::TaskType _type = core::TaskType::DailyLogin;
     std::optional<core::TaskCell> _taskCell;

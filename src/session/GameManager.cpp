@@ -23,6 +23,8 @@
 #include "session/time/DateUtil.h"
 #include "session/time/TimeUtil.h"
 
+namespace session {
+
 using core::Const;
 using core::ValueHelper;
 
@@ -225,3 +227,5 @@ void GameController::OnApplicationPause(bool paused) {
     if (isCheckOutLineRewardFinish()) StoreQuitTime();
     PlayerData::SaveAllAndFlush();
 }
+
+}  // namespace session

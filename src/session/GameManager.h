@@ -9,6 +9,8 @@
 #include "engine/services/json/Json.h"
 #include "engine/services/time/DateTime.h"
 
+namespace session {
+
 /// The progress snapshot the auto-save uploads: the whole wallet and board record and the app's
 /// version code.
 struct ProgressToServerSave {
@@ -102,3 +104,5 @@ class MainCamera : public BaseFramework::MonoSingleton<MainCamera> {
 
 /// Stores the network time now as the time of leaving (save and flush) once it arrives.
 void StoreQuitTime();
+
+}  // namespace session

@@ -30,6 +30,8 @@
 #include "session/panels/MainUITypes.h"
 #include "session/records/PlayerData.h"
 
+namespace session {
+
 using core::CoinType;
 using core::ConfigManager;
 using core::Const;
@@ -130,3 +132,5 @@ void PrefetchMainSceneArt() {
                               "SpriteAtlas/Background"})
         res.PrefetchAtlas(atlas);
 }
+
+}  // namespace session

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace session {
+
 /// Fills every slot of the upward calls (core/UpwardCalls.h): the one place that names what the
 /// lower levels open above them.
 void InstallUpwardCalls();
@@ -17,3 +19,5 @@ bool StartGame();
 /// their texts' glyphs on worker threads; call as early as the resource root is known, so the
 /// work overlaps the rest of start-up.
 void PrefetchMainSceneArt();
+
+}  // namespace session

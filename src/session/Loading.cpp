@@ -24,6 +24,8 @@
 #include "session/records/PlayerData.h"
 #include "session/time/TimeUtil.h"
 
+namespace session {
+
 using core::ConfigManager;
 using core::Const;
 
@@ -196,3 +198,5 @@ void Loading::PlaceHammer() {
     hammerRect->SetAnchoredPosition(
         {barRect->rect().width * image->fillAmount() - kHammerOffset, 0});
 }
+
+}  // namespace session

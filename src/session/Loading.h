@@ -9,6 +9,8 @@
 #include "engine/core/Routine.h"
 #include "engine/ui/Graphic.h"
 
+namespace session {
+
 /// The first scene: hands over to the loading scene at once and switches the location service
 /// on, so a fix can be ready when the login body is built.
 class Splash : public engine::Component {
@@ -52,3 +54,5 @@ class Loading : public engine::Component {
     void PlaceHammer();
     bool _nextSceneCalled = false;
 };
+
+}  // namespace session

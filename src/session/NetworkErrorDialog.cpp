@@ -6,6 +6,8 @@
 #include "_Base/extensions/HandleExtension.h"
 #include "engine/services/device/Device.h"
 
+namespace session {
+
 using cash::VersionUpdate;
 
 namespace {
@@ -65,3 +67,5 @@ void NewAppVersionDialog::Start() {
         b->onClick.AddListener(BaseFramework::WhileAlive(this, &NewAppVersionDialog::Close));
     }
 }
+
+}  // namespace session

@@ -10,6 +10,8 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 
+namespace session {
+
 /// The retry-or-cancel dialog after a failed server request. Actions queue up: a second failure
 /// while the dialog is open appends its actions, and one click runs every queued action of that
 /// button, in order, then empties both chains and closes the dialog.
@@ -53,3 +55,5 @@ class NewAppVersionDialog : public BaseFramework::BaseDialog {
   private:
     cash::VersionUpdate _versionUpdate;
 };
+
+}  // namespace session

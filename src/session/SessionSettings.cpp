@@ -5,6 +5,8 @@
 #include "session/store/RijndaelCryptUtil.h"
 #include "session/time/TimeUtil.h"
 
+namespace session {
+
 void ApplySessionSettings() {
     const engine::Settings& settings = engine::Settings::Current();
     std::string key = settings.GetString("crypto.rijndaelDefaultKey");
@@ -24,3 +26,5 @@ void ApplySessionSettings() {
     }
     TimeUtil::SetWebTimeUrl(std::move(webTime));
 }
+
+}  // namespace session

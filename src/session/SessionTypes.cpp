@@ -9,6 +9,8 @@
 #include "session/Loading.h"
 #include "session/NetworkErrorDialog.h"
 
+namespace session {
+
 void RegisterSessionTypes() {
     auto& r = engine::resources::TypeRegistry::Current();
     r.Register<GameManager>("GameManager");
@@ -29,3 +31,5 @@ void RegisterSessionTypes() {
         .ComponentRef<Button>("downBtn", "Button", &NewAppVersionDialog::downBtn)
         .ComponentRef<Button>("cancelBtn", "Button", &NewAppVersionDialog::cancelBtn);
 }
+
+}  // namespace session

@@ -9,6 +9,11 @@
 #include "session/store/PlayerPrefsUtil.h"
 #include "session/time/TimeUtil.h"
 
+using session::PlayerData;
+using session::PlayerPrefsUtil;
+using session::TimeInfo;
+using session::TimeUtil;
+
 using core::UserInfo;
 
 using BaseFramework::AudioManager;

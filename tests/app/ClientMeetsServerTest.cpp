@@ -20,6 +20,9 @@
 #include "session/records/PlayerData.h"
 #include "support/TestKit.h"
 
+using session::PlayerData;
+using session::WXUnionID;
+
 using cash::BalanceResult;
 using cash::CashApplyHistorys;
 using cash::CashRules;

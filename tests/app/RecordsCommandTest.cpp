@@ -14,6 +14,9 @@
 #include "session/records/PlayerData.h"
 #include "support/TestKit.h"
 
+using session::AccountInfo;
+using session::PlayerData;
+
 namespace {
 
 using testkit::RunGame;

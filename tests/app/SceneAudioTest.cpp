@@ -11,6 +11,8 @@
 #include "support/MainScene.h"
 #include "support/TestKit.h"
 
+using session::PlayerData;
+
 using core::QuickBuyButton;
 
 namespace {

@@ -43,8 +43,8 @@ inline bool StartMainScene(engine::App& app, const std::function<void()>& before
     engine::ui::InstallUi(app);
     BaseFramework::RegisterTriggerTypes();
     BaseFramework::InstallPresentation(app);
-    PlayerData::LoadAll();
-    if (!StartGame()) return false;
+    session::PlayerData::LoadAll();
+    if (!session::StartGame()) return false;
     if (beforeLoad) beforeLoad();
     app.scenes().LoadScene("Main");
     app.Frames(2);

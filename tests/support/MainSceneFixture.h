@@ -20,14 +20,14 @@ class MainSceneFixture : public ::testing::Test {
         int32_t guideStep = 0;
         ASSERT_TRUE(StartMainScene(app, [&] {
             BeforeSceneLoad();
-            guideStep = PlayerData::counterInfo().userGuideStep;
+            guideStep = session::PlayerData::counterInfo().userGuideStep;
         }));
         // A player who has not finished the first-run guide meets its overlay at start. Tests
         // of the board and the shop play without it: it is closed and the stored step is put
         // back as the test set it. Tests of the guide keep it.
         if (!keepGuide) {
             BaseFramework::DialogManager::Close<rewards::GuideDialog>();
-            PlayerData::counterInfo().userGuideStep = guideStep;
+            session::PlayerData::counterInfo().userGuideStep = guideStep;
             app.Step();
         }
         board = BaseFramework::DataHub::Get<core::MergeContent>();
@@ -81,7 +81,7 @@ class MainSceneFixture : public ::testing::Test {
     }
     /// Puts eggs on the board as if stored: station i gets levels[i].
     void SetBoard(std::initializer_list<int> levels) {
-        auto& stored = PlayerData::userInfo().stationLv;
+        auto& stored = session::PlayerData::userInfo().stationLv;
         std::fill(stored.begin(), stored.end(), 0);
         int i = 0;
         for (int lv : levels) {

@@ -12,6 +12,9 @@
 #include "engine/core/App.h"
 #include "session/records/PlayerData.h"
 
+using session::AccountInfo;
+using session::PlayerData;
+
 using core::NumFormatUtil;
 using core::UpwardCalls;
 

@@ -11,6 +11,9 @@
 #include "core/Const.h"
 #include "session/records/PlayerData.h"
 
+using session::PlayerData;
+using session::WXUnionID;
+
 using core::Const;
 
 namespace cash {

@@ -24,6 +24,13 @@
 #include "session/records/PlayerData.h"
 #include "session/store/PlayerPrefsUtil.h"
 
+using session::AccountInfo;
+using session::CounterInfo;
+using session::PlayerData;
+using session::PlayerPrefsUtil;
+using session::WXToken;
+using session::WXUnionID;
+
 using core::Const;
 using core::NumFormatUtil;
 using core::UpwardCalls;

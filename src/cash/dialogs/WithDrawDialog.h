@@ -106,8 +106,8 @@ class WithDrawDialog : public BaseFramework::BaseDialog {
     void WXWithDraw(const CashRule& cashRule);
     void OnWXBlindClick();
     /// Asks the cash server to bind `unionID`; on a refusal tries again `retryCount` more times.
-    void BlindWXToServer(const WXUnionID& unionID, int32_t retryCount);
-    void BlindWXSuccess(const WXUnionID& unionID);
+    void BlindWXToServer(const session::WXUnionID& unionID, int32_t retryCount);
+    void BlindWXSuccess(const session::WXUnionID& unionID);
     void OnRedEnvelopeChange(int64_t redEnvelope);
 
     std::string TypeName() const override { return "WithDrawDialog"; }
@@ -123,14 +123,14 @@ class WithDrawDialog : public BaseFramework::BaseDialog {
     /// change their size in the late phase).
     void RebuildLayout();
     engine::Routine RebuildNextFrame();
-    void ShowBoundWeChat(const WXUnionID& unionID, const std::string& buttonText);
+    void ShowBoundWeChat(const session::WXUnionID& unionID, const std::string& buttonText);
     engine::Routine EndBindingWindow();
 
     /// The binding steps after the dialog's click; they hold the dialog only by handle.
-    static void BindToServer(engine::Handle<WithDrawDialog> dialog, WXUnionID unionID,
+    static void BindToServer(engine::Handle<WithDrawDialog> dialog, session::WXUnionID unionID,
                              int32_t retryCount);
-    static engine::Routine RetryBinding(engine::Handle<WithDrawDialog> dialog, WXUnionID unionID,
-                                        int32_t retryCount);
+    static engine::Routine RetryBinding(engine::Handle<WithDrawDialog> dialog,
+                                        session::WXUnionID unionID, int32_t retryCount);
 };
 
 /// The withdrawal account form: name and phone twice for WeChat, name and account twice for

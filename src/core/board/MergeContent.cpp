@@ -18,6 +18,9 @@
 #include "engine/ui/Canvas.h"
 #include "session/records/PlayerData.h"
 
+using session::CounterInfo;
+using session::PlayerData;
+
 namespace core {
 
 using BaseFramework::AnalyticsUtil;

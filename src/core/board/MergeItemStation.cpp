@@ -21,6 +21,9 @@
 #include "session/panels/GameMainUI.h"
 #include "session/records/PlayerData.h"
 
+using session::GameMainUI;
+using session::PlayerData;
+
 namespace core {
 
 using namespace engine;

@@ -8,6 +8,9 @@
 #include "engine/core/App.h"
 #include "session/records/PlayerData.h"
 
+using session::CounterInfo;
+using session::PlayerData;
+
 namespace core {
 
 void FlyEgg::Start() {

@@ -14,6 +14,9 @@
 #include "core/board/MergeContent.h"
 #include "session/records/PlayerData.h"
 
+using session::CounterInfo;
+using session::PlayerData;
+
 namespace core {
 
 using BaseFramework::AnalyticsUtil;

@@ -15,6 +15,8 @@
 #include "engine/core/App.h"
 #include "session/records/PlayerData.h"
 
+using session::PlayerData;
+
 namespace core {
 
 using BaseFramework::AnalyticsUtil;

@@ -20,6 +20,8 @@
 #include "engine/core/App.h"
 #include "session/records/PlayerData.h"
 
+using session::PlayerData;
+
 namespace core {
 
 using cash::BalanceResult;

@@ -15,6 +15,9 @@
 #include "engine/core/Tween.h"
 #include "session/records/PlayerData.h"
 
+using session::CounterInfo;
+using session::PlayerData;
+
 namespace core {
 
 using cash::BalanceResult;

@@ -14,6 +14,8 @@
 #include "engine/ui/Selectable.h"
 #include "session/records/PlayerData.h"
 
+using session::PlayerData;
+
 using core::ConfigManager;
 using core::Const;
 using core::Global;

@@ -4,6 +4,8 @@
 #include "engine/core/Tween.h"
 #include "engine/ui/RectTransform.h"
 
+namespace session {
+
 using namespace engine;
 
 namespace {
@@ -48,3 +50,5 @@ void GameMainUI::ShowMessage(const std::string& message) {
         .AppendInterval(0.8f)
         .Append(DoScale(go, {0, 0, 1}, 0.1f).SetEase(Ease::InQuad));
 }
+
+}  // namespace session

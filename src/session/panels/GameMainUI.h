@@ -8,6 +8,8 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 
+namespace session {
+
 /// The main screen's short message line (the recycle message, for one).
 class GameMainUI : public engine::Component {
   public:
@@ -32,3 +34,5 @@ class GameMainUI : public engine::Component {
 
     engine::TweenRef _showing;
 };
+
+}  // namespace session

@@ -3,6 +3,8 @@
 #include "engine/resources/Template.h"
 #include "session/panels/GameMainUI.h"
 
+namespace session {
+
 using namespace engine;
 
 void RegisterMainUITypes() {
@@ -11,3 +13,5 @@ void RegisterMainUITypes() {
         .ComponentRef<ui::Text>("messageText", "Text", &GameMainUI::messageText)
         .ComponentRef<ui::Image>("messageBg", "Image", &GameMainUI::messageBg);
 }
+
+}  // namespace session

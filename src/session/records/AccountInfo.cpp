@@ -4,6 +4,8 @@
 #include "engine/services/Services.h"
 #include "engine/services/keystore/KeyStore.h"
 
+namespace session {
+
 std::optional<std::string> AccountInfo::OpenText(const std::string& stored, std::string& error) {
     if (!engine::KeyStore::IsSealed(stored)) return stored;  // written before sealing
     auto opened = engine::Services::Keys().Open(stored);
@@ -50,3 +52,5 @@ engine::json::Value AccountInfo::MaskedJson() const {
     MaskSecrets(j);
     return j;
 }
+
+}  // namespace session

@@ -7,6 +7,8 @@
 
 #include "session/store/PlayerDataInfo.h"
 
+namespace session {
+
 /// WeChat's OAuth token answer, member names as WeChat sends them.
 struct WXToken {
     int32_t errcode = 0;
@@ -73,3 +75,5 @@ class AccountInfo : public PlayerDataInfo<AccountInfo> {
     /// every view of the record.
     static void MaskSecrets(engine::json::Value& account);
 };
+
+}  // namespace session

@@ -1,5 +1,7 @@
 #include "session/records/PlayerData.h"
 
+namespace session {
+
 void PlayerData::SaveAll() {
     userInfo().Save();
     taskInfo().Save();
@@ -23,3 +25,5 @@ void PlayerData::LoadAll() {
     counterInfo();
     deviceInfo();
 }
+
+}  // namespace session

@@ -5,6 +5,8 @@
 #include "session/records/Records.h"
 #include "session/records/TimeInfo.h"
 
+namespace session {
+
 /// The one access point to the player's records; each is loaded on first use.
 class PlayerData {
   public:
@@ -24,3 +26,5 @@ class PlayerData {
     /// SaveAll, then hands the store to its durable write.
     static void SaveAllAndFlush();
 };
+
+}  // namespace session

@@ -5,6 +5,8 @@
 #include "core/GameLog.h"
 #include "core/UpwardCalls.h"
 
+namespace session {
+
 using core::Const;
 using core::TaskType;
 using core::UpwardCalls;
@@ -114,3 +116,5 @@ void TaskInfo::RefreshDailyTask() {
     GetDailyTask(TaskType::DailyLogin).currentTime = 1;
     BaseFramework::EventManager::InvokeEvent(Const::EventKey::CHECKOUT_TASK_REDPOINT);
 }
+
+}  // namespace session

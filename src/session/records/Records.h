@@ -9,6 +9,8 @@
 #include "core/Const.h"
 #include "session/store/PlayerDataInfo.h"
 
+namespace session {
+
 /// Counters and flags of the player.
 class CounterInfo : public PlayerDataInfo<CounterInfo> {
   public:
@@ -158,3 +160,5 @@ class DeviceInfo : public PlayerDataInfo<DeviceInfo> {
     ENGINE_JSON_FIELDS(DeviceInfo, udid, af_id, idfa, mac, imei, android_id, name, os,
                        availiableState)
 };
+
+}  // namespace session

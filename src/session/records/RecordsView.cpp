@@ -7,6 +7,8 @@
 #include "engine/services/prefs/PrefsStore.h"
 #include "session/records/AccountInfo.h"
 
+namespace session {
+
 namespace recordsview {
 namespace {
 
@@ -54,3 +56,5 @@ engine::json::Value StoredRecords() {
 }
 
 }  // namespace recordsview
+
+}  // namespace session

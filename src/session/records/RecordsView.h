@@ -4,6 +4,8 @@
 
 #include "engine/services/json/Json.h"
 
+namespace session {
+
 /// The support view of a save: the seven stored records as one JSON object keyed by record name,
 /// as they are stored (null for a record never written, the text itself for one that is not
 /// JSON). The account record is deciphered and its session token and WeChat tokens masked.
@@ -11,3 +13,5 @@
 namespace recordsview {
 engine::json::Value StoredRecords();
 }  // namespace recordsview
+
+}  // namespace session

@@ -3,6 +3,8 @@
 #include "engine/services/time/DateTime.h"
 #include "session/store/PlayerDataInfo.h"
 
+namespace session {
+
 /// Time stamps taken from network time. The minimum date-time (year 1) means "never".
 class TimeInfo : public PlayerDataInfo<TimeInfo> {
   public:
@@ -16,3 +18,5 @@ class TimeInfo : public PlayerDataInfo<TimeInfo> {
 
     ENGINE_JSON_FIELDS(TimeInfo, lastLoginNetTime, lastQuitNetTime, lastSignNetTime)
 };
+
+}  // namespace session

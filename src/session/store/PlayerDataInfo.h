@@ -10,6 +10,8 @@
 #include "engine/services/json/Json.h"
 #include "session/store/PlayerPrefsUtil.h"
 
+namespace session {
+
 /// Base of the persistent player records.
 class PlayerDataInfoBase {
   public:
@@ -128,3 +130,5 @@ class PlayerDataInfo : public PlayerDataInfoBase {
         std::unique_ptr<T> record;
     };
 };
+
+}  // namespace session

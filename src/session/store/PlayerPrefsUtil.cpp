@@ -3,6 +3,8 @@
 #include "engine/services/Services.h"
 #include "engine/services/prefs/PrefsStore.h"
 
+namespace session {
+
 engine::PrefsStore& PlayerPrefsUtil::store() {
     return engine::Services::Prefs();
 }
@@ -34,3 +36,5 @@ void PlayerPrefsUtil::DeleteKey(std::string_view key) {
 void PlayerPrefsUtil::Flush() {
     store().Flush();
 }
+
+}  // namespace session

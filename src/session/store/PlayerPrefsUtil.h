@@ -11,6 +11,8 @@ namespace engine {
 class PrefsStore;
 }
 
+namespace session {
+
 /// A thin layer over the engine's preferences store (texts, 32-bit integers and floats by key).
 /// Writes change memory at once; Flush() hands everything written so far to the store's durable
 /// write.
@@ -53,3 +55,5 @@ class PlayerPrefsUtil {
     /// The store the game's records live in.
     static engine::PrefsStore& store();
 };
+
+}  // namespace session

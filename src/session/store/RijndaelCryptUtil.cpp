@@ -4,6 +4,8 @@
 #include "engine/core/App.h"
 #include "engine/services/crypto/Crypto.h"
 
+namespace session {
+
 namespace {
 struct CipherState {
     std::string defaultKey;
@@ -75,3 +77,5 @@ std::optional<std::string> RijndaelCryptUtil::Decrypt(std::string_view text, std
     if (!plain) return std::nullopt;
     return std::string(plain->begin(), plain->end());
 }
+
+}  // namespace session

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace session {
+
 /// The symmetric file cipher of resource packages: AES in ECB mode with PKCS#7 padding over the
 /// whole input, keyed by the UTF-8 bytes of a key text (16, 24 or 32 bytes). An empty key text
 /// means the default key, a setting of 32 ASCII characters. Every operation is absent on failure
@@ -31,3 +33,5 @@ class RijndaelCryptUtil {
     static void SetDefaultKey(std::string key);
     static const std::string& defaultKey();
 };
+
+}  // namespace session

@@ -1,5 +1,7 @@
 #include "session/store/SerializeUtil.h"
 
+namespace session {
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -151,3 +153,5 @@ std::vector<uint8_t> SerializeUtil::ConvertToByte(std::string_view str, TextEnco
     }
     return out;
 }
+
+}  // namespace session

@@ -10,6 +10,8 @@
 #include "_Base/log/Log.h"
 #include "engine/services/json/Json.h"
 
+namespace session {
+
 /// Text encodings of SerializeUtil's conversions.
 enum class TextEncoding {
     UTF8,
@@ -59,3 +61,5 @@ class SerializeUtil {
         return std::move(*value);
     }
 };
+
+}  // namespace session

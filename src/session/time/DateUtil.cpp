@@ -1,5 +1,7 @@
 #include "session/time/DateUtil.h"
 
+namespace session {
+
 bool DateUtil::IsToday(const engine::DateTime& des, std::optional<engine::DateTime> res) {
     engine::DateTime other = res ? *res : engine::DateTime::Now();
     return des.Date().ticks() == other.Date().ticks();
@@ -10,3 +12,5 @@ int64_t DateUtil::CurrentTimeMillis(std::optional<engine::DateTime> dateTime, bo
     if (dateTime) t = useUtc ? dateTime->ToUniversalTime() : *dateTime;
     return (t.ticks() - defaultDateTime.ticks()) / engine::DateTime::kTicksPerMillisecond;
 }
+
+}  // namespace session

@@ -5,6 +5,8 @@
 
 #include "engine/services/time/DateTime.h"
 
+namespace session {
+
 /// Calendar-day comparisons and epoch milliseconds.
 class DateUtil {
   public:
@@ -21,3 +23,5 @@ class DateUtil {
     static int64_t CurrentTimeMillis(std::optional<engine::DateTime> dateTime = std::nullopt,
                                      bool useUtc = false);
 };
+
+}  // namespace session

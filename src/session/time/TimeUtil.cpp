@@ -10,6 +10,8 @@
 #include "engine/core/App.h"
 #include "engine/services/http/HttpRequest.h"
 
+namespace session {
+
 namespace {
 
 using engine::DateTime;
@@ -164,3 +166,5 @@ bool TimeUtil::alreadyLoadNetTime() {
 bool TimeUtil::isFetching() {
     return State().isFetching;
 }
+
+}  // namespace session

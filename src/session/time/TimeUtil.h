@@ -7,6 +7,8 @@
 
 #include "engine/services/time/DateTime.h"
 
+namespace session {
+
 /// Network time. One stamp (a network time and the app-clock moment it was taken) gives the
 /// current network time as the stamp plus the app-clock seconds since, so changing the device
 /// clock gains nothing. The stamp comes from the login answer (SetNetTime); only without one is
@@ -56,3 +58,5 @@ class TimeUtil {
     static bool alreadyLoadNetTime();
     static bool isFetching();
 };
+
+}  // namespace session

@@ -11,6 +11,8 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 
+using session::PlayerData;
+
 using core::Const;
 using core::TaskType;
 

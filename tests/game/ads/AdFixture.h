@@ -61,7 +61,7 @@ class AdFixture : public ::testing::Test {
         s.Set("ads.reward", kReward);
         s.Set("ads.interstitial", kInterstitial);
         s.Set("ads.feed", kFeed);
-        PlayerData::LoadAll();
+        session::PlayerData::LoadAll();
         Network(0);
     }
 

@@ -18,6 +18,9 @@
 #include "session/GameManager.h"
 #include "support/MainSceneFixture.h"
 
+using session::GameManager;
+using session::PlayerData;
+
 using core::NewLevelItemDialog;
 
 using rewards::SmashEggDialog;

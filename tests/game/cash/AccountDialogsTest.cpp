@@ -23,6 +23,10 @@
 #include "support/MainSceneFixture.h"
 #include "support/TestKit.h"
 
+using session::NetworkErrorDialog;
+using session::PlayerData;
+using session::WXUnionID;
+
 using core::Const;
 
 using cash::BindingPhoneDialog;

@@ -25,6 +25,11 @@
 #include "support/LoopbackSocket.h"
 #include "support/TestKit.h"
 
+using session::AccountInfo;
+using session::PlayerData;
+using session::PlayerPrefsUtil;
+using session::WXUnionID;
+
 using core::Const;
 
 using cash::BalanceResult;

@@ -19,6 +19,9 @@
 #include "support/CashWireServer.h"
 #include "support/TestKit.h"
 
+using session::WXToken;
+using session::WXUnionID;
+
 using cash::WeChatUtil;
 using cash::WXListener;
 

@@ -23,6 +23,10 @@
 #include "support/CashWireServer.h"
 #include "support/TestKit.h"
 
+using session::AccountInfo;
+using session::PlayerData;
+using session::WXUnionID;
+
 using core::Const;
 using core::UpwardCalls;
 

@@ -13,6 +13,10 @@
 #include "session/records/PlayerData.h"
 #include "session/store/PlayerPrefsUtil.h"
 
+using session::CounterInfo;
+using session::PlayerData;
+using session::PlayerPrefsUtil;
+
 using core::MergeContent;
 using core::QuickBuyButton;
 using core::ShopButton;

@@ -14,6 +14,8 @@
 #include "session/records/PlayerData.h"
 #include "support/CashWireServer.h"
 
+using session::PlayerData;
+
 using core::CoinType;
 using core::ConfigManager;
 using core::Const;

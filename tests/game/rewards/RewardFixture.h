@@ -39,7 +39,9 @@ class RewardFixture : public gametest::MainSceneFixture {
     int videos = 0;
     std::shared_ptr<adtest::FakeAdBridge> ads;
 
-    void BeforeSceneLoad() override { PlayerData::counterInfo().userGuideStep = startGuideStep; }
+    void BeforeSceneLoad() override {
+        session::PlayerData::counterInfo().userGuideStep = startGuideStep;
+    }
 
     void SetUp() override {
         gametest::MainSceneFixture::SetUp();

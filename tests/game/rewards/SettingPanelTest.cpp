@@ -7,6 +7,9 @@
 #include "rewards/SettingPanel.h"
 #include "session/records/PlayerData.h"
 
+using session::PlayerData;
+using session::SettingInfo;
+
 using rewards::SettingPanel;
 
 using BaseFramework::AudioManager;

@@ -10,6 +10,9 @@
 #include "session/NetworkErrorDialog.h"
 #include "session/records/PlayerData.h"
 
+using session::NetworkErrorDialog;
+using session::PlayerData;
+
 using core::CoinType;
 using core::Const;
 using core::TaskType;

@@ -12,6 +12,10 @@
 #include "session/records/PlayerData.h"
 #include "session/store/PlayerPrefsUtil.h"
 
+using session::PlayerData;
+using session::PlayerPrefsUtil;
+using session::TaskInfo;
+
 using core::ConfigManager;
 using core::Const;
 using core::TaskType;

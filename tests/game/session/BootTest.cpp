@@ -22,6 +22,14 @@
 #include "support/MainScene.h"
 #include "support/TestKit.h"
 
+using session::DeviceInfo;
+using session::Loading;
+using session::NetworkErrorDialog;
+using session::NewAppVersionDialog;
+using session::PlayerData;
+using session::RegisterGame;
+using session::TimeUtil;
+
 using cash::CashServerHelper;
 
 namespace {

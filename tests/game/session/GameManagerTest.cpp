@@ -9,6 +9,9 @@
 #include "session/store/PlayerPrefsUtil.h"
 #include "support/MainSceneFixture.h"
 
+using session::PlayerData;
+using session::PlayerPrefsUtil;
+
 using core::UserInfo;
 
 namespace {

@@ -19,6 +19,13 @@
 #include "session/time/TimeUtil.h"
 #include "support/MainSceneFixture.h"
 
+using session::CounterInfo;
+using session::GameController;
+using session::GameManager;
+using session::PlayerData;
+using session::ProgressToServerSave;
+using session::TimeUtil;
+
 using core::Const;
 using core::NumFormatUtil;
 using core::TaskType;

@@ -20,6 +20,8 @@
 #include "game/ads/FakeAdBridge.h"
 #include "support/MainSceneFixture.h"
 
+using session::PlayerData;
+
 using core::CoinType;
 using core::ConfigManager;
 using core::Const;

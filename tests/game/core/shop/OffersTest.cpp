@@ -18,6 +18,8 @@
 #include "game/core/shop/ShopFixture.h"
 #include "rewards/panels/CurrencyPanels.h"
 
+using session::PlayerData;
+
 using core::ConfigManager;
 using core::Const;
 using core::EggButton;

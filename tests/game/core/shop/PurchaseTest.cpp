@@ -19,6 +19,9 @@
 #include "game/analytics/Events.h"
 #include "game/core/shop/ShopFixture.h"
 
+using session::NetworkErrorDialog;
+using session::PlayerData;
+
 using core::ConfigManager;
 using core::Const;
 using core::MergeContent;

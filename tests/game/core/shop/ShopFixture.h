@@ -59,9 +59,9 @@ class ShopFixture : public gametest::MainSceneFixture {
     }
 
     /// The network-error dialog, when it is open.
-    NetworkErrorDialog* NetworkError() {
-        return BaseFramework::DialogManager::IsDialogShowing<NetworkErrorDialog>()
-                   ? BaseFramework::DialogManager::GetDialog<NetworkErrorDialog>()
+    session::NetworkErrorDialog* NetworkError() {
+        return BaseFramework::DialogManager::IsDialogShowing<session::NetworkErrorDialog>()
+                   ? BaseFramework::DialogManager::GetDialog<session::NetworkErrorDialog>()
                    : nullptr;
     }
 

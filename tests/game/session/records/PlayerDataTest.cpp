@@ -13,6 +13,12 @@
 #include "engine/services/prefs/PrefsStore.h"
 #include "support/TestKit.h"
 
+using session::AccountInfo;
+using session::CounterInfo;
+using session::PlayerData;
+using session::SettingInfo;
+using session::TaskInfo;
+
 using core::TaskType;
 using core::UpwardCalls;
 using core::UserInfo;

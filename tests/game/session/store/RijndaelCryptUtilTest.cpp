@@ -6,6 +6,9 @@
 #include "engine/services/settings/Settings.h"
 #include "session/SessionSettings.h"
 
+using session::ApplySessionSettings;
+using session::RijndaelCryptUtil;
+
 namespace {
 
 class RijndaelCryptUtilTest : public ::testing::Test {

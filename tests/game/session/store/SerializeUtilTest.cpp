@@ -10,6 +10,10 @@
 #include "session/records/Records.h"
 #include "support/TestKit.h"
 
+using session::DeviceInfo;
+using session::SerializeUtil;
+using session::TextEncoding;
+
 using core::UserInfo;
 
 namespace {

@@ -8,6 +8,10 @@
 #include "session/records/PlayerData.h"
 #include "support/TestKit.h"
 
+using session::DateUtil;
+using session::PlayerData;
+using session::TimeInfo;
+
 namespace {
 
 using engine::DateTime;

@@ -20,6 +20,8 @@
 #include "support/LoopbackSocket.h"
 #include "support/TestKit.h"
 
+using session::TimeUtil;
+
 namespace {
 
 using engine::DateTime;
