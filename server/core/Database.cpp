@@ -66,8 +66,8 @@ bool Statement::Step() {
 
 bool Statement::Run() {
     if (!cursor_ || tx_.failed()) return false;
-    while (Step()) {
-    }
+    store::Failure failure;
+    if (!cursor_->Send(failure)) tx_.Fail(failure.message, failure.retry);
     return !tx_.failed();
 }
 

@@ -49,7 +49,11 @@ class Statement {
     /// Steps once: true while there is a row to read; false when done. An error fails the
     /// transaction (it rolls back) and reads as done.
     bool Step();
-    /// Steps to the end; false on an error (which fails the transaction).
+    /// Runs the statement for its effect (the rest of its rows unread); false on an error,
+    /// which fails the transaction. On PostgreSQL a statement not stepped before is sent without
+    /// waiting for its outcome: it travels with the next statement that is stepped, or with the
+    /// commit, and its failure fails the transaction there. So nothing may depend on a Run's
+    /// outcome but the transaction's.
     bool Run();
     std::int64_t Int(int column) const;
     std::string Text(int column) const;

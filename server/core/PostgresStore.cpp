@@ -1,10 +1,13 @@
 // The store on PostgreSQL, through libpq: each connection keeps its own prepared statements;
-// values travel as text and PostgreSQL infers their types from where they are used.
+// values travel as text and PostgreSQL infers their types from where they are used. A
+// transaction's messages travel in as few round trips as its reads allow (PgConnection).
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <cstdlib>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "server/core/StoreBackend.h"
@@ -93,80 +96,6 @@ struct Result {
     }
 };
 
-class PgCursor final : public Cursor {
-  public:
-    PgCursor(PGconn*& conn, std::string name, int params)
-        : conn_(conn),
-          name_(std::move(name)),
-          values_(static_cast<std::size_t>(params)),
-          isNull_(static_cast<std::size_t>(params), true) {}
-    ~PgCursor() override { PQclear(result_); }
-
-    void Reset() override {
-        PQclear(result_);
-        result_ = nullptr;
-        row_ = -1;
-        for (std::size_t i = 0; i < values_.size(); ++i) {
-            values_[i].clear();
-            isNull_[i] = true;
-        }
-    }
-    void Bind(int index, std::int64_t value) override { Set(index, std::to_string(value)); }
-    void Bind(int index, std::string_view value) override { Set(index, std::string(value)); }
-    void BindNull(int index) override {
-        if (index >= 1 && static_cast<std::size_t>(index) <= values_.size())
-            isNull_[static_cast<std::size_t>(index - 1)] = true;
-    }
-
-    int Step(Failure& failure) override {
-        if (!result_) {
-            std::vector<const char*> params(values_.size());
-            for (std::size_t i = 0; i < values_.size(); ++i)
-                params[i] = isNull_[i] ? nullptr : values_[i].c_str();
-            result_ = PQexecPrepared(conn_, name_.c_str(), static_cast<int>(params.size()),
-                                     params.data(), nullptr, nullptr, 0);
-            const auto s = PQresultStatus(result_);
-            if (!result_ || (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK)) {
-                Describe(conn_, result_, failure);
-                return -1;
-            }
-        }
-        if (PQresultStatus(result_) != PGRES_TUPLES_OK) return 0;
-        return ++row_ < PQntuples(result_) ? 1 : 0;
-    }
-
-    std::int64_t Int(int column) const override {
-        if (!HasValue(column)) return 0;
-        const char* v = PQgetvalue(result_, row_, column);
-        if (*v == 't') return 1;  // a boolean
-        return std::strtoll(v, nullptr, 10);
-    }
-    std::string Text(int column) const override {
-        if (!HasValue(column)) return {};
-        return std::string(PQgetvalue(result_, row_, column),
-                           static_cast<std::size_t>(PQgetlength(result_, row_, column)));
-    }
-    bool IsNull(int column) const override { return !HasValue(column); }
-
-  private:
-    void Set(int index, std::string value) {
-        if (index < 1 || static_cast<std::size_t>(index) > values_.size()) return;
-        values_[static_cast<std::size_t>(index - 1)] = std::move(value);
-        isNull_[static_cast<std::size_t>(index - 1)] = false;
-    }
-    bool HasValue(int column) const {
-        return result_ && row_ >= 0 && row_ < PQntuples(result_) && column >= 0 &&
-               column < PQnfields(result_) && !PQgetisnull(result_, row_, column);
-    }
-
-    PGconn*& conn_;
-    std::string name_;
-    std::vector<std::string> values_;
-    std::vector<bool> isNull_;
-    PGresult* result_ = nullptr;
-    int row_ = -1;
-};
-
 void Quiet(void*, const char*) {
     // Notices ("relation … already exists, skipping") are not errors; the store's errors reach
     // the log through the request that met them.
@@ -191,6 +120,82 @@ PGconn* ConnectTo(const std::string& conninfo, std::string& error) {
     return conn;
 }
 
+class PgConnection;
+
+class PgCursor final : public Cursor {
+  public:
+    PgCursor(PgConnection& owner, std::string name, std::string text, int params)
+        : owner_(owner),
+          name_(std::move(name)),
+          text_(std::move(text)),
+          values_(static_cast<std::size_t>(params)),
+          isNull_(static_cast<std::size_t>(params), true) {}
+    ~PgCursor() override { PQclear(result_); }
+
+    void Reset() override {
+        PQclear(result_);
+        result_ = nullptr;
+        row_ = -1;
+        for (std::size_t i = 0; i < values_.size(); ++i) {
+            values_[i].clear();
+            isNull_[i] = true;
+        }
+    }
+    void Bind(int index, std::int64_t value) override { Set(index, std::to_string(value)); }
+    void Bind(int index, std::string_view value) override { Set(index, std::string(value)); }
+    void BindNull(int index) override {
+        if (index >= 1 && static_cast<std::size_t>(index) <= values_.size())
+            isNull_[static_cast<std::size_t>(index - 1)] = true;
+    }
+
+    int Step(Failure& failure) override;
+    bool Send(Failure& failure) override;
+
+    std::int64_t Int(int column) const override {
+        if (!HasValue(column)) return 0;
+        const char* v = PQgetvalue(result_, row_, column);
+        if (*v == 't') return 1;  // a boolean
+        return std::strtoll(v, nullptr, 10);
+    }
+    std::string Text(int column) const override {
+        if (!HasValue(column)) return {};
+        return std::string(PQgetvalue(result_, row_, column),
+                           static_cast<std::size_t>(PQgetlength(result_, row_, column)));
+    }
+    bool IsNull(int column) const override { return !HasValue(column); }
+
+  private:
+    friend class PgConnection;
+    void Set(int index, std::string value) {
+        if (index < 1 || static_cast<std::size_t>(index) > values_.size()) return;
+        values_[static_cast<std::size_t>(index - 1)] = std::move(value);
+        isNull_[static_cast<std::size_t>(index - 1)] = false;
+    }
+    bool HasValue(int column) const {
+        return result_ && row_ >= 0 && row_ < PQntuples(result_) && column >= 0 &&
+               column < PQnfields(result_) && !PQgetisnull(result_, row_, column);
+    }
+
+    PgConnection& owner_;
+    std::string name_;
+    std::string text_;  // with $n placeholders
+    std::vector<std::string> values_;
+    std::vector<bool> isNull_;
+    PGresult* result_ = nullptr;
+    int row_ = -1;
+    /// The session knows the statement, or its preparation is on its way (its failure clears
+    /// this, so that the next use prepares it again).
+    bool prepared_ = false;
+};
+
+/// A connection in libpq's pipeline mode while a transaction runs: what needs no answer yet
+/// (BEGIN, a statement's preparation, a statement run for its effect alone) is queued, and goes
+/// to the server with the next statement whose rows are read, or with the COMMIT, in one round
+/// trip. A purchase is three round trips so, not seven: on a busy machine each one costs a
+/// switch to the database's process and back. What must stay true: the server runs everything
+/// in the order it was queued, an error makes it skip the rest up to the sync (so a queued
+/// COMMIT never commits past a failed statement), and whatever failed first is what the
+/// transaction reports.
 class PgConnection final : public Connection {
   public:
     PgConnection(PGconn* conn, std::string conninfo)
@@ -201,37 +206,75 @@ class PgConnection final : public Connection {
     }
 
     Cursor* Prepare(const char* sql, Failure& failure) override {
-        if (!conn_) {
-            failure.message = "no connection to the database";
-            failure.lost = true;
-            return nullptr;
-        }
+        if (!conn_) return NoConnection(failure), nullptr;
         auto it = cache_.find(std::string_view(sql));
         if (it == cache_.end()) {
             int params = 0;
-            const std::string text = Numbered(sql, params);
-            const std::string name = "s" + std::to_string(cache_.size() + 1);
-            Result prepared{PQprepare(conn_, name.c_str(), text.c_str(), params, nullptr)};
-            if (!prepared.ok()) {
-                Describe(conn_, prepared.res, failure);
-                failure.message = "cannot prepare: " + failure.message;
-                return nullptr;
-            }
-            it = cache_.emplace(sql, std::make_unique<PgCursor>(conn_, name, params)).first;
+            std::string text = Numbered(sql, params);
+            std::string name = "s" + std::to_string(cache_.size() + 1);
+            it = cache_
+                     .emplace(sql, std::make_unique<PgCursor>(*this, std::move(name),
+                                                              std::move(text), params))
+                     .first;
         }
-        it->second->Reset();
-        return it->second.get();
+        PgCursor& cursor = *it->second;
+        if (!cursor.prepared_) {
+            if (!Pipelined(failure) ||
+                !PQsendPrepare(conn_, cursor.name_.c_str(), cursor.text_.c_str(),
+                               static_cast<int>(cursor.values_.size()), nullptr))
+                return SendFailed(failure), nullptr;
+            cursor.prepared_ = true;
+            pending_.push_back({Pending::Kind::Prepare, &cursor});
+        }
+        cursor.Reset();
+        return &cursor;
     }
 
-    bool Exec(const std::string& sql, Failure& failure) override { return Simple(sql, failure); }
-    bool Begin(Failure& failure) override { return Simple("BEGIN", failure); }
+    /// Queues the cursor's statement; with `wait`, sends the queue and reads its rows.
+    bool Execute(PgCursor& cursor, bool wait, Failure& failure) {
+        std::vector<const char*> params(cursor.values_.size());
+        for (std::size_t i = 0; i < params.size(); ++i)
+            params[i] = cursor.isNull_[i] ? nullptr : cursor.values_[i].c_str();
+        if (!Pipelined(failure) ||
+            !PQsendQueryPrepared(conn_, cursor.name_.c_str(), static_cast<int>(params.size()),
+                                 params.data(), nullptr, nullptr, 0))
+            return SendFailed(failure);
+        pending_.push_back({wait ? Pending::Kind::Rows : Pending::Kind::Effect, &cursor});
+        return !wait || Sync(failure);
+    }
+
+    bool Exec(const std::string& sql, Failure& failure) override {
+        // Schema text holds several statements, which the pipeline does not take.
+        if (!Sync(failure)) return false;
+        return Simple(sql, failure);
+    }
+    bool Begin(Failure& failure) override {
+        if (!conn_) return NoConnection(failure);
+        // A connection the database closed while it sat in the pool (a restart, an
+        // administrator) has something to read: the server's farewell, or the end of the
+        // stream. It is made again before the transaction starts, as a BEGIN that met the
+        // closed connection would have found.
+        pollfd idle{PQsocket(conn_), POLLIN, 0};
+        if (idle.fd < 0 || poll(&idle, 1, 0) != 0) {
+            failure.message = "the database closed the connection";
+            failure.lost = true;
+            return false;
+        }
+        if (!Command("BEGIN", failure)) return false;
+        beginQueued_ = true;
+        return true;
+    }
     bool Commit(Failure& failure) override {
-        if (Simple("COMMIT", failure)) return true;
+        if (Command("COMMIT", failure) && Sync(failure)) return true;
         failure.message = "cannot commit: " + failure.message;
+        EndFailedTransaction();
         return false;
     }
     void Rollback() override {
-        if (conn_ && PQstatus(conn_) == CONNECTION_OK) PQclear(PQexec(conn_, "ROLLBACK"));
+        Failure ignored;
+        if (Command("ROLLBACK", ignored)) Sync(ignored);
+        // A ROLLBACK queued behind a failed statement was skipped with it.
+        EndFailedTransaction();
     }
     void EndStatements() override {
         // Results are read whole: nothing stays open on the server between transactions.
@@ -239,6 +282,8 @@ class PgConnection final : public Connection {
     bool Healthy() const override { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
 
     bool Reconnect(std::string& error) override {
+        pending_.clear();
+        beginQueued_ = commitQueued_ = false;
         cache_.clear();  // prepared statements died with the old session
         if (conn_) PQfinish(conn_);
         conn_ = ConnectTo(conninfo_, error);
@@ -246,12 +291,107 @@ class PgConnection final : public Connection {
     }
 
   private:
-    bool Simple(const std::string& sql, Failure& failure) {
-        if (!conn_) {
-            failure.message = "no connection to the database";
-            failure.lost = true;
+    struct Pending {
+        /// Prepare: a statement's preparation; Effect: a statement run for its effect; Rows: a
+        /// statement whose rows its cursor keeps; Command: BEGIN, COMMIT, ROLLBACK.
+        enum class Kind { Prepare, Effect, Rows, Command } kind;
+        PgCursor* cursor = nullptr;
+    };
+
+    bool NoConnection(Failure& failure) {
+        failure.message = "no connection to the database";
+        failure.lost = true;
+        return false;
+    }
+
+    bool Pipelined(Failure& failure) {
+        if (!conn_) return NoConnection(failure);
+        if (PQpipelineStatus(conn_) == PQ_PIPELINE_OFF && PQenterPipelineMode(conn_) != 1) {
+            Describe(conn_, nullptr, failure);
             return false;
         }
+        return true;
+    }
+
+    /// A message could not be queued: whatever was queued before is read and dropped, so the
+    /// connection is left without a pipeline (or found lost).
+    bool SendFailed(Failure& failure) {
+        Describe(conn_, nullptr, failure);
+        Failure ignored;
+        Sync(ignored);
+        return false;
+    }
+
+    bool Command(const char* sql, Failure& failure) {
+        if (!Pipelined(failure) ||
+            !PQsendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0))
+            return SendFailed(failure);
+        pending_.push_back({Pending::Kind::Command, nullptr});
+        if (std::string_view(sql) == "COMMIT") commitQueued_ = true;
+        return true;
+    }
+
+    /// Sends the queue and reads every answer in it; false with the first failure when one
+    /// failed (the server then skipped the rest). Leaves the connection out of pipeline mode.
+    bool Sync(Failure& failure) {
+        if (pending_.empty()) return true;
+        const bool withBegin = beginQueued_, withCommit = commitQueued_;
+        beginQueued_ = commitQueued_ = false;
+        std::vector<Pending> queue;
+        queue.swap(pending_);
+        bool failed = false;
+        bool lost = PQpipelineSync(conn_) != 1;
+        for (const Pending& item : queue) {
+            PGresult* res = nullptr;
+            if (!lost)
+                while (PGresult* next = PQgetResult(conn_)) {
+                    if (res)
+                        PQclear(next);  // one statement gives one result
+                    else
+                        res = next;
+                }
+            const auto status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+            const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+            if (!ok && item.kind == Pending::Kind::Prepare) item.cursor->prepared_ = false;
+            if (!ok && !failed && status != PGRES_PIPELINE_ABORTED) {
+                failed = true;
+                Describe(conn_, res, failure);
+                if (item.kind == Pending::Kind::Prepare)
+                    failure.message = "cannot prepare: " + failure.message;
+            }
+            if (item.kind == Pending::Kind::Rows && ok) {
+                item.cursor->result_ = res;  // its cursor reads the rows and frees them
+                res = nullptr;
+            }
+            PQclear(res);
+            if (PQstatus(conn_) == CONNECTION_BAD) lost = true;
+        }
+        if (lost) {
+            if (!failed) Describe(conn_, nullptr, failure);
+            failure.lost = true;
+            // Lost before anything but this first batch reached the database, and no COMMIT
+            // among it: nothing of the transaction can have been applied, so it may run again
+            // on a new connection, as it would have after a BEGIN that met the lost one.
+            failure.retry = withBegin && !withCommit;
+            return false;
+        }
+        if (PGresult* sync = PQgetResult(conn_)) PQclear(sync);  // PGRES_PIPELINE_SYNC
+        PQexitPipelineMode(conn_);
+        if (!failed) return true;
+        failure.lost = PQstatus(conn_) == CONNECTION_BAD;
+        return false;
+    }
+
+    /// After a failed COMMIT or ROLLBACK: the session leaves the transaction it may still be in.
+    void EndFailedTransaction() {
+        if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return;
+        pending_.clear();
+        if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) return;
+        if (PQtransactionStatus(conn_) != PQTRANS_IDLE) PQclear(PQexec(conn_, "ROLLBACK"));
+    }
+
+    bool Simple(const std::string& sql, Failure& failure) {
+        if (!conn_) return NoConnection(failure);
         Result r{PQexec(conn_, sql.c_str())};
         if (r.ok()) return true;
         Describe(conn_, r.res, failure);
@@ -261,7 +401,21 @@ class PgConnection final : public Connection {
     PGconn* conn_;
     std::string conninfo_;
     std::map<std::string, std::unique_ptr<PgCursor>, std::less<>> cache_;
+    std::vector<Pending> pending_;
+    bool beginQueued_ = false;   // the queue holds the transaction's BEGIN
+    bool commitQueued_ = false;  // ... and its COMMIT
 };
+
+int PgCursor::Step(Failure& failure) {
+    if (!result_ && !owner_.Execute(*this, true, failure)) return -1;
+    if (PQresultStatus(result_) != PGRES_TUPLES_OK) return 0;
+    return ++row_ < PQntuples(result_) ? 1 : 0;
+}
+
+bool PgCursor::Send(Failure& failure) {
+    if (result_) return true;  // ran already, and its rows were read whole
+    return owner_.Execute(*this, false, failure);
+}
 
 class PostgresDatabase final : public Backend {
   public:

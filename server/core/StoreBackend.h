@@ -34,6 +34,15 @@ class Cursor {
     virtual void BindNull(int index) = 0;
     /// 1: a row to read; 0: done; -1: failed (`failure` says why).
     virtual int Step(Failure& failure) = 0;
+    /// Runs the statement for its effect alone (its rows, if any, are not read). A backend may
+    /// send it and go on without waiting: its failure then fails the next statement that waits,
+    /// or the commit. Statements of one transaction always run in the order they were sent.
+    virtual bool Send(Failure& failure) {
+        int rc = 0;
+        while ((rc = Step(failure)) > 0) {
+        }
+        return rc == 0;
+    }
     virtual std::int64_t Int(int column) const = 0;
     virtual std::string Text(int column) const = 0;
     virtual bool IsNull(int column) const = 0;

@@ -339,8 +339,10 @@ TEST_P(Transactions, WorkInAnotherTransactionsWayRunsAgainAFewTimesThenFails) {
     auto bump = [&](int a, int b) {
         return (*db)->Run([&, a, b](server::Transaction& tx) {
             const bool again = attempts++ >= 2;
-            tx.Prepare("UPDATE pair SET v = v + 1 WHERE id = ?").Bind(1, a).Run();
-            // The first time through, each waits until the other holds its first row.
+            // Stepped, so that it runs now (a Run may wait for the commit to travel with it):
+            // the first time through, each waits until the other holds its first row. The second
+            // goes with the commit, whose deadlock is run again as a statement's is.
+            tx.Prepare("UPDATE pair SET v = v + 1 WHERE id = ? RETURNING id").Bind(1, a).Step();
             ++first;
             for (int i = 0; !again && first < 2 && i < 2000; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -360,6 +362,48 @@ TEST_P(Transactions, WorkInAnotherTransactionsWayRunsAgainAFewTimesThenFails) {
         sum = st.Step() ? st.Int(0) : -1;
     }));
     EXPECT_EQ(sum, 4);
+}
+
+TEST_P(Transactions, AFailedStatementFailsTheWholeTransactionWhereverItsOutcomeArrives) {
+    auto db = server::Database::Open(Store());
+    ASSERT_TRUE(db) << db.error();
+    ASSERT_TRUE((*db)->Exec("CREATE TABLE kept(id INTEGER PRIMARY KEY, v INTEGER NOT NULL);"));
+    auto count = [&] {
+        std::int64_t n = -1;
+        EXPECT_TRUE((*db)->Run([&](server::Transaction& tx) {
+            auto st = tx.Prepare("SELECT COUNT(*) FROM kept");
+            n = st.Step() ? st.Int(0) : -1;
+        }));
+        return n;
+    };
+    const char* add = "INSERT INTO kept(id, v) VALUES(?, ?)";
+    // Statements run for their effect may travel with the commit: the one that fails must take
+    // the commit down with it, and with it the good ones sent before.
+    auto failed = (*db)->Run([&](server::Transaction& tx) {
+        tx.Prepare(add).Bind(1, 1).Bind(2, 10).Run();
+        tx.Prepare(add).Bind(1, 2).BindNull(2).Run();
+        tx.Prepare(add).Bind(1, 3).Bind(2, 30).Run();
+    });
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(count(), 0);
+    // A statement stepped after the failed one reads nothing; the failure is the first one.
+    bool read = true;
+    failed = (*db)->Run([&](server::Transaction& tx) {
+        tx.Prepare(add).Bind(1, 4).BindNull(2).Run();
+        auto st = tx.Prepare("SELECT COUNT(*) FROM kept");
+        read = st.Step();
+    });
+    ASSERT_FALSE(failed);
+    EXPECT_FALSE(read);
+    EXPECT_NE(failed.error().find("kept"), std::string::npos) << failed.error();
+    // A refusal undoes what was sent, and the connection serves the next transaction.
+    EXPECT_TRUE((*db)->Run([&](server::Transaction& tx) {
+        tx.Prepare(add).Bind(1, 5).Bind(2, 50).Run();
+        tx.Discard();
+    }));
+    EXPECT_TRUE(
+        (*db)->Run([&](server::Transaction& tx) { tx.Prepare(add).Bind(1, 6).Bind(2, 60).Run(); }));
+    EXPECT_EQ(count(), 1);
 }
 
 EGGIDLE_ON_EACH_STORE(Transactions);
