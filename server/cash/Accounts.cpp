@@ -50,56 +50,50 @@ CashAnswer Login(CashCall& call) {
         return CashAnswer::Refuse(Code::DeviceBlocked, "device blocked");
     const std::int64_t version = call.Int("bundle_version").value_or(0);
 
-    auto find = call.tx.Prepare("SELECT user_id FROM accounts WHERE udid = ?");
-    find.Bind(1, *udid);
+    // A fresh token at every login; the previous one stops working. The statement that issues
+    // it finds the account and reads its balance too.
+    const std::string token = ServerContext::SecureHex(16);
     std::int64_t userId = 0;
-    if (find.Step()) {
-        userId = find.Int(0);
-    } else {
+    Balance balance;
+    auto issue = [&] {
+        auto upd = call.tx.Prepare(
+            "UPDATE accounts SET token_hash = ?, last_login = ?, bundle_version = ? "
+            "WHERE udid = ? RETURNING user_id, coins, chips");
+        upd.Bind(1, TokenHash(token)).Bind(2, call.now).Bind(3, version).Bind(4, *udid);
+        if (!upd.Step()) return false;
+        userId = upd.Int(0);
+        balance = Balance{upd.Int(1), upd.Int(2)};
+        upd.Run();
+        return true;
+    };
+    if (!issue()) {
         // A first login of one device on two server processes at once: the unique device key
-        // lets one insert through, and the other reads the account it made.
+        // lets one insert through, and the other then finds the account it made.
         auto add = call.tx.Prepare(
             "INSERT INTO accounts(udid, coins, chips, created_at, last_login) "
-            "VALUES(?, ?, ?, ?, ?) ON CONFLICT(udid) DO NOTHING RETURNING user_id");
+            "VALUES(?, ?, ?, ?, ?) ON CONFLICT(udid) DO NOTHING");
         auto start = [&](const char* name, std::int64_t fallback) {
             return std::clamp<std::int64_t>(settings.Int(name, fallback), 0, INT32_MAX);
         };
         add.Bind(1, *udid).Bind(2, start("localServer.startDiamonds", kDefaultStartDiamonds));
         add.Bind(3, start("localServer.startCoupons", 0)).Bind(4, call.now).Bind(5, call.now);
-        if (add.Step()) {
-            userId = add.Int(0);
-            add.Run();
-        } else {
-            auto made = call.tx.Prepare("SELECT user_id FROM accounts WHERE udid = ?");
-            made.Bind(1, *udid);
-            if (!made.Step()) return CashAnswer::Refuse(Code::ServerError, "cannot create account");
-            userId = made.Int(0);
-        }
+        add.Run();
+        if (!issue()) return CashAnswer::Refuse(Code::ServerError, "cannot create account");
     }
     // A login that waited (delayed, or its answer slow) may find that the game gave up on it and
-    // logged in again: the token of that later login stays. A stamp after the machine's now
-    // is a clock that was put back, not a later login.
-    auto order = call.tx.Prepare("SELECT arrived_ms FROM token_order WHERE user_id = ?");
-    order.Bind(1, userId);
-    if (order.Step()) {
-        const std::int64_t issued = order.Int(0);
-        if (issued > call.arrivedMs && issued <= SystemClockMs())
-            return CashAnswer::Refuse(Code::ServerError, "a later login of the device answered");
-    }
+    // logged in again: the token of that later login stays (this one's is rolled back with the
+    // refusal). A stamp after the machine's now is a clock that was put back, not a later login.
     auto stamp = call.tx.Prepare(
         "INSERT INTO token_order(user_id, arrived_ms) VALUES(?, ?) "
-        "ON CONFLICT(user_id) DO UPDATE SET arrived_ms = excluded.arrived_ms");
-    stamp.Bind(1, userId).Bind(2, call.arrivedMs);
+        "ON CONFLICT(user_id) DO UPDATE SET arrived_ms = excluded.arrived_ms "
+        "WHERE NOT (token_order.arrived_ms > excluded.arrived_ms AND token_order.arrived_ms <= ?) "
+        "RETURNING user_id");
+    stamp.Bind(1, userId).Bind(2, call.arrivedMs).Bind(3, SystemClockMs());
+    if (!stamp.Step())
+        return CashAnswer::Refuse(Code::ServerError, "a later login of the device answered");
     stamp.Run();
-    // A fresh token at every login; the previous one stops working.
-    const std::string token = ServerContext::SecureHex(16);
-    auto upd = call.tx.Prepare(
-        "UPDATE accounts SET token_hash = ?, last_login = ?, bundle_version = ? WHERE user_id = ?");
-    upd.Bind(1, TokenHash(token)).Bind(2, call.now).Bind(3, version).Bind(4, userId);
-    upd.Run();
     // Logins per day, for the operator's console.
     AddDailyCount(call.tx, userId, "login", LocalDay(call.now));
-    const Balance balance = ReadBalance(call.tx, userId).value_or(Balance{});
     return CashAnswer::Ok(engine::json::Value{
         {"user_id", userId},
         {"authorization", token},

@@ -193,6 +193,22 @@ void AddCashOperation(Router& router, ServerContext& context, const std::string&
             if (readable) body = std::move(*doc);
         }
 
+        // Operations are applied once (docs/server.md): an account's repeated key, or without a
+        // key a form identical to one applied, gets the first answer and changes nothing. The
+        // login stays out: it changes no balance, and its answer holds a token, which the store
+        // keeps only hashed; a repeated login just issues a fresh one. So does a report without
+        // an account (no token): user id 0 is no one's, and one device's key must not answer
+        // another's. Every other operation names its account by its token.
+        const bool remembered =
+            effect == Effect::Writes && access != Access::Login && !token.empty() && readable;
+        std::string opKey, requestHash;
+        if (remembered) {
+            opKey = keyed ? "key:" + key
+                          : "form:" +
+                                Sha256Hex(path + '\n' + data + '\n' + signature + '\n' + timestamp);
+            requestHash = Sha256Hex(path + '\n' + engine::json::Dump(body));
+        }
+
         CashAnswer answer;
         std::optional<std::string> replayed;
         bool deadlinePassed = false;
@@ -212,6 +228,7 @@ void AddCashOperation(Router& router, ServerContext& context, const std::string&
                 return;
             }
             std::int64_t userId = 0;
+            std::optional<ReplayMemory::Entry> first;  // the answer this operation had before
             auto signedBy = [&](std::int64_t id) {
                 return SameSignature(signature,
                                      Signature(data, protocol.keys().salt, id, timestamp));
@@ -222,16 +239,22 @@ void AddCashOperation(Router& router, ServerContext& context, const std::string&
                     return;
                 }
             } else if (access != Access::Login) {
-                auto owner = UserOfToken(tx, token);
+                std::optional<ReplayMemory::Owner> owner;
+                if (remembered) {
+                    owner = memory.FindWithAccount(tx, TokenHash(token), opKey, now);
+                } else if (auto id = UserOfToken(tx, token)) {
+                    owner = ReplayMemory::Owner{*id, std::nullopt};
+                }
                 if (!owner) {
                     answer = CashAnswer::Refuse(Code::UnknownToken, "login expired");
                     return;
                 }
-                if (!signedBy(*owner)) {
+                if (!signedBy(owner->userId)) {
                     answer = CashAnswer::Refuse(Code::BadSignature, "bad signature");
                     return;
                 }
-                userId = *owner;
+                userId = owner->userId;
+                first = std::move(owner->first);
             } else {
                 bool ok = signedBy(0);
                 if (auto owner = UserOfToken(tx, token); !ok && owner) ok = signedBy(*owner);
@@ -258,29 +281,14 @@ void AddCashOperation(Router& router, ServerContext& context, const std::string&
                 answer = CashAnswer::Refuse(Code::BodyUnreadable, "body unreadable");
                 return;
             }
-            // Operations are applied once (docs/server.md): an account's repeated key, or without
-            // a key a form identical to one applied, gets the first answer and changes nothing.
-            // The login stays out: it changes no balance, and its answer holds a token, which the
-            // store keeps only hashed; a repeated login just issues a fresh one. So does a report
-            // without an account: user id 0 is no one's, and one device's key must not answer
-            // another's.
-            const bool remembered =
-                effect == Effect::Writes && access != Access::Login && userId != 0;
-            std::string opKey, requestHash;
-            if (remembered) {
-                opKey = keyed ? "key:" + key
-                              : "form:" + Sha256Hex(path + '\n' + data + '\n' + signature + '\n' +
-                                                    timestamp);
-                requestHash = Sha256Hex(path + '\n' + engine::json::Dump(body));
-                if (auto first = memory.Find(tx, userId, opKey, now)) {
-                    if (first->requestHash == requestHash) {
-                        replayed = std::move(first->answer);
-                    } else {
-                        answer = CashAnswer::Refuse(Code::KeyReused,
-                                                    "Idempotency-Key used for another operation");
-                    }
-                    return;
+            if (first) {
+                if (first->requestHash == requestHash) {
+                    replayed = std::move(first->answer);
+                } else {
+                    answer = CashAnswer::Refuse(Code::KeyReused,
+                                                "Idempotency-Key used for another operation");
                 }
+                return;
             }
             CashCall call{req, body, userId, now, ArrivalWallMs(arrival), tx, context};
             answer = handler(call);
@@ -291,9 +299,7 @@ void AddCashOperation(Router& router, ServerContext& context, const std::string&
             }
             // What was written is remembered with it; a refusal that wrote nothing is not (sent
             // again, it is decided again).
-            if (remembered &&
-                !memory.Remember(tx, userId, opKey, requestHash, Envelope(answer), now))
-                tx.Fail("another attempt of the operation was applied first", true);
+            if (remembered) memory.Remember(tx, userId, opKey, requestHash, Envelope(answer), now);
         });
         if (!status.ok()) {
             engine::ServiceLog(engine::LogType::Error,
@@ -315,19 +321,20 @@ std::optional<Balance> ReadBalance(Transaction& tx, std::int64_t userId) {
     return Balance{st.Int(0), st.Int(1)};
 }
 
-bool ChangeBalance(Transaction& tx, std::int64_t userId, std::int64_t coinsDelta,
-                   std::int64_t chipsDelta) {
+std::optional<Balance> ChangeBalance(Transaction& tx, std::int64_t userId, std::int64_t coinsDelta,
+                                     std::int64_t chipsDelta) {
     // One conditional statement: the balance is checked and changed where it is kept, so two
     // requests at once (in any two server processes) can never both spend the same diamonds.
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
     auto st = tx.Prepare(
         "UPDATE accounts SET coins = coins + ?, chips = chips + ? WHERE user_id = ? "
-        "AND coins + ? BETWEEN 0 AND ? AND chips + ? BETWEEN 0 AND ? RETURNING user_id");
+        "AND coins + ? BETWEEN 0 AND ? AND chips + ? BETWEEN 0 AND ? RETURNING coins, chips");
     st.Bind(1, coinsDelta).Bind(2, chipsDelta).Bind(3, userId).Bind(4, coinsDelta).Bind(5, kMax);
     st.Bind(6, chipsDelta).Bind(7, kMax);
-    const bool changed = st.Step();
+    std::optional<Balance> after;
+    if (st.Step()) after = Balance{st.Int(0), st.Int(1)};
     st.Run();
-    return changed;
+    return after;
 }
 
 std::int64_t DailyCount(Transaction& tx, std::int64_t userId, const std::string& kind,

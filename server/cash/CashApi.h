@@ -139,10 +139,11 @@ std::string UtcText(std::int64_t unixSeconds);
 // ---- the account tables, shared by the operations ---------------------------------------
 
 std::optional<Balance> ReadBalance(Transaction& tx, std::int64_t userId);
-/// Adds (or with negative deltas takes) diamonds and coupons. Refuses (false, nothing changed)
-/// when a balance would drop below 0 or leave the 32-bit range the game reads.
-bool ChangeBalance(Transaction& tx, std::int64_t userId, std::int64_t coinsDelta,
-                   std::int64_t chipsDelta);
+/// Adds (or with negative deltas takes) diamonds and coupons; the balance after. Refuses
+/// (nothing, nothing changed) when a balance would drop below 0 or leave the 32-bit range the
+/// game reads.
+std::optional<Balance> ChangeBalance(Transaction& tx, std::int64_t userId, std::int64_t coinsDelta,
+                                     std::int64_t chipsDelta);
 
 /// The count of something done today (kind names it: "task:3", "smash:2").
 std::int64_t DailyCount(Transaction& tx, std::int64_t userId, const std::string& kind,

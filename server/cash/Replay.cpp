@@ -1,6 +1,5 @@
 // The replay memory's store: every statement on its table (made by the store's migration 4,
-// server/core/Migrations.cpp). Plain SQL that SQLite and PostgreSQL read alike (INSERT ... ON
-// CONFLICT ... RETURNING).
+// server/core/Migrations.cpp). Plain SQL that SQLite and PostgreSQL read alike.
 
 #include "server/cash/Replay.h"
 
@@ -15,40 +14,49 @@ constexpr std::int64_t kPurgeEverySeconds = 60;
 
 ReplayMemory::ReplayMemory(ServerContext&) {}
 
-std::optional<ReplayMemory::Entry> ReplayMemory::Find(Transaction& tx, std::int64_t userId,
-                                                      const std::string& key, std::int64_t now) {
+std::optional<ReplayMemory::Owner> ReplayMemory::FindWithAccount(Transaction& tx,
+                                                                 const std::string& tokenHash,
+                                                                 const std::string& key,
+                                                                 std::int64_t now) {
+    // One round trip for the token check and the lookup (both read before the signature is
+    // checked; nothing of the entry is used unless it holds).
     auto st = tx.Prepare(
-        "SELECT request_hash, answer FROM replay_answers "
-        "WHERE user_id = ? AND op_key = ? AND created_at > ?");
-    st.Bind(1, userId).Bind(2, key).Bind(3, now - kReplayMemorySeconds);
+        "SELECT user_id, "
+        "(SELECT request_hash FROM replay_answers r WHERE r.user_id = accounts.user_id "
+        "AND r.op_key = ? AND r.created_at > ?), "
+        "(SELECT answer FROM replay_answers r WHERE r.user_id = accounts.user_id "
+        "AND r.op_key = ? AND r.created_at > ?) "
+        "FROM accounts WHERE token_hash = ? FOR UPDATE");
+    const std::int64_t youngest = now - kReplayMemorySeconds;
+    st.Bind(1, key).Bind(2, youngest).Bind(3, key).Bind(4, youngest).Bind(5, tokenHash);
     if (!st.Step()) return std::nullopt;
-    return Entry{st.Text(0), st.Text(1)};
+    Owner owner{st.Int(0), std::nullopt};
+    if (!st.IsNull(1)) owner.first = Entry{st.Text(1), st.Text(2)};
+    return owner;
 }
 
-bool ReplayMemory::Remember(Transaction& tx, std::int64_t userId, const std::string& key,
+void ReplayMemory::Remember(Transaction& tx, std::int64_t userId, const std::string& key,
                             const std::string& requestHash, const std::string& answer,
                             std::int64_t now) {
-    // One statement: a new key is inserted with its answer, and a key older than a day is taken
-    // over (it is free again). A key that is younger is another attempt's, committed since Find
-    // looked: nothing is returned, and this attempt must not be applied.
+    // A key older than a day is free again: its entry goes first. Then a plain insert, whose
+    // unique key fails the transaction (as one that met another) if another attempt's younger
+    // entry is there. Neither waits for an answer: both travel with the commit.
+    auto stale = tx.Prepare(
+        "DELETE FROM replay_answers WHERE user_id = ? AND op_key = ? AND created_at <= ?");
+    stale.Bind(1, userId).Bind(2, key).Bind(3, now - kReplayMemorySeconds);
+    stale.Run();
     auto st = tx.Prepare(
         "INSERT INTO replay_answers(user_id, op_key, request_hash, answer, created_at) "
-        "VALUES(?, ?, ?, ?, ?) ON CONFLICT(user_id, op_key) DO UPDATE SET "
-        "request_hash = excluded.request_hash, answer = excluded.answer, "
-        "created_at = excluded.created_at WHERE replay_answers.created_at <= ? "
-        "RETURNING created_at");
+        "VALUES(?, ?, ?, ?, ?)");
     st.Bind(1, userId).Bind(2, key).Bind(3, requestHash).Bind(4, answer).Bind(5, now);
-    st.Bind(6, now - kReplayMemorySeconds);
-    const bool kept = st.Step();
-    if (kept) st.Run();
+    st.Run();
     std::int64_t last = lastPurge_.load();
-    if (kept && (now - last >= kPurgeEverySeconds || now < last)) {
+    if (now - last >= kPurgeEverySeconds || now < last) {
         lastPurge_ = now;
         auto purge = tx.Prepare("DELETE FROM replay_answers WHERE created_at <= ?");
         purge.Bind(1, now - kReplayMemorySeconds);
         purge.Run();
     }
-    return kept;
 }
 
 }  // namespace server::cash

@@ -22,7 +22,8 @@ inline constexpr std::int64_t kReplayMemorySeconds = 24 * 60 * 60;
 ///
 /// Two attempts of one operation at once apply it once: the account's row, locked by the token
 /// check, makes them run one after the other (in one process or many), and should two ever meet
-/// anyway, the second one's Remember finds the first one's entry and that attempt is undone.
+/// anyway (the second's lookup read the table before the first committed), the second one's
+/// Remember meets the first one's key and that attempt is undone and run again.
 class ReplayMemory {
   public:
     explicit ReplayMemory(ServerContext& context);
@@ -35,14 +36,21 @@ class ReplayMemory {
         std::string answer;
     };
 
-    /// The first answer of this account's key, when it is younger than a day: the operation
-    /// then must not run.
-    std::optional<Entry> Find(Transaction& tx, std::int64_t userId, const std::string& key,
-                              std::int64_t now);
+    /// The account whose token hash this is, locked for the rest of the transaction as the
+    /// token check locks it, and in the same statement the first answer of the account's key
+    /// when it is younger than a day (the operation then must not run). Nothing when no account
+    /// has the token.
+    struct Owner {
+        std::int64_t userId = 0;
+        std::optional<Entry> first;
+    };
+    std::optional<Owner> FindWithAccount(Transaction& tx, const std::string& tokenHash,
+                                         const std::string& key, std::int64_t now);
     /// Keeps the answer of the operation applied under the key, in `tx`, and now and then
-    /// forgets the entries older than a day. False when another attempt of the key committed
-    /// its answer first: `tx` must then be rolled back and the request decided again.
-    bool Remember(Transaction& tx, std::int64_t userId, const std::string& key,
+    /// forgets the entries older than a day. Should another attempt of the key have committed
+    /// its answer since FindWithAccount looked, the key is taken: `tx` then fails as one that
+    /// met another transaction, and runs again, finding that answer.
+    void Remember(Transaction& tx, std::int64_t userId, const std::string& key,
                   const std::string& requestHash, const std::string& answer, std::int64_t now);
 
   private:

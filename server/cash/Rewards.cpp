@@ -21,9 +21,9 @@ constexpr int kTaskTypes = 6;
 constexpr std::int64_t kSpeedUpCost = 300;
 constexpr std::int64_t kMaxSpend = 1000000;
 
-CashAnswer WithBalance(CashCall& call) {
-    return CashAnswer::Ok(engine::json::Value{
-        {"balance", BalanceJson(ReadBalance(call.tx, call.userId).value_or(Balance{}))}});
+/// The answer of a claim or a purchase: the balance its change left.
+CashAnswer WithBalance(const Balance& balance) {
+    return CashAnswer::Ok(engine::json::Value{{"balance", BalanceJson(balance)}});
 }
 
 struct PrizeRule {
@@ -43,10 +43,10 @@ CashAnswer ClaimPrize(CashCall& call, const PrizeRule& rule) {
     const std::string day = LocalDay(call.now);
     if (DailyCount(call.tx, call.userId, rule.kind, day) >= kPrizeClaimsPerDay)
         return CashAnswer::Refuse(rule.dailyLimit, "daily limit reached");
-    if (!ChangeBalance(call.tx, call.userId, *amount, 0))
-        return CashAnswer::Refuse(rule.amountInvalid, "balance out of range");
+    const auto balance = ChangeBalance(call.tx, call.userId, *amount, 0);
+    if (!balance) return CashAnswer::Refuse(rule.amountInvalid, "balance out of range");
     AddDailyCount(call.tx, call.userId, rule.kind, day);
-    return WithBalance(call);
+    return WithBalance(*balance);
 }
 
 CashAnswer Bubble(CashCall& call) {
@@ -73,10 +73,10 @@ CashAnswer TaskCoin(CashCall& call) {
     const std::string day = LocalDay(call.now);
     if (DailyCount(call.tx, call.userId, kind, day) > 0)
         return CashAnswer::Refuse(Code::TaskClaimedToday, "already claimed today");
-    if (!ChangeBalance(call.tx, call.userId, *amount, 0))
-        return CashAnswer::Refuse(Code::TaskAmountInvalid, "balance out of range");
+    const auto balance = ChangeBalance(call.tx, call.userId, *amount, 0);
+    if (!balance) return CashAnswer::Refuse(Code::TaskAmountInvalid, "balance out of range");
     AddDailyCount(call.tx, call.userId, kind, day);
-    return WithBalance(call);
+    return WithBalance(*balance);
 }
 
 /// Spending: type 2 a shop egg (any price), type 1 the speed-up (its fixed price).
@@ -87,9 +87,9 @@ CashAnswer Consume(CashCall& call) {
         return CashAnswer::Refuse(Code::ConsumeTypeInvalid, "invalid type");
     if (!amount || *amount < 1 || *amount > kMaxSpend || (*type == 1 && *amount != kSpeedUpCost))
         return CashAnswer::Refuse(Code::ConsumeAmountInvalid, "invalid amount");
-    if (!ChangeBalance(call.tx, call.userId, -*amount, 0))
-        return CashAnswer::Refuse(Code::ConsumeNoDiamonds, "not enough diamonds");
-    return WithBalance(call);
+    const auto balance = ChangeBalance(call.tx, call.userId, -*amount, 0);
+    if (!balance) return CashAnswer::Refuse(Code::ConsumeNoDiamonds, "not enough diamonds");
+    return WithBalance(*balance);
 }
 
 }  // namespace
