@@ -6,6 +6,7 @@
 #include "_Base/dialogs/DialogManager.h"
 #include "_Base/dialogs/MessageBoxManager.h"
 #include "_Base/events/EventManager.h"
+#include "_Base/extensions/HandleExtension.h"
 #include "_Base/localization/Localization.h"
 #include "_Base/log/Log.h"
 #include "_Base/native/AndroidNative.h"
@@ -143,12 +144,9 @@ Routine GameManager::NewDayRoutine() {
     _gapTime = kGapDay;
     _nextDay = PlayerData::timeInfo().lastLoginNetTime.Date().AddDays(1);
     for (;;) {
-        Handle<GameManager> self(this);
         // With a stamp (after login) the time comes within the call; without one the fetch
         // answers later, and the wait below simply uses the gap as it stands.
-        TimeUtil::FetchNetTime([self](DateTime now) {
-            if (GameManager* m = self.Get()) m->OnNewDayTime(now);
-        });
+        TimeUtil::FetchNetTime(BaseFramework::WhileAlive(this, &GameManager::OnNewDayTime));
         co_await WaitRealSeconds{static_cast<float>(_gapTime)};
     }
 }

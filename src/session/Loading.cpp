@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "_Base/dialogs/DialogManager.h"
+#include "_Base/extensions/HandleExtension.h"
 #include "_Base/log/Log.h"
 #include "_Base/native/AndroidNative.h"
 #include "_Base/resources/SceneHelper.h"
@@ -115,12 +116,8 @@ void Loading::OnLoginFinish(const ResponseData<LoginResult>& resp) {
     if (resp.code == CashServerErrorCode::C_30201) return;
     // The next attempt's body reads a fresh fix.
     engine::LocationService::Start();
-    Handle<Loading> self(this);
-    NetworkErrorDialog::Show(
-        [self] {
-            if (Loading* l = self.Get()) l->Login();
-        },
-        [] { BaseFramework::QuitUtil::Quit(); });
+    NetworkErrorDialog::Show(BaseFramework::WhileAlive(this, &Loading::Login),
+                             [] { BaseFramework::QuitUtil::Quit(); });
 }
 
 void Loading::OnLoginSuccess(const ResponseData<LoginResult>& resp) {
@@ -182,10 +179,8 @@ void Loading::NextScene() {
 void Loading::SetBarFillAmount(float value) {
     engine::ui::Image* image = bar.Get();
     if (!image) return;
-    Handle<Loading> self(this);
-    engine::ui::DoFillAmount(image, value, kBarTweenSeconds).OnUpdate([self] {
-        if (Loading* l = self.Get()) l->PlaceHammer();
-    });
+    engine::ui::DoFillAmount(image, value, kBarTweenSeconds)
+        .OnUpdate(BaseFramework::WhileAlive(this, &Loading::PlaceHammer));
 }
 
 void Loading::PlaceHammer() {

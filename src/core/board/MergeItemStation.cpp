@@ -6,6 +6,7 @@
 #include "_Base/dialogs/DataHub.h"
 #include "_Base/dialogs/MessageBoxManager.h"
 #include "_Base/events/EventManager.h"
+#include "_Base/extensions/HandleExtension.h"
 #include "_Base/extensions/StringExtension.h"
 #include "_Base/localization/Localization.h"
 #include "_Base/log/Log.h"
@@ -72,12 +73,7 @@ void MergeItemStation::Start() {
         t->onEndDrag.AddListener(this, &MergeItemStation::OnEndDrag);
     }
     _recycleBtn = BaseFramework::DataHub::Get<RecycleButton>();
-    if (auto* b = bubbleBtn.Get()) {
-        Handle<MergeItemStation> self(this);
-        b->onClick.AddListener([self] {
-            if (self) self->OnBubbleClick();
-        });
-    }
+    BaseFramework::OnClick(bubbleBtn, this, &MergeItemStation::OnBubbleClick);
 }
 
 void MergeItemStation::SetLv(int value) {
@@ -317,11 +313,8 @@ void MergeEffect::ShowAt(ui::RectTransform* target) {
 }
 
 void MergeEffect::OnEnable() {
-    Handle<MergeEffect> self(this);
     BaseFramework::CoroutineTaskExtension::Delay(this, showTime)
-        ->Do([self] {
-            if (MergeEffect* fx = self.Get()) fx->Remove();
-        })
+        ->Do(BaseFramework::WhileAlive(this, &MergeEffect::Remove))
         .Execute();
 }
 

@@ -124,16 +124,9 @@ void SpeedUpButton::OnDestroy() {
 // ---- SpeedUpDialog ------------------------------------------------------------------------------
 
 void SpeedUpDialog::Start() {
-    engine::Handle<SpeedUpDialog> self(this);
-    auto connect = [self](engine::ui::Button* b, void (SpeedUpDialog::*fn)()) {
-        if (b)
-            b->onClick.AddListener([self, fn] {
-                if (SpeedUpDialog* d = self.Get()) (d->*fn)();
-            });
-    };
-    connect(closeBtn.Get(), &SpeedUpDialog::OnCloseClick);
-    connect(buyBtn.Get(), &SpeedUpDialog::OnBuyClick);
-    connect(videoBtn.Get(), &SpeedUpDialog::OnVideoClick);
+    BaseFramework::OnClick(closeBtn, this, &SpeedUpDialog::OnCloseClick);
+    BaseFramework::OnClick(buyBtn, this, &SpeedUpDialog::OnBuyClick);
+    BaseFramework::OnClick(videoBtn, this, &SpeedUpDialog::OnVideoClick);
 }
 
 void SpeedUpDialog::OnEnable() {
