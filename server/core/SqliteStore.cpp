@@ -95,6 +95,18 @@ class Checkpointer {
             sqlite3_close(db);
             return;
         }
+        // SQLite opens a connection's WAL when the connection first reads the store, and until
+        // then checkpoints nothing on it and still answers OK. Unread, this thread copied nothing
+        // back, and the writer did every checkpoint itself at 10000 frames, holding the store
+        // for a tenth of a second each time.
+        if (sqlite3_exec(db, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr) !=
+            SQLITE_OK) {
+            engine::ServiceLog(engine::LogType::Warning,
+                               "[LocalServer] cannot read " + file_ + " to checkpoint it: " +
+                                   sqlite3_errmsg(db) + "; its writer checkpoints it");
+            sqlite3_close(db);
+            return;
+        }
         std::unique_lock lock(mutex_);
         for (;;) {
             wake_.wait(lock, [this] { return stopping_ || pending_; });

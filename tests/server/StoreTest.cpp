@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -407,6 +409,31 @@ TEST_P(Transactions, AFailedStatementFailsTheWholeTransactionWhereverItsOutcomeA
 }
 
 EGGIDLE_ON_EACH_STORE(Transactions);
+
+// ---- SQLite's checkpoints -----------------------------------------------------------------
+
+// Past 1000 frames in the WAL, the checkpoint thread copies them into the database file while
+// transactions go on; the writer only does it itself at 10000.
+TEST(SqliteCheckpoints, TheThreadCopiesTheWalIntoTheFileWellBeforeTheWriterWould) {
+    testkit::TempDir dir("eggidle-checkpoint");
+    const auto file = dir.path() / "server.db";
+    auto db = server::Database::Open(file);
+    ASSERT_TRUE(db) << db.error();
+    ASSERT_TRUE((*db)->Exec("CREATE TABLE rows(id INTEGER PRIMARY KEY, b BLOB NOT NULL);"));
+    // A page of its own for each row: some 1500 frames, well under 10000.
+    constexpr int kRows = 700;
+    for (int i = 0; i < kRows; ++i)
+        ASSERT_TRUE((*db)->Run([](server::Transaction& tx) {
+            tx.Prepare("INSERT INTO rows(b) VALUES(randomblob(3000))").Run();
+        }));
+    std::uintmax_t size = 0;
+    for (int i = 0; i < 1000; ++i) {
+        size = std::filesystem::file_size(file);
+        if (size >= kRows * 3000u) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GE(size, kRows * 3000u) << "the rows are still only in the WAL";
+}
 
 // ---- a database connection that goes away -------------------------------------------------
 
