@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <ctime>
+#include <exception>
 #include <random>
+#include <semaphore>
 
 #include "engine/services/common/ServiceLog.h"
 #include "server/core/Migrations.h"
@@ -311,6 +313,86 @@ engine::Status Database::Exec(const char* sql) {
 
 engine::Status Database::Run(const std::function<void(Transaction&)>& work) {
     if (auto s = WaitReady(); !s.ok()) return s;
+    if (kind_ == StoreKind::Sqlite) return RunInTurn(work);
+    return RunOnPool(work);
+}
+
+/// A transaction waiting for SQLite's one connection. It lives on its requester's stack, which
+/// waits until `done` is released; whoever runs it touches it no more after that.
+struct Database::Turn {
+    const std::function<void(Transaction&)>* work = nullptr;
+    engine::Status status;
+    std::exception_ptr thrown;
+    /// Set instead of running the work: the store is handed over, and the requester runs its
+    /// own work and those waiting behind it.
+    bool holder = false;
+    std::binary_semaphore done{0};
+};
+
+namespace {
+/// Transactions one holder runs for others before it hands the store over and answers its own
+/// request: a bound on how long it keeps its own client waiting.
+constexpr int kTurnsPerHolder = 16;
+}  // namespace
+
+// SQLite has one connection, so its transactions run one after another whatever the threads. If
+// each waiting thread were woken to take the connection in turn, every handover would cost a
+// thread wake-up during which nobody used the store (about as long as a transaction on a busy
+// machine). So the thread that holds the connection runs the transactions queued behind its own,
+// back to back, and wakes each requester once its transaction is over. Each is still a
+// transaction of its own, committed or rolled back alone, in the order they arrived.
+engine::Status Database::RunInTurn(const std::function<void(Transaction&)>& work) {
+    Turn mine;
+    mine.work = &work;
+    {
+        std::unique_lock lock(turnMutex_);
+        if (storeHeld_) {
+            waiting_.push_back(&mine);
+            lock.unlock();
+            mine.done.acquire();
+            if (!mine.holder) {
+                if (mine.thrown) std::rethrow_exception(mine.thrown);
+                return mine.status;
+            }
+        } else {
+            storeHeld_ = true;
+        }
+    }
+    TakeTurn(mine);
+    ServeWaiting();
+    if (mine.thrown) std::rethrow_exception(mine.thrown);
+    return mine.status;
+}
+
+void Database::TakeTurn(Turn& turn) {
+    try {
+        turn.status = RunOnPool(*turn.work);
+    } catch (...) {
+        // Thrown in the requester's thread, as if it had run the work itself.
+        turn.thrown = std::current_exception();
+    }
+}
+
+void Database::ServeWaiting() {
+    for (int served = 0;; ++served) {
+        Turn* next = nullptr;
+        {
+            std::lock_guard lock(turnMutex_);
+            if (waiting_.empty()) {
+                storeHeld_ = false;
+                return;
+            }
+            next = waiting_.front();
+            waiting_.pop_front();
+            if (served == kTurnsPerHolder) next->holder = true;
+        }
+        if (!next->holder) TakeTurn(*next);
+        next->done.release();
+        if (served == kTurnsPerHolder) return;
+    }
+}
+
+engine::Status Database::RunOnPool(const std::function<void(Transaction&)>& work) {
     std::string lastError;
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         if (attempt > 0) Backoff(attempt);
@@ -332,7 +414,16 @@ engine::Status Database::Run(const std::function<void(Transaction&)>& work) {
             return engine::Error{"server database: cannot begin: " + failure.message};
         }
         Transaction tx(*this, *connection);
-        work(tx);
+        try {
+            work(tx);
+        } catch (...) {
+            // The connection goes back to the pool whatever the work did: kept by a request
+            // that threw, it would hold the store's lock for good.
+            connection->EndStatements();
+            connection->Rollback();
+            Release(connection);
+            throw;
+        }
         connection->EndStatements();
         if (tx.failed()) {
             connection->Rollback();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -104,10 +105,10 @@ struct StoreOptions {
     bool refuseSymlink = false;
 };
 
-/// The server's store, on SQLite (a file; one connection, one writer at a time: every request
-/// runs its transaction under the connection's lock) or on PostgreSQL (a pool of connections,
-/// shared by any number of server processes). Opening brings the schema to the newest version
-/// (server/core/Migrations.cpp).
+/// The server's store, on SQLite (a file; one connection, one writer at a time: requests'
+/// transactions run one after another, in the order they asked) or on PostgreSQL (a pool of
+/// connections, shared by any number of server processes). Opening brings the schema to the newest
+/// version (server/core/Migrations.cpp).
 ///
 /// What stays true on both: every Run is one transaction; a balance is changed by one
 /// conditional UPDATE, never read and written back; rows a transaction reads and then changes are
@@ -138,6 +139,9 @@ class Database {
     /// failure from a concurrent transaction (deadlock, serialization, a unique key taken at the
     /// same moment) runs `work` again, a few times at most; so `work` sets its results afresh
     /// each time it runs. A lost connection fails the request; the next one reconnects.
+    /// On SQLite, `work` may run on another request's thread (the one holding the connection)
+    /// while this one waits: it must not depend on thread-local state (read the request's
+    /// arrival before Run). What it throws comes out of this call, on this thread.
     engine::Status Run(const std::function<void(Transaction&)>& work);
     /// Runs schema text (several statements) in a transaction of its own.
     engine::Status Exec(const char* sql);
@@ -156,8 +160,13 @@ class Database {
   private:
     friend class Transaction;
     Database() = default;
+    struct Turn;
     engine::Status OpenBackend(const std::string& where, const StoreOptions& options);
     engine::Status RunMigrations();
+    engine::Status RunOnPool(const std::function<void(Transaction&)>& work);
+    engine::Status RunInTurn(const std::function<void(Transaction&)>& work);
+    void TakeTurn(Turn& turn);
+    void ServeWaiting();
     store::Connection* Acquire(std::string& error);
     void Release(store::Connection* connection);
 
@@ -172,6 +181,11 @@ class Database {
     std::condition_variable poolCv_;
     std::vector<std::unique_ptr<store::Connection>> connections_;
     std::vector<store::Connection*> idle_;
+    // SQLite's one connection: the transactions waiting for it, run in turn by whichever thread
+    // holds it (RunInTurn).
+    std::mutex turnMutex_;
+    bool storeHeld_ = false;
+    std::deque<Turn*> waiting_;
 
     std::atomic<bool> ready_{false};
     std::mutex readyMutex_;

@@ -1,12 +1,15 @@
 // The store itself: its schema versions, its addresses, several servers on one store at once,
-// and a database connection that goes away.
+// many threads' transactions at once, SQLite's checkpoints, and a database connection that goes
+// away.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -409,6 +412,64 @@ TEST_P(Transactions, AFailedStatementFailsTheWholeTransactionWhereverItsOutcomeA
 }
 
 EGGIDLE_ON_EACH_STORE(Transactions);
+
+// Many request threads at once, each transaction ending its own way: committed, discarded,
+// failed, or its work throwing. Each thread gets its own transaction's outcome (its status, its
+// exception, what it read), and only the committed ones count. On SQLite the one connection's
+// transactions run in turn, some on other threads than their requester's.
+TEST_P(Transactions, ManyThreadsAtOnceEachGetTheirOwnOutcome) {
+    server::StoreOptions pool;
+    pool.poolSize = 8;
+    auto db = server::Database::Open(Store(), pool);
+    ASSERT_TRUE(db) << db.error();
+    ASSERT_TRUE(
+        (*db)->Exec("CREATE TABLE tally(id INTEGER PRIMARY KEY, n INTEGER NOT NULL);"
+                    "INSERT INTO tally VALUES(1, 0);"));
+    enum Ending { Commits, Discards, Fails, Throws };
+    constexpr int kThreads = 12, kEach = 20;
+    std::atomic<int> wrong{0}, committed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                const Ending ending = static_cast<Ending>((t + i) % 4);
+                std::int64_t seen = -1;
+                bool threw = false;
+                engine::Status status;
+                try {
+                    status = (*db)->Run([&](server::Transaction& tx) {
+                        tx.Prepare("UPDATE tally SET n = n + 1 WHERE id = 1").Run();
+                        auto st = tx.Prepare("SELECT n FROM tally WHERE id = 1");
+                        seen = st.Step() ? st.Int(0) : -1;
+                        if (ending == Discards) tx.Discard();
+                        if (ending == Fails) tx.Fail("refused by thread " + std::to_string(t));
+                        if (ending == Throws)
+                            throw std::runtime_error("thrown by " + std::to_string(t));
+                    });
+                } catch (const std::runtime_error& e) {
+                    threw = e.what() == "thrown by " + std::to_string(t);
+                }
+                const bool right =
+                    seen >= 1 &&
+                    (ending == Throws ? threw
+                     : ending == Fails
+                         ? !status && status.error().find("refused by thread " +
+                                                          std::to_string(t)) != std::string::npos
+                         : status.ok() && !threw);
+                if (!right) ++wrong;
+                if (ending == Commits && status.ok()) ++committed;
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(committed, kThreads * kEach / 4);
+    std::int64_t n = -1;
+    ASSERT_TRUE((*db)->Run([&](server::Transaction& tx) {
+        auto st = tx.Prepare("SELECT n FROM tally WHERE id = 1");
+        n = st.Step() ? st.Int(0) : -1;
+    }));
+    EXPECT_EQ(n, committed.load()) << "only committed transactions count";
+}
 
 // ---- SQLite's checkpoints -----------------------------------------------------------------
 
