@@ -183,6 +183,7 @@ class SqliteConnection final : public Connection {
     }
     ~SqliteConnection() override {
         cache_.clear();
+        for (sqlite3_stmt* control : {begin_, commit_, rollback_}) sqlite3_finalize(control);
         sqlite3_close(db_);
     }
 
@@ -219,20 +220,22 @@ class SqliteConnection final : public Connection {
             sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
             durable_ = true;
         }
-        if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK)
-            return true;
+        if (Control(begin_, "BEGIN IMMEDIATE")) return true;
         failure.message = std::string("cannot begin: ") + sqlite3_errmsg(db_);
         return false;
     }
 
     bool Commit(Failure& failure) override {
-        if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+        if (Control(commit_, "COMMIT")) return true;
         failure.message = std::string("cannot commit: ") + sqlite3_errmsg(db_);
         Rollback();
         return false;
     }
 
-    void Rollback() override { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
+    void Rollback() override {
+        // Also after a failed COMMIT, where SQLite may have ended the transaction already.
+        if (!sqlite3_get_autocommit(db_)) Control(rollback_, "ROLLBACK");
+    }
 
     void EndStatements() override {
         // A statement left on a row keeps its read snapshot open past the commit; the next BEGIN
@@ -249,7 +252,21 @@ class SqliteConnection final : public Connection {
     bool Reconnect(std::string&) override { return true; }
 
   private:
+    /// Runs one of the transaction's own statements, prepared once: they run for every request,
+    /// and parsing them anew each time took about a twentieth of the time the store is held.
+    bool Control(sqlite3_stmt*& stmt, const char* sql) {
+        if (!stmt && sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+                         SQLITE_OK)
+            return false;
+        const int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        return rc == SQLITE_DONE;
+    }
+
     sqlite3* db_;
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
+    sqlite3_stmt* rollback_ = nullptr;
     // Outlives the hook it is named in: released after the connection is closed.
     std::shared_ptr<Checkpointer> checkpointer_;
     std::map<std::string, std::unique_ptr<SqliteCursor>, std::less<>> cache_;
