@@ -43,13 +43,14 @@ bool SameSignature(std::string sent, const std::string& expected) {
     return engine::crypto::SameSecret(sent, expected);
 }
 
-std::optional<std::int64_t> UserOfToken(Transaction& tx, const std::string& token) {
-    if (token.empty()) return std::nullopt;
+/// `tokenHash`: TokenHash of the request's token, empty when none was sent.
+std::optional<std::int64_t> UserOfToken(Transaction& tx, const std::string& tokenHash) {
+    if (tokenHash.empty()) return std::nullopt;
     // Locked for the rest of the request: one account's requests, from however many server
     // processes, run one after another, so a check (a daily limit, a one-time rule) and the write
     // that depends on it never interleave with another request of the same account.
     auto st = tx.Prepare("SELECT user_id FROM accounts WHERE token_hash = ? FOR UPDATE");
-    st.Bind(1, TokenHash(token));
+    st.Bind(1, tokenHash);
     if (!st.Step()) return std::nullopt;
     return st.Int(0);
 }
@@ -209,6 +210,10 @@ void AddCashOperation(Router& router, ServerContext& context, const std::string&
             requestHash = Sha256Hex(path + '\n' + engine::json::Dump(body));
         }
 
+        // Hashed before the transaction: on SQLite every request waits for the one before it,
+        // so each microsecond inside counts once per request.
+        const std::string tokenHash = token.empty() ? std::string() : TokenHash(token);
+
         CashAnswer answer;
         std::optional<std::string> replayed;
         bool deadlinePassed = false;
@@ -241,8 +246,8 @@ void AddCashOperation(Router& router, ServerContext& context, const std::string&
             } else if (access != Access::Login) {
                 std::optional<ReplayMemory::Owner> owner;
                 if (remembered) {
-                    owner = memory.FindWithAccount(tx, TokenHash(token), opKey, now);
-                } else if (auto id = UserOfToken(tx, token)) {
+                    owner = memory.FindWithAccount(tx, tokenHash, opKey, now);
+                } else if (auto id = UserOfToken(tx, tokenHash)) {
                     owner = ReplayMemory::Owner{*id, std::nullopt};
                 }
                 if (!owner) {
@@ -257,7 +262,7 @@ void AddCashOperation(Router& router, ServerContext& context, const std::string&
                 first = std::move(owner->first);
             } else {
                 bool ok = signedBy(0);
-                if (auto owner = UserOfToken(tx, token); !ok && owner) ok = signedBy(*owner);
+                if (auto owner = UserOfToken(tx, tokenHash); !ok && owner) ok = signedBy(*owner);
                 if (!ok && readable) {
                     auto udid = body.find("d_udid");
                     if (udid != body.end() && udid->is_string()) {
