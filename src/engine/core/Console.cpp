@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 #include <execinfo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -25,8 +26,16 @@ const char* LogTypeName(LogType t) {
     return "Log";
 }
 
+namespace {
+
+// The listeners this thread is running now, so that one removing itself (or another it is
+// inside of) does not wait for its own call.
+thread_local std::vector<const void*> runningHere;
+
+}  // namespace
+
 void Console::Write(LogType type, const std::string& message) {
-    std::vector<std::pair<int, Listener>> listeners;
+    std::vector<std::shared_ptr<Entry>> listeners;
     std::string stack;
     {
         std::lock_guard lock(mutex_);
@@ -41,18 +50,48 @@ void Console::Write(LogType type, const std::string& message) {
     if (listeners.empty()) return;
     if (type == LogType::Error || type == LogType::Exception || type == LogType::Assert)
         stack = CaptureStackText(2);
-    for (auto& [id, fn] : listeners) fn(message, stack, type);
+    for (auto& entry : listeners) {
+        {
+            // Checked and counted in one step with the removal's erase: a listener removed
+            // before this point is skipped, one removed after it is waited for.
+            std::lock_guard lock(mutex_);
+            if (entry->removed) continue;
+            ++entry->calls;
+        }
+        runningHere.push_back(entry.get());
+        struct CallEnds {
+            Console& console;
+            Entry& entry;
+            ~CallEnds() {
+                runningHere.pop_back();
+                {
+                    std::lock_guard lock(console.mutex_);
+                    --entry.calls;
+                }
+                console.callEnded_.notify_all();
+            }
+        } ends{*this, *entry};
+        entry->fn(message, stack, type);
+    }
 }
 
 int Console::AddListener(Listener fn) {
     std::lock_guard lock(mutex_);
-    listeners_.emplace_back(nextId_, std::move(fn));
+    listeners_.push_back(std::make_shared<Entry>(Entry{nextId_, std::move(fn)}));
     return nextId_++;
 }
 
 void Console::RemoveListener(int id) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(listeners_, [&](auto& p) { return p.first == id; });
+    std::unique_lock lock(mutex_);
+    auto it =
+        std::find_if(listeners_.begin(), listeners_.end(), [&](auto& e) { return e->id == id; });
+    if (it == listeners_.end()) return;
+    std::shared_ptr<Entry> entry = *it;
+    entry->removed = true;
+    listeners_.erase(it);
+    const int mine = static_cast<int>(
+        std::count(runningHere.begin(), runningHere.end(), static_cast<const void*>(entry.get())));
+    callEnded_.wait(lock, [&] { return entry->calls <= mine; });
 }
 
 std::string CaptureStackText(int skipFrames) {

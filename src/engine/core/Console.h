@@ -1,6 +1,8 @@
 #pragma once
 
+#include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,7 +15,10 @@ const char* LogTypeName(LogType t);
 
 /// The engine console: plain, warning and error lines, echoed to standard error, and a
 /// log-message notification (message, stack text, type) that crash reporting hooks into.
-/// Thread-safe; listeners run on the thread that logged.
+/// Thread-safe; listeners run on the thread that logged. Once RemoveListener returns, the
+/// listener is not running on any other thread and never runs again, so whatever it points at
+/// may be destroyed then (a listener removing itself while it runs is fine; holding a lock
+/// that the listener takes while removing it is not).
 class Console {
   public:
     using Listener =
@@ -26,6 +31,7 @@ class Console {
     void Write(LogType type, const std::string& message);
 
     int AddListener(Listener fn);
+    /// Waits for the listener's calls in flight on other threads to end.
     void RemoveListener(int id);
 
     /// Whether lines also go to standard error (on by default).
@@ -34,8 +40,16 @@ class Console {
     void SetEchoLevel(LogType min) { echoMin_ = min; }
 
   private:
+    struct Entry {
+        int id;
+        Listener fn;
+        int calls = 0;         // in flight, under mutex_
+        bool removed = false;  // under mutex_
+    };
+
     std::mutex mutex_;
-    std::vector<std::pair<int, Listener>> listeners_;
+    std::condition_variable callEnded_;
+    std::vector<std::shared_ptr<Entry>> listeners_;
     int nextId_ = 1;
     bool echo_ = true;
     LogType echoMin_ = LogType::Log;

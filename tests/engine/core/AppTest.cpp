@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -72,6 +74,56 @@ TEST(App, ConsoleNotifiesWithAStackForErrors) {
     app.console().Error("bad");
     EXPECT_EQ(got, LogType::Error);
     EXPECT_FALSE(stack.empty());
+}
+
+// A listener's owner frees what the listener points at once RemoveListener returns, while
+// another thread may be logging through it (a store's writer thread at shutdown).
+TEST(App, RemovingAConsoleListenerWaitsForItsCallOnAnotherThread) {
+    Console console;
+    console.SetEcho(false);
+    std::atomic<bool> inside{false}, release{false}, removed{false}, removedWhileInside{false};
+    auto owned = std::make_unique<int>(7);
+    int* target = owned.get();
+    const int id =
+        console.AddListener([&, target](const std::string&, const std::string&, LogType) {
+            inside = true;
+            while (!release) std::this_thread::yield();
+            removedWhileInside = removed.load();
+            *target += 1;  // freed by the remover only after this call ends
+        });
+    std::thread logger([&] { console.Error("from the writer"); });
+    while (!inside) std::this_thread::yield();
+    std::thread remover([&] {
+        console.RemoveListener(id);
+        removed = true;
+        owned.reset();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // room for a wrong early return
+    release = true;
+    logger.join();
+    remover.join();
+    EXPECT_FALSE(removedWhileInside);
+    EXPECT_TRUE(removed);
+    console.Error("after");  // the listener is gone: nothing runs, nothing is touched
+}
+
+TEST(App, AConsoleListenerMayRemoveItselfOrAnotherWhileRunning) {
+    Console console;
+    console.SetEcho(false);
+    int first = 0, second = 0;
+    int secondId = 0;
+    int firstId = 0;
+    firstId = console.AddListener([&](const std::string&, const std::string&, LogType) {
+        ++first;
+        console.RemoveListener(secondId);  // not yet run in this call: skipped, no wait
+        console.RemoveListener(firstId);   // itself: no wait for its own call
+    });
+    secondId =
+        console.AddListener([&](const std::string&, const std::string&, LogType) { ++second; });
+    console.Log("one");
+    console.Log("two");
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
