@@ -15,24 +15,13 @@
 #include "rewards/Tasks.h"
 #include "session/records/PlayerData.h"
 
-using session::CounterInfo;
 using session::PlayerData;
 
-using core::Const;
-using core::NumFormatUtil;
 using core::TaskType;
 
 namespace rewards {
 
 using BaseFramework::AnalyticsUtil;
-
-using ADBridge::AdPlacement;
-using ADBridge::CanShowRewardVideo;
-using ADBridge::ReportAdWorth;
-using ADBridge::RewardVideoNotify;
-using ADBridge::ShowRewardVideo;
-
-using BaseFramework::Localization;
 
 // Every check measures from the time of leaving and moves it to now, so two absences never
 // overlap: a check that finds this opening still unpaid (the player left and came back with the
@@ -41,9 +30,9 @@ using BaseFramework::Localization;
 void OutlineRewardDialog::SetReward(double amount) {
     coins += amount;
     if (auto* t = titleText.Get())
-        t->SetText(
-            BaseFramework::StringExtension::Format(Localization::Text("offline_amount", "+{0}铜钱"),
-                                                   NumFormatUtil::BigNumToString(coins)));
+        t->SetText(BaseFramework::StringExtension::Format(
+            BaseFramework::Localization::Text("offline_amount", "+{0}铜钱"),
+            core::NumFormatUtil::BigNumToString(coins)));
 }
 
 void OutlineRewardDialog::Start() {
@@ -65,21 +54,21 @@ void OutlineRewardDialog::OnEnable() {
 }
 
 void OutlineRewardDialog::CheckRewardADChange() {
-    if (auto* b = videoBtn.Get()) b->SetInteractable(CanShowRewardVideo());
+    if (auto* b = videoBtn.Get()) b->SetInteractable(ADBridge::CanShowRewardVideo());
 }
 
 void OutlineRewardDialog::OnVideoClick() {
     PlayerData::counterInfo().StoreRefuseRewardTime(-1);
     engine::Handle<OutlineRewardDialog> self(this);
-    RewardVideoNotify notify;
+    ADBridge::RewardVideoNotify notify;
     notify.onAdReward = [self] {
         if (OutlineRewardDialog* d = self.Get()) d->_isDouble = true;
         PlayerData::taskInfo().GetDailyTask(TaskType::ShowOutlineVideo).currentTime += 1;
-        BaseFramework::EventManager::InvokeEvent(Const::EventKey::CHECKOUT_TASK_REDPOINT);
-        ReportAdWorth(AdPlacement::OfflineReward);
+        BaseFramework::EventManager::InvokeEvent(core::Const::EventKey::CHECKOUT_TASK_REDPOINT);
+        ADBridge::ReportAdWorth(ADBridge::AdPlacement::OfflineReward);
     };
     notify.onAdClose = BaseFramework::WhileAlive(this, &OutlineRewardDialog::Close);
-    ShowRewardVideo(std::move(notify));
+    ADBridge::ShowRewardVideo(std::move(notify));
 }
 
 void OutlineRewardDialog::Close() {
@@ -97,7 +86,7 @@ void OutlineRewardDialog::AfterDisable() {
         _closing = false;
         if (!PlayerData::taskInfo().GetDailyTask(TaskType::DailyLogin).isReceived)
             BaseFramework::DialogManager::Open<TaskDialog>();
-        CounterInfo& counter = PlayerData::counterInfo();
+        session::CounterInfo& counter = PlayerData::counterInfo();
         counter.SetRefuseRewardTime(counter.refuseRewardTime() + 1);
     }
     BaseDialog::AfterDisable();

@@ -23,7 +23,6 @@ using session::PlayerData;
 using core::CoinType;
 using core::Const;
 using core::NumFormatUtil;
-using core::TaskCell;
 using core::UserInfo;
 using core::ValueHelper;
 
@@ -37,12 +36,7 @@ using cash::ResponseData;
 using BaseFramework::AnalyticsUtil;
 
 using ADBridge::AdPlacement;
-using ADBridge::CanShowRewardVideo;
-using ADBridge::CloseFeedAd;
 using ADBridge::ReportAdWorth;
-using ADBridge::RewardVideoNotify;
-using ADBridge::ShowFeedAd;
-using ADBridge::ShowRewardVideo;
 using ADBridge::VideoOffer;
 
 using BaseFramework::Localization;
@@ -64,12 +58,12 @@ void TakeDiamondAnswer(const ResponseData<BalanceResult>& r) {
 void StartVideoOffer(VideoOffer& offer, engine::Handle<engine::ui::Button> button,
                      std::function<void()> onFeedClick = {}) {
     offer.Start(button);
-    ShowFeedAd(std::move(onFeedClick));
+    ADBridge::ShowFeedAd(std::move(onFeedClick));
 }
 
 void StopVideoOffer(VideoOffer& offer) {
     offer.Stop();
-    CloseFeedAd();
+    ADBridge::CloseFeedAd();
 }
 
 }  // namespace
@@ -151,7 +145,7 @@ void PrizeMoneyDialog::ShowBalances() {
 }
 
 void PrizeMoneyDialog::CheckRewardADChange() {
-    if (auto* b = videoBtn.Get()) b->SetInteractable(CanShowRewardVideo());
+    if (auto* b = videoBtn.Get()) b->SetInteractable(ADBridge::CanShowRewardVideo());
 }
 
 void PrizeMoneyDialog::SetPrize(double value, CoinType type, const std::string& title,
@@ -237,7 +231,7 @@ void PrizeMoneyDialog::SetFlyProductReward(int64_t diamond) {
     });
 }
 
-void PrizeMoneyDialog::SetTaskReward(const TaskCell& cell) {
+void PrizeMoneyDialog::SetTaskReward(const core::TaskCell& cell) {
     _from = From::Task;
     _taskID = static_cast<int32_t>(cell.type);
     if (cell.rewardType == CoinType::Money) {
@@ -271,7 +265,7 @@ void PrizeMoneyDialog::SetTaskReward(const TaskCell& cell) {
 void PrizeMoneyDialog::OnVideoClick() {
     PlayerData::counterInfo().StoreRefuseRewardTime(-1);
     engine::Handle<PrizeMoneyDialog> self(this);
-    RewardVideoNotify notify;
+    ADBridge::RewardVideoNotify notify;
     notify.onAdReward = [self] {
         PrizeMoneyDialog* d = self.Get();
         if (!d) return;
@@ -297,7 +291,7 @@ void PrizeMoneyDialog::OnVideoClick() {
     // The video's close, watched or skipped, closes the window: the prize, doubled or not, is
     // taken then.
     notify.onAdClose = BaseFramework::WhileAlive(this, &PrizeMoneyDialog::Close);
-    ShowRewardVideo(std::move(notify));
+    ADBridge::ShowRewardVideo(std::move(notify));
 }
 
 // ---- VideoMoneyDialog ---------------------------------------------------------------------------
@@ -326,19 +320,19 @@ void VideoMoneyDialog::AfterDisable() {
 }
 
 void VideoMoneyDialog::CheckRewardADChange() {
-    if (auto* b = videoBtn.Get()) b->SetInteractable(CanShowRewardVideo());
+    if (auto* b = videoBtn.Get()) b->SetInteractable(ADBridge::CanShowRewardVideo());
 }
 
 void VideoMoneyDialog::OnVideoClick() {
     const double money = _money;
-    RewardVideoNotify notify;
+    ADBridge::RewardVideoNotify notify;
     // The coins are paid even when the window is gone by the time the video ends.
     notify.onAdReward = [money] {
         PlayerData::userInfo().AddCoin(money, "videomoney");
         ReportAdWorth(AdPlacement::VideoMoney);
     };
     notify.onAdClose = BaseFramework::WhileAlive(this, &VideoMoneyDialog::Close);
-    ShowRewardVideo(std::move(notify));
+    ADBridge::ShowRewardVideo(std::move(notify));
 }
 
 }  // namespace rewards

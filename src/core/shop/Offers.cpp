@@ -14,23 +14,11 @@
 #include "core/board/MergeContent.h"
 #include "session/records/PlayerData.h"
 
-using session::CounterInfo;
 using session::PlayerData;
 
 namespace core {
 
 using BaseFramework::AnalyticsUtil;
-
-using ADBridge::AdPlacement;
-using ADBridge::CanShowRewardVideo;
-using ADBridge::CloseFeedAd;
-using ADBridge::ReportAdWorth;
-using ADBridge::RewardVideoNotify;
-using ADBridge::ShowFeedAd;
-using ADBridge::ShowRewardVideo;
-
-using BaseFramework::DataHub;
-using BaseFramework::EventManager;
 
 // ---- FreeVideoUpgradeDialog ---------------------------------------------------------------------
 
@@ -52,13 +40,13 @@ void FreeVideoUpgradeDialog::OnEnable() {
 // watch leaves it at 0.
 void FreeVideoUpgradeDialog::AfterDisable() {
     _videoOffer.Stop();
-    CounterInfo& counter = PlayerData::counterInfo();
+    session::CounterInfo& counter = PlayerData::counterInfo();
     counter.SetRefuseRewardTime(counter.refuseRewardTime() + 1);
     BaseDialog::AfterDisable();
 }
 
 void FreeVideoUpgradeDialog::CheckRewardADChange() {
-    if (auto* b = videoBtn.Get()) b->SetInteractable(CanShowRewardVideo());
+    if (auto* b = videoBtn.Get()) b->SetInteractable(ADBridge::CanShowRewardVideo());
 }
 
 void FreeVideoUpgradeDialog::SetUpgradeItem(int index, int currentLv) {
@@ -77,18 +65,18 @@ void FreeVideoUpgradeDialog::SetUpgradeItem(int index, int currentLv) {
 void FreeVideoUpgradeDialog::OnVideoClick() {
     PlayerData::counterInfo().SetRefuseRewardTime(-1);
     const int index = _index;
-    RewardVideoNotify notify;
+    ADBridge::RewardVideoNotify notify;
     // The dialog is gone by the time the video pays; the reward needs only the station.
     notify.onAdReward = [index] {
         AnalyticsUtil::Log("leveluppop_ad");
-        if (auto* board = DataHub::Get<MergeContent>()) {
+        if (auto* board = BaseFramework::DataHub::Get<MergeContent>()) {
             board->ShowFreeUpgrade(index);
         } else {
             BaseFramework::Log::W("FreeVideoUpgradeDialog", "no board for the free upgrade");
         }
-        ReportAdWorth(AdPlacement::FreeUpgrade);
+        ADBridge::ReportAdWorth(ADBridge::AdPlacement::FreeUpgrade);
     };
-    ShowRewardVideo(std::move(notify));
+    ADBridge::ShowRewardVideo(std::move(notify));
     Close();
 }
 
@@ -99,7 +87,7 @@ void FreeVideoUpgradeDialog::OnVideoClick() {
 void NewLevelItemDialog::Awake() {
     BaseDialog::Awake();
     PlayerData::counterInfo().freeSmashCount += 1;
-    EventManager::InvokeEvent(Const::EventKey::ON_SMASH_FREE_CHANGE);
+    BaseFramework::EventManager::InvokeEvent(Const::EventKey::ON_SMASH_FREE_CHANGE);
     if (auto* b = claimBtn.Get())
         b->onClick.AddListener(BaseFramework::WhileAlive(this, &NewLevelItemDialog::OnClaimClick));
     if (auto* b = closeBtn.Get())
@@ -111,11 +99,11 @@ void NewLevelItemDialog::Awake() {
 
 void NewLevelItemDialog::OnEnable() {
     BaseDialog::OnEnable();
-    ShowFeedAd();
+    ADBridge::ShowFeedAd();
 }
 
 void NewLevelItemDialog::AfterDisable() {
-    CloseFeedAd();
+    ADBridge::CloseFeedAd();
     BaseDialog::AfterDisable();
 }
 

@@ -21,12 +21,6 @@ namespace core {
 
 using BaseFramework::AnalyticsUtil;
 
-using ADBridge::AdPlacement;
-using ADBridge::CanShowRewardVideo;
-using ADBridge::ReportAdWorth;
-using ADBridge::RewardVideoNotify;
-using ADBridge::ShowRewardVideo;
-
 using BaseFramework::DataHub;
 using BaseFramework::EventManager;
 
@@ -147,7 +141,7 @@ void QuickBuyButton::OnMoneyChange(double coin) {
 }
 
 void QuickBuyButton::CheckRewardADChange() {
-    if (auto* v = videoPanel.Get()) v->SetInteractable(CanShowRewardVideo());
+    if (auto* v = videoPanel.Get()) v->SetInteractable(ADBridge::CanShowRewardVideo());
 }
 
 void QuickBuyButton::OnClick() {
@@ -174,16 +168,16 @@ void QuickBuyButton::OnClick() {
             BaseFramework::Localization::Text("quickbuy_not_enough_coins", NOT_ENOUGH_COINS), 1.5f);
     } else if (_state == State::Video) {
         // The reward is paid even when the button is gone by the time the video ends.
-        RewardVideoNotify notify;
+        ADBridge::RewardVideoNotify notify;
         notify.onAdReward = &QuickBuyButton::OnVideoReward;
-        if (ShowRewardVideo(std::move(notify))) AnalyticsUtil::Log("recommend_ad");
+        if (ADBridge::ShowRewardVideo(std::move(notify))) AnalyticsUtil::Log("recommend_ad");
     }
 }
 
 // The video pays the coins of one egg of the offered level, not an egg.
 void QuickBuyButton::OnVideoReward() {
     PlayerData::userInfo().AddCoin(ValueHelper::BuyMaxLevelEggNeedMoney(), "showvideo");
-    ReportAdWorth(AdPlacement::VideoMoney);
+    ADBridge::ReportAdWorth(ADBridge::AdPlacement::VideoMoney);
 }
 
 }  // namespace core

@@ -24,10 +24,8 @@ using session::PlayerData;
 
 namespace core {
 
-using cash::BalanceResult;
 using cash::CashServerErrorCode;
 using cash::CashServerHelper;
-using cash::ResponseData;
 
 using BaseFramework::AnalyticsUtil;
 
@@ -260,7 +258,7 @@ void BuyEggWithDiamonds(int level, int64_t price) {
     if (PlayerData::userInfo().diamond < price) return;
     CashServerHelper::ConsumeDiamond(
         price, CashServerHelper::CONSUME_SHOP_EGG,
-        [level, price](const ResponseData<BalanceResult>& resp) {
+        [level, price](const cash::ResponseData<cash::BalanceResult>& resp) {
             if (resp.code == CashServerErrorCode::C_0) {
                 if (MergeContent* board = Board()) board->OnMergeItemBuy(level);
                 cash::TakeBalance(resp.data.balance);

@@ -15,23 +15,13 @@
 #include "engine/core/Tween.h"
 #include "session/records/PlayerData.h"
 
-using session::CounterInfo;
 using session::PlayerData;
 
 namespace core {
 
-using cash::BalanceResult;
-using cash::CashServerErrorCode;
 using cash::CashServerHelper;
-using cash::ResponseData;
 
 using BaseFramework::AnalyticsUtil;
-
-using ADBridge::AdPlacement;
-using ADBridge::CanShowRewardVideo;
-using ADBridge::ReportAdWorth;
-using ADBridge::RewardVideoNotify;
-using ADBridge::ShowRewardVideo;
 
 using BaseFramework::DataHub;
 using BaseFramework::EventManager;
@@ -150,12 +140,12 @@ void SpeedUpDialog::Refresh() {
 }
 
 void SpeedUpDialog::CheckRewardADChange() {
-    if (auto* b = videoBtn.Get()) b->SetInteractable(CanShowRewardVideo());
+    if (auto* b = videoBtn.Get()) b->SetInteractable(ADBridge::CanShowRewardVideo());
 }
 
 void SpeedUpDialog::OnCloseClick() {
     Close();
-    CounterInfo& counter = PlayerData::counterInfo();
+    session::CounterInfo& counter = PlayerData::counterInfo();
     counter.SetRefuseRewardTime(counter.refuseRewardTime() + 1);
 }
 
@@ -167,12 +157,12 @@ void SpeedUpDialog::OnBuyClick() {
     engine::Handle<SpeedUpDialog> self(this);
     CashServerHelper::ConsumeDiamond(
         Const::Value::SPEEDUP_COST_DIAMOND, CashServerHelper::CONSUME_SPEEDUP,
-        [self](const ResponseData<BalanceResult>& resp) {
+        [self](const cash::ResponseData<cash::BalanceResult>& resp) {
             if (SpeedUpDialog* d = self.Get()) {
                 d->_buying = false;
                 d->Refresh();
             }
-            if (resp.code == CashServerErrorCode::C_0) {
+            if (resp.code == cash::CashServerErrorCode::C_0) {
                 if (SpeedUpDialog* d = self.Get()) d->Close();
                 StartSpeedUpOnButton(Const::Value::SPEEDUP_BUY_TIME);
                 AnalyticsUtil::Log("speedup_gem");
@@ -190,15 +180,15 @@ void SpeedUpDialog::OnBuyClick() {
 void SpeedUpDialog::OnVideoClick() {
     PlayerData::counterInfo().SetRefuseRewardTime(0);
     engine::Handle<SpeedUpDialog> self(this);
-    RewardVideoNotify notify;
+    ADBridge::RewardVideoNotify notify;
     notify.onAdReward = [self] {
         if (SpeedUpDialog* d = self.Get()) d->Close();
         StartSpeedUpOnButton(Const::Value::SPEEDUP_VIDEO_TIME);
         AnalyticsUtil::Log("speedup_ad");
-        ReportAdWorth(AdPlacement::SpeedUp);
+        ADBridge::ReportAdWorth(ADBridge::AdPlacement::SpeedUp);
     };
     notify.onAdSkip = BaseFramework::WhileAlive(this, &SpeedUpDialog::Close);
-    ShowRewardVideo(std::move(notify));
+    ADBridge::ShowRewardVideo(std::move(notify));
 }
 
 }  // namespace core
