@@ -129,6 +129,7 @@ class Window {
         }
         SDL_StopTextInput();  // on only while an input field has focus
         Resize();
+        renderer_->PrepareFirstFrame();
         return true;
     }
 

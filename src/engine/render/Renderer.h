@@ -74,6 +74,9 @@ class Renderer {
     /// Software window renderers follow the window's size; call after it changed. False, with
     /// a log line, when the new target cannot be made (the old one stays).
     virtual bool FitWindow() = 0;
+    /// Once the window is open and fitted: what the first frame will need may be readied
+    /// beside the main thread (the software window target faults its framebuffer in).
+    virtual void PrepareFirstFrame() {}
     virtual size_t cachedTextureCount() const = 0;
     /// Draw calls issued by the last Draw: in a window, batches of quads sharing texture and
     /// clip; off-screen, where upright quads are rasterised one by one, the quads drawn.

@@ -1,7 +1,13 @@
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <bit>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
+#include "engine/core/StartupTrace.h"
 #include "engine/render/Targets.h"
 
 namespace engine::render {
@@ -48,7 +54,42 @@ WindowSoftwareRenderer::WindowSoftwareRenderer(SDL_Window* window, SDL_Renderer*
       window_(window),
       onWindowSurface_(false) {}
 
+WindowSoftwareRenderer::~WindowSoftwareRenderer() {
+    JoinPrefault();
+}
+
+void WindowSoftwareRenderer::PrepareFirstFrame() {
+    if (!onWindowSurface_ || prefault_.joinable()) return;
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<uintptr_t>(surface_->pixels);
+    const uintptr_t end = begin + static_cast<uintptr_t>(surface_->pitch) *
+                                      static_cast<uintptr_t>(std::max(surface_->h, 0));
+    if (page == 0 || end <= begin) return;
+    const uintptr_t first = begin & ~(page - 1);
+    std::shared_ptr<StartupTrace> trace = App::TryCurrent() ? StartupTrace::Current() : nullptr;
+    prefault_ = std::thread([trace, first, begin, end, page] {
+        StartupTrace::NameThisThread("framebuffer");
+        TraceSpan span(trace, "window: framebuffer pages");
+#ifdef MADV_POPULATE_WRITE
+        // One call faults them all in, without a trap per page.
+        if (madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE) == 0 ||
+            errno != EINVAL)
+            return;
+#endif
+        // A kernel without it: one write per page, of the byte already there.
+        for (uintptr_t p = std::max(first, begin); p < end; p = (p & ~(page - 1)) + page) {
+            auto* byte = reinterpret_cast<volatile unsigned char*>(p);
+            *byte = *byte;
+        }
+    });
+}
+
+void WindowSoftwareRenderer::JoinPrefault() {
+    if (prefault_.joinable()) prefault_.join();
+}
+
 bool WindowSoftwareRenderer::BindTarget() {
+    JoinPrefault();
     return !onWindowSurface_ || BindWindowSurface();
 }
 
@@ -70,6 +111,7 @@ bool WindowSoftwareRenderer::BindWindowSurface() {
 }
 
 bool WindowSoftwareRenderer::FitWindow() {
+    JoinPrefault();
     // SDL makes the framebuffer anew for a window whose size changed.
     if (onWindowSurface_) {
         if (BindWindowSurface()) return true;

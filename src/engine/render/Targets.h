@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -122,14 +123,23 @@ class WindowSoftwareRenderer final : public SoftwareRenderer {
     /// Into a surface of our own, copied to the window at Present.
     WindowSoftwareRenderer(SDL_Window* window, SDL_Renderer* renderer, SDL_Surface* own);
 
+    ~WindowSoftwareRenderer() override;
+
     void Present() override;
     bool offscreen() const override { return false; }
     bool FitWindow() override;
+    void PrepareFirstFrame() override;
 
   protected:
     bool BindTarget() override;
 
   private:
+    /// The framebuffer's pages are fresh shared memory: the first frame drawn into them would
+    /// fault each in (about 900 at 720 x 1280, some milliseconds). A worker faults them in while
+    /// the main thread gets the first scene ready; it touches only those pages, changes none of
+    /// their bytes, and is joined before anything draws or the framebuffer changes.
+    void JoinPrefault();
+
     /// Draws into the window's framebuffer as it is now (SDL makes it anew after a resize).
     /// False when that framebuffer cannot be drawn into directly.
     bool BindWindowSurface();
@@ -138,6 +148,7 @@ class WindowSoftwareRenderer final : public SoftwareRenderer {
     bool onWindowSurface_;  // surface_ is the window's framebuffer (SDL owns it)
     const void* boundPixels_ = nullptr;
     int boundW_ = 0, boundH_ = 0;
+    std::thread prefault_;
 };
 
 /// A w x h RGBA surface and SDL's software renderer on it (each side at least 1). False, with a
