@@ -10,11 +10,18 @@
 #include <string_view>
 #include <vector>
 
+#include "server/core/PqLibrary.h"
 #include "server/core/StoreBackend.h"
 
 namespace server::store {
 
 namespace {
+
+/// libpq, once loaded. Everything below runs on a connection or a result made through it, after
+/// PostgresDatabase::Connect found the library there; DescribeStore checks for itself.
+const PqApi& Lib() {
+    return *Pq();
+}
 
 /// Seconds a connection attempt may take: a database that does not answer fails the request,
 /// it does not hold a request thread for minutes.
@@ -69,14 +76,14 @@ std::string ReplaceWord(std::string_view sql, std::string_view word, std::string
 }
 
 std::string SqlState(const PGresult* res) {
-    const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    const char* state = res ? Lib().resultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
     return state ? state : "";
 }
 
 /// Fills `failure` from a failed result; the message is libpq's, which never holds a password.
 void Describe(PGconn* conn, const PGresult* res, Failure& failure) {
-    const char* why = res ? PQresultErrorMessage(res) : nullptr;
-    failure.message = why && *why ? why : PQerrorMessage(conn);
+    const char* why = res ? Lib().resultErrorMessage(res) : nullptr;
+    failure.message = why && *why ? why : Lib().errorMessage(conn);
     while (!failure.message.empty() &&
            (failure.message.back() == '\n' || failure.message.back() == ' '))
         failure.message.pop_back();
@@ -84,14 +91,14 @@ void Describe(PGconn* conn, const PGresult* res, Failure& failure) {
     // 40001 serialization failure, 40P01 deadlock, 23505 a unique key another transaction took
     // between this one's check and its write: running the work again sees the other's rows.
     failure.retry = state == "40001" || state == "40P01" || state == "23505";
-    failure.lost = PQstatus(conn) == CONNECTION_BAD;
+    failure.lost = Lib().status(conn) == CONNECTION_BAD;
 }
 
 struct Result {
     PGresult* res = nullptr;
-    ~Result() { PQclear(res); }
+    ~Result() { Lib().clear(res); }
     bool ok() const {
-        const auto s = PQresultStatus(res);
+        const auto s = Lib().resultStatus(res);
         return res && (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK);
     }
 };
@@ -105,18 +112,18 @@ PGconn* ConnectTo(const std::string& conninfo, std::string& error) {
     // The caller's address comes last: whatever it sets wins over these defaults.
     const char* keys[] = {"connect_timeout", "fallback_application_name", "dbname", nullptr};
     const char* values[] = {kConnectTimeout, "eggidle-server", conninfo.c_str(), nullptr};
-    PGconn* conn = PQconnectdbParams(keys, values, 1);
+    PGconn* conn = Lib().connectdbParams(keys, values, 1);
     if (!conn) {
         error = "out of memory";
         return nullptr;
     }
-    if (PQstatus(conn) != CONNECTION_OK) {
-        error = PQerrorMessage(conn);
+    if (Lib().status(conn) != CONNECTION_OK) {
+        error = Lib().errorMessage(conn);
         while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();
-        PQfinish(conn);
+        Lib().finish(conn);
         return nullptr;
     }
-    PQsetNoticeProcessor(conn, Quiet, nullptr);
+    Lib().setNoticeProcessor(conn, Quiet, nullptr);
     return conn;
 }
 
@@ -130,10 +137,10 @@ class PgCursor final : public Cursor {
           text_(std::move(text)),
           values_(static_cast<std::size_t>(params)),
           isNull_(static_cast<std::size_t>(params), true) {}
-    ~PgCursor() override { PQclear(result_); }
+    ~PgCursor() override { Lib().clear(result_); }
 
     void Reset() override {
-        PQclear(result_);
+        Lib().clear(result_);
         result_ = nullptr;
         row_ = -1;
         for (std::size_t i = 0; i < values_.size(); ++i) {
@@ -153,14 +160,14 @@ class PgCursor final : public Cursor {
 
     std::int64_t Int(int column) const override {
         if (!HasValue(column)) return 0;
-        const char* v = PQgetvalue(result_, row_, column);
+        const char* v = Lib().getvalue(result_, row_, column);
         if (*v == 't') return 1;  // a boolean
         return std::strtoll(v, nullptr, 10);
     }
     std::string Text(int column) const override {
         if (!HasValue(column)) return {};
-        return std::string(PQgetvalue(result_, row_, column),
-                           static_cast<std::size_t>(PQgetlength(result_, row_, column)));
+        return std::string(Lib().getvalue(result_, row_, column),
+                           static_cast<std::size_t>(Lib().getlength(result_, row_, column)));
     }
     bool IsNull(int column) const override { return !HasValue(column); }
 
@@ -172,8 +179,8 @@ class PgCursor final : public Cursor {
         isNull_[static_cast<std::size_t>(index - 1)] = false;
     }
     bool HasValue(int column) const {
-        return result_ && row_ >= 0 && row_ < PQntuples(result_) && column >= 0 &&
-               column < PQnfields(result_) && !PQgetisnull(result_, row_, column);
+        return result_ && row_ >= 0 && row_ < Lib().ntuples(result_) && column >= 0 &&
+               column < Lib().nfields(result_) && !Lib().getisnull(result_, row_, column);
     }
 
     PgConnection& owner_;
@@ -202,7 +209,7 @@ class PgConnection final : public Connection {
         : conn_(conn), conninfo_(std::move(conninfo)) {}
     ~PgConnection() override {
         cache_.clear();
-        if (conn_) PQfinish(conn_);
+        if (conn_) Lib().finish(conn_);
     }
 
     Cursor* Prepare(const char* sql, Failure& failure) override {
@@ -220,8 +227,8 @@ class PgConnection final : public Connection {
         PgCursor& cursor = *it->second;
         if (!cursor.prepared_) {
             if (!Pipelined(failure) ||
-                !PQsendPrepare(conn_, cursor.name_.c_str(), cursor.text_.c_str(),
-                               static_cast<int>(cursor.values_.size()), nullptr))
+                !Lib().sendPrepare(conn_, cursor.name_.c_str(), cursor.text_.c_str(),
+                                   static_cast<int>(cursor.values_.size()), nullptr))
                 return SendFailed(failure), nullptr;
             cursor.prepared_ = true;
             pending_.push_back({Pending::Kind::Prepare, &cursor});
@@ -236,8 +243,8 @@ class PgConnection final : public Connection {
         for (std::size_t i = 0; i < params.size(); ++i)
             params[i] = cursor.isNull_[i] ? nullptr : cursor.values_[i].c_str();
         if (!Pipelined(failure) ||
-            !PQsendQueryPrepared(conn_, cursor.name_.c_str(), static_cast<int>(params.size()),
-                                 params.data(), nullptr, nullptr, 0))
+            !Lib().sendQueryPrepared(conn_, cursor.name_.c_str(), static_cast<int>(params.size()),
+                                     params.data(), nullptr, nullptr, 0))
             return SendFailed(failure);
         pending_.push_back({wait ? Pending::Kind::Rows : Pending::Kind::Effect, &cursor});
         return !wait || Sync(failure);
@@ -254,7 +261,7 @@ class PgConnection final : public Connection {
         // administrator) has something to read: the server's farewell, or the end of the
         // stream. It is made again before the transaction starts, as a BEGIN that met the
         // closed connection would have found.
-        pollfd idle{PQsocket(conn_), POLLIN, 0};
+        pollfd idle{Lib().socket(conn_), POLLIN, 0};
         if (idle.fd < 0 || poll(&idle, 1, 0) != 0) {
             failure.message = "the database closed the connection";
             failure.lost = true;
@@ -279,13 +286,13 @@ class PgConnection final : public Connection {
     void EndStatements() override {
         // Results are read whole: nothing stays open on the server between transactions.
     }
-    bool Healthy() const override { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+    bool Healthy() const override { return conn_ && Lib().status(conn_) == CONNECTION_OK; }
 
     bool Reconnect(std::string& error) override {
         pending_.clear();
         beginQueued_ = commitQueued_ = false;
         cache_.clear();  // prepared statements died with the old session
-        if (conn_) PQfinish(conn_);
+        if (conn_) Lib().finish(conn_);
         conn_ = ConnectTo(conninfo_, error);
         return conn_ != nullptr;
     }
@@ -306,7 +313,7 @@ class PgConnection final : public Connection {
 
     bool Pipelined(Failure& failure) {
         if (!conn_) return NoConnection(failure);
-        if (PQpipelineStatus(conn_) == PQ_PIPELINE_OFF && PQenterPipelineMode(conn_) != 1) {
+        if (Lib().pipelineStatus(conn_) == PQ_PIPELINE_OFF && Lib().enterPipelineMode(conn_) != 1) {
             Describe(conn_, nullptr, failure);
             return false;
         }
@@ -324,7 +331,7 @@ class PgConnection final : public Connection {
 
     bool Command(const char* sql, Failure& failure) {
         if (!Pipelined(failure) ||
-            !PQsendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0))
+            !Lib().sendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0))
             return SendFailed(failure);
         pending_.push_back({Pending::Kind::Command, nullptr});
         if (std::string_view(sql) == "COMMIT") commitQueued_ = true;
@@ -340,17 +347,17 @@ class PgConnection final : public Connection {
         std::vector<Pending> queue;
         queue.swap(pending_);
         bool failed = false;
-        bool lost = PQpipelineSync(conn_) != 1;
+        bool lost = Lib().pipelineSync(conn_) != 1;
         for (const Pending& item : queue) {
             PGresult* res = nullptr;
             if (!lost)
-                while (PGresult* next = PQgetResult(conn_)) {
+                while (PGresult* next = Lib().getResult(conn_)) {
                     if (res)
-                        PQclear(next);  // one statement gives one result
+                        Lib().clear(next);  // one statement gives one result
                     else
                         res = next;
                 }
-            const auto status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+            const auto status = res ? Lib().resultStatus(res) : PGRES_FATAL_ERROR;
             const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
             if (!ok && item.kind == Pending::Kind::Prepare) item.cursor->prepared_ = false;
             if (!ok && !failed && status != PGRES_PIPELINE_ABORTED) {
@@ -363,8 +370,8 @@ class PgConnection final : public Connection {
                 item.cursor->result_ = res;  // its cursor reads the rows and frees them
                 res = nullptr;
             }
-            PQclear(res);
-            if (PQstatus(conn_) == CONNECTION_BAD) lost = true;
+            Lib().clear(res);
+            if (Lib().status(conn_) == CONNECTION_BAD) lost = true;
         }
         if (lost) {
             if (!failed) Describe(conn_, nullptr, failure);
@@ -375,24 +382,25 @@ class PgConnection final : public Connection {
             failure.retry = withBegin && !withCommit;
             return false;
         }
-        if (PGresult* sync = PQgetResult(conn_)) PQclear(sync);  // PGRES_PIPELINE_SYNC
-        PQexitPipelineMode(conn_);
+        if (PGresult* sync = Lib().getResult(conn_)) Lib().clear(sync);  // PGRES_PIPELINE_SYNC
+        Lib().exitPipelineMode(conn_);
         if (!failed) return true;
-        failure.lost = PQstatus(conn_) == CONNECTION_BAD;
+        failure.lost = Lib().status(conn_) == CONNECTION_BAD;
         return false;
     }
 
     /// After a failed COMMIT or ROLLBACK: the session leaves the transaction it may still be in.
     void EndFailedTransaction() {
-        if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return;
+        if (!conn_ || Lib().status(conn_) != CONNECTION_OK) return;
         pending_.clear();
-        if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) return;
-        if (PQtransactionStatus(conn_) != PQTRANS_IDLE) PQclear(PQexec(conn_, "ROLLBACK"));
+        if (Lib().pipelineStatus(conn_) != PQ_PIPELINE_OFF) return;
+        if (Lib().transactionStatus(conn_) != PQTRANS_IDLE)
+            Lib().clear(Lib().exec(conn_, "ROLLBACK"));
     }
 
     bool Simple(const std::string& sql, Failure& failure) {
         if (!conn_) return NoConnection(failure);
-        Result r{PQexec(conn_, sql.c_str())};
+        Result r{Lib().exec(conn_, sql.c_str())};
         if (r.ok()) return true;
         Describe(conn_, r.res, failure);
         return false;
@@ -408,8 +416,8 @@ class PgConnection final : public Connection {
 
 int PgCursor::Step(Failure& failure) {
     if (!result_ && !owner_.Execute(*this, true, failure)) return -1;
-    if (PQresultStatus(result_) != PGRES_TUPLES_OK) return 0;
-    return ++row_ < PQntuples(result_) ? 1 : 0;
+    if (Lib().resultStatus(result_) != PGRES_TUPLES_OK) return 0;
+    return ++row_ < Lib().ntuples(result_) ? 1 : 0;
 }
 
 bool PgCursor::Send(Failure& failure) {
@@ -422,6 +430,7 @@ class PostgresDatabase final : public Backend {
     explicit PostgresDatabase(std::string conninfo) : conninfo_(std::move(conninfo)) {}
 
     engine::Result<std::unique_ptr<Connection>> Connect() override {
+        if (!Pq()) return engine::Error{"cannot use a PostgreSQL store: " + PqError()};
         std::string error;
         PGconn* conn = ConnectTo(conninfo_, error);
         if (!conn)
@@ -471,11 +480,13 @@ bool IsPostgresAddress(std::string_view where) {
 
 std::string DescribeStore(std::string_view where) {
     if (!IsPostgresAddress(where)) return std::string(where);
+    if (!store::Pq()) return "PostgreSQL (the address is not read: " + store::PqError() + ")";
+    const store::PqApi& pq = *store::Pq();
     char* err = nullptr;
-    PQconninfoOption* options = PQconninfoParse(std::string(where).c_str(), &err);
+    PQconninfoOption* options = pq.conninfoParse(std::string(where).c_str(), &err);
     if (!options) {
         // The parser's message may quote the address, password and all: not repeated here.
-        PQfreemem(err);
+        pq.freemem(err);
         return "PostgreSQL (an address that does not parse)";
     }
     std::string db, host, port, user;
@@ -488,7 +499,7 @@ std::string DescribeStore(std::string_view where) {
         if (key == "port") port = v;
         if (key == "user") user = v;
     }
-    PQconninfoFree(options);
+    pq.conninfoFree(options);
     std::string out = "PostgreSQL database " + (db.empty() ? std::string("(default)") : db);
     out += " on " + (host.empty() ? std::string("the local socket") : host);
     if (!port.empty()) out += ":" + port;

@@ -22,22 +22,29 @@ struct Child {
     FILE* out = nullptr;
 };
 
-/// Starts the binary with its standard output on a pipe.
-Child Spawn(const std::vector<std::string>& args) {
+/// Starts the binary with its standard output on a pipe (and its standard error too, with
+/// `withStderr`), its environment the test's and `env` ("NAME=value" each).
+Child Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+            bool withStderr = false) {
     // Built before the fork: a forked child of a threaded process must not allocate (under
     // AddressSanitizer it can wait for ever on an allocator lock another thread held).
     std::vector<char*> argv{const_cast<char*>(EGGIDLE_SERVER_BIN)};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> envp;  // the first of a name is the one read: the test's own go first
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    envp.push_back(nullptr);
     int fds[2];
     if (pipe(fds) != 0) return {};
     Child c;
     c.pid = fork();
     if (c.pid == 0) {
         dup2(fds[1], 1);
+        if (withStderr) dup2(fds[1], 2);
         close(fds[0]);
         close(fds[1]);
-        execv(EGGIDLE_SERVER_BIN, argv.data());
+        execve(EGGIDLE_SERVER_BIN, argv.data(), envp.data());
         _exit(127);
     }
     close(fds[1]);
@@ -122,6 +129,30 @@ TEST(ServerBinary, ReportsNeverCreateOrReplaceAStore) {
     ASSERT_GT(missing.pid, 0);
     EXPECT_EQ(Wait(missing), 1);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "none.db"));
+}
+
+// PostgreSQL's client library is loaded only for a PostgreSQL store: a machine without it
+// still runs the SQLite store, and is told what is missing when it asks for PostgreSQL.
+TEST(ServerBinary, APostgresStoreWithoutItsClientLibraryIsRefusedWithTheReason) {
+    testkit::TempDir dir("eggidle-server-bin");
+    testkit::WriteFile(dir.path() / "libpq.so.5", "");  // not a library: cannot be loaded
+    const std::string path = "LD_LIBRARY_PATH=" + dir.str();
+    Child pg = Spawn({"--port", "0", "--db", "postgresql://nobody@127.0.0.1:1/none"}, {path},
+                     /*withStderr=*/true);
+    ASSERT_GT(pg.pid, 0);
+    std::string said;
+    char line[512];
+    while (fgets(line, sizeof line, pg.out)) said += line;
+    EXPECT_EQ(Wait(pg), 1);
+    EXPECT_NE(said.find("cannot load libpq.so.5"), std::string::npos) << said;
+
+    const std::string store = (dir.path() / "store.db").string();
+    Child sqlite = Spawn({"--port", "0", "--db", store}, {path});
+    ASSERT_GT(sqlite.pid, 0);
+    ASSERT_TRUE(fgets(line, sizeof line, sqlite.out));
+    EXPECT_NE(std::string(line).find("listening on http://127.0.0.1:"), std::string::npos) << line;
+    kill(sqlite.pid, SIGTERM);
+    EXPECT_EQ(Wait(sqlite), 0);
 }
 
 }  // namespace
