@@ -14,6 +14,7 @@
 #include "core/Const.h"
 #include "engine/core/App.h"
 #include "engine/platform/Platform.h"
+#include "engine/services/http/HttpClient.h"
 #include "engine/text/Translation.h"
 #include "sdk/ads/AdNetwork.h"
 #include "sdk/native/NativePlugins.h"
@@ -143,6 +144,10 @@ int Run(const Options& options) {
     };
     std::shared_ptr<engine::StartupTrace> trace;
     int code = engine::platform::RunGame(p, [&](engine::App& app) {
+        // The loading screen's first request is some frames away: libcurl loads beside the
+        // first scene. Not sooner: SDL opens libraries of its own while the window opens, and
+        // would wait for the loader behind this one.
+        engine::HttpClient::Preload(app.startupTrace());
         engine::TraceSpan pluginsSpan("plug-ins, triggers, presentation");
         sdk::RegisterNativePlugins();
         BaseFramework::RegisterTriggerTypes();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -46,6 +47,29 @@ TEST(StartRefusal, UnreadableSettingsAndUnusableTablesExitTwoSayingWhy) {
         EXPECT_EQ(r.exitCode, 2) << c.args << "\n" << r.out;
         EXPECT_NE(r.out.find(c.said), std::string::npos) << c.args << "\n" << r.out;
     }
+}
+
+// libcurl is loaded while the game starts, not linked: a machine where it cannot be loaded
+// still shows the start screens, and each request that cannot go out says why in the log (the
+// loading screen then offers its retry).
+TEST(StartRefusal, WithoutLibcurlTheStartScreensStillRunAndSayWhyNothingIsSent) {
+    testkit::TempDir libs{"eggidle-no-curl"};
+    libs.Write("libcurl.so.4", "");  // not a library: cannot be loaded
+    testkit::TempDir data{"eggidle-no-curl-data"};
+    const char* before = std::getenv("LD_LIBRARY_PATH");
+    const std::string kept = before ? before : "";
+    setenv("LD_LIBRARY_PATH", libs.str().c_str(), 1);
+    testkit::GameRun r =
+        testkit::RunGame("--headless --frames 120 --data-dir " + data.str(), /*mergeErr=*/true);
+    if (before)
+        setenv("LD_LIBRARY_PATH", kept.c_str(), 1);
+    else
+        unsetenv("LD_LIBRARY_PATH");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("[Http] a request was not sent: no HTTP in this process: cannot load "
+                         "libcurl.so.4"),
+              std::string::npos)
+        << r.out;
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "engine/services/device/Device.h"
 
-#include <curl/curl.h>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
@@ -18,6 +17,7 @@
 #include "engine/services/Services.h"
 #include "engine/services/common/ServiceLog.h"
 #include "engine/services/crypto/Crypto.h"
+#include "engine/services/http/CurlLibrary.h"
 #include "engine/services/settings/Settings.h"
 #include "engine/services/time/DateTime.h"
 
@@ -80,19 +80,24 @@ bool SafeHttpUrl(const std::string& url, std::string& why) {
             why = "contains spaces or control characters";
             return false;
         }
-    CURLU* u = curl_url();
+    const CurlApi* curl = Curl();
+    if (!curl) {
+        why = "cannot be checked (" + CurlError() + ")";
+        return false;
+    }
+    CURLU* u = curl->url();
     if (!u) {
         why = "out of memory";
         return false;
     }
     bool ok = false;
-    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+    if (curl->url_set(u, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
         why = "is not a well-formed URL";
     } else {
         char* scheme = nullptr;
         char* host = nullptr;
-        curl_url_get(u, CURLUPART_SCHEME, &scheme, 0);
-        curl_url_get(u, CURLUPART_HOST, &host, 0);
+        curl->url_get(u, CURLUPART_SCHEME, &scheme, 0);
+        curl->url_get(u, CURLUPART_HOST, &host, 0);
         std::string s = scheme ? scheme : "";
         for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (s != "http" && s != "https")
@@ -101,10 +106,10 @@ bool SafeHttpUrl(const std::string& url, std::string& why) {
             why = "has no host";
         else
             ok = true;
-        curl_free(scheme);
-        curl_free(host);
+        curl->free(scheme);
+        curl->free(host);
     }
-    curl_url_cleanup(u);
+    curl->url_cleanup(u);
     return ok;
 }
 

@@ -12,6 +12,8 @@
 namespace engine {
 
 class MainThreadQueue;
+class StartupTrace;
+struct CurlApi;
 
 /// The application's transfer thread: one libcurl multi handle driving every request in
 /// flight. Results go back to the main thread through the main-thread queue. Made on the first
@@ -24,6 +26,9 @@ class HttpClient {
     HttpClient& operator=(const HttpClient&) = delete;
 
     static HttpClient& Current();
+    /// Starts loading what requests need (libcurl) on a thread of its own, so the first
+    /// request does not wait for it. Any thread; once per process. `trace` may be null.
+    static void Preload(std::shared_ptr<StartupTrace> trace);
 
     /// Queues a request (main thread).
     void Start(std::shared_ptr<HttpRequest> request);
@@ -36,6 +41,7 @@ class HttpClient {
     void Loop();
 
     MainThreadQueue* queue_;
+    const CurlApi* curl_;    // null: libcurl could not be loaded, every request fails at once
     void* multi_ = nullptr;  // CURLM*
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<Job>> incoming_;

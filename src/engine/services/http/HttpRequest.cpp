@@ -1,7 +1,5 @@
 #include "engine/services/http/HttpRequest.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -11,6 +9,7 @@
 #include "engine/core/App.h"
 #include "engine/render/Texture.h"
 #include "engine/services/common/ServiceLog.h"
+#include "engine/services/http/CurlLibrary.h"
 #include "engine/services/http/HttpClient.h"
 #include "engine/services/settings/Settings.h"
 
@@ -39,20 +38,20 @@ bool ValidHeaderValue(std::string_view v) {
 }
 
 // Whether the URL's scheme is http or https (libcurl checks the rest when it connects).
-bool HttpScheme(const std::string& url) {
-    CURLU* u = curl_url();
+bool HttpScheme(const CurlApi& curl, const std::string& url) {
+    CURLU* u = curl.url();
     if (!u) return false;
     bool ok = false;
-    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    if (curl.url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
         char* scheme = nullptr;
-        if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && scheme) {
+        if (curl.url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && scheme) {
             std::string s = scheme;
             for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             ok = s == "http" || s == "https";
         }
-        curl_free(scheme);
+        curl.free(scheme);
     }
-    curl_url_cleanup(u);
+    curl.url_cleanup(u);
     return ok;
 }
 
@@ -130,7 +129,13 @@ std::shared_ptr<HttpRequest> HttpRequest::Send() {
     if (sent_) return self;
     sent_ = true;
     std::string refusal;
-    if (!HttpScheme(url_)) refusal = "unsupported URL (only http and https are accepted)";
+    const CurlApi* curl = Curl();
+    if (!curl) {
+        refusal = "no HTTP in this process: " + CurlError();
+        ServiceLog(LogType::Error, "[Http] a request was not sent: " + refusal);
+    } else if (!HttpScheme(*curl, url_)) {
+        refusal = "unsupported URL (only http and https are accepted)";
+    }
     for (const auto& [n, v] : headers_)
         if (refusal.empty() && (!ValidHeaderName(n) || !ValidHeaderValue(v)))
             refusal =
@@ -224,6 +229,7 @@ struct HttpClient::Job {
     bool resendRefused = false;      // libcurl wanted to send the request a second time
     const char* tooLarge = nullptr;  // "answer" or "headers": what went over its bound
 
+    const CurlApi* curl = nullptr;  // the client's, loaded before any job is made
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     char errbuf[CURL_ERROR_SIZE] = {};
@@ -231,8 +237,8 @@ struct HttpClient::Job {
     std::string reason;
 
     ~Job() {
-        if (easy) curl_easy_cleanup(easy);
-        curl_slist_free_all(headerList);
+        if (easy) curl->easy_cleanup(easy);
+        curl->slist_free_all(headerList);
     }
 
     static size_t OnBody(char* p, size_t size, size_t n, void* self) {
@@ -315,53 +321,53 @@ struct HttpClient::Job {
     }
 
     bool Prepare() {
-        easy = curl_easy_init();
+        easy = curl->easy_init();
         if (!easy) return false;
-        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+        curl->easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl->easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl->easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
         // An announced length over the bound is refused before any of it is read.
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBody));
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Job::OnBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Job::OnHeader);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Job::OnPrerequest);
-        curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Job::OnProgress);
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
-        if (!userAgent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str());
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout * 1000.0 + 0.5));
+        curl->easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBody));
+        curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl->easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl->easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
+        curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Job::OnBody);
+        curl->easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        curl->easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Job::OnHeader);
+        curl->easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        curl->easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Job::OnPrerequest);
+        curl->easy_setopt(easy, CURLOPT_PREREQDATA, this);
+        curl->easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Job::OnProgress);
+        curl->easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+        curl->easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl->easy_setopt(easy, CURLOPT_PRIVATE, this);
+        if (!userAgent.empty()) curl->easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str());
+        curl->easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout * 1000.0 + 0.5));
         if (method == "POST") {
-            curl_easy_setopt(easy, CURLOPT_POST, 1L);
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                             static_cast<curl_off_t>(body.size()));
-            curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Job::OnRead);
-            curl_easy_setopt(easy, CURLOPT_READDATA, this);
-            curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &Job::OnSeek);
-            curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
+            curl->easy_setopt(easy, CURLOPT_POST, 1L);
+            curl->easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                              static_cast<curl_off_t>(body.size()));
+            curl->easy_setopt(easy, CURLOPT_READFUNCTION, &Job::OnRead);
+            curl->easy_setopt(easy, CURLOPT_READDATA, this);
+            curl->easy_setopt(easy, CURLOPT_SEEKFUNCTION, &Job::OnSeek);
+            curl->easy_setopt(easy, CURLOPT_SEEKDATA, this);
         }
         // "Name;" is libcurl's way to send a header with an empty value; "Name:" would drop it.
         // Expect: 100-continue only slows small posts down.
-        headerList = curl_slist_append(headerList, "Expect:");
+        headerList = curl->slist_append(headerList, "Expect:");
         for (const auto& [n, v] : headers) {
             std::string line = v.empty() ? n + ";" : n + ": " + v;
-            headerList = curl_slist_append(headerList, line.c_str());
+            headerList = curl->slist_append(headerList, line.c_str());
         }
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
+        curl->easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
         return true;
     }
 
     void Conclude(CURLcode code) {
         long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         out.status = status;
         if (tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
             // A transport failure: nothing of such an answer is handed on.
@@ -379,7 +385,7 @@ struct HttpClient::Job {
             if (code == CURLE_ABORTED_BY_CALLBACK) {
                 out.error = "Request aborted";
             } else {
-                out.error = curl_easy_strerror(code);
+                out.error = curl->easy_strerror(code);
                 if (errbuf[0]) out.error += std::string(": ") + errbuf;
             }
             if (code == CURLE_WRITE_ERROR || code == CURLE_BAD_CONTENT_ENCODING)
@@ -394,32 +400,48 @@ struct HttpClient::Job {
     }
 };
 
-HttpClient::HttpClient() : queue_(&App::Current().mainThread()) {
-    static const bool initialised = [] {
-        return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    }();
-    (void)initialised;
-    multi_ = curl_multi_init();
+HttpClient::HttpClient() : queue_(&App::Current().mainThread()), curl_(Curl()) {
+    if (!curl_) {
+        ServiceLog(LogType::Error, "[Http] no requests can be sent: " + CurlError());
+        return;
+    }
+    multi_ = curl_->multi_init();
     thread_ = std::thread([this] { Loop(); });
 }
 
 HttpClient::~HttpClient() {
+    if (!thread_.joinable()) return;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    curl_->multi_wakeup(static_cast<CURLM*>(multi_));
     thread_.join();
     dropped_.clear();
-    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    curl_->multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
 HttpClient& HttpClient::Current() {
     return App::Current().State<HttpClient>();
 }
 
+void HttpClient::Preload(std::shared_ptr<StartupTrace> trace) {
+    PreloadCurl(std::move(trace));
+}
+
 void HttpClient::Start(std::shared_ptr<HttpRequest> request) {
+    if (!thread_.joinable()) {  // Send refuses first; a direct caller hears the same
+        queue_->Post([request = std::move(request)] {
+            request->Finish({HttpResult::ConnectionError,
+                             0,
+                             "no HTTP in this process: " + CurlError(),
+                             {},
+                             {}});
+        });
+        return;
+    }
     auto job = std::make_unique<Job>();
+    job->curl = curl_;
     job->url = request->url_;
     job->method = request->method_;
     job->body = request->body_;
@@ -443,7 +465,7 @@ void HttpClient::Start(std::shared_ptr<HttpRequest> request) {
         incoming_.push_back(std::move(job));
         ++active_;
     }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    curl_->multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
 std::size_t HttpClient::inFlight() const {
@@ -474,7 +496,7 @@ void HttpClient::Loop() {
             fresh.swap(incoming_);
         }
         for (auto& job : fresh) {
-            if (!job->Prepare() || curl_multi_add_handle(multi, job->easy) != CURLM_OK) {
+            if (!job->Prepare() || curl_->multi_add_handle(multi, job->easy) != CURLM_OK) {
                 job->out = {HttpResult::ConnectionError, 0, "cannot start the request", {}, {}};
                 deliver(std::move(job));
                 continue;
@@ -482,14 +504,14 @@ void HttpClient::Loop() {
             running.push_back(std::move(job));
         }
         int still = 0;
-        curl_multi_perform(multi, &still);
+        curl_->multi_perform(multi, &still);
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg* msg = curl_->multi_info_read(multi, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             Job* done = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &done);
+            curl_->easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &done);
             CURLcode code = msg->data.result;
-            curl_multi_remove_handle(multi, msg->easy_handle);
+            curl_->multi_remove_handle(multi, msg->easy_handle);
             auto it = std::find_if(running.begin(), running.end(),
                                    [&](const auto& j) { return j.get() == done; });
             if (it == running.end()) continue;
@@ -507,24 +529,24 @@ void HttpClient::Loop() {
             }
             auto job = std::move(*it);
             it = running.erase(it);
-            curl_multi_remove_handle(multi, job->easy);
+            curl_->multi_remove_handle(multi, job->easy);
             job->out = {HttpResult::ConnectionError, 0, "Request aborted", {}, {}};
             deliver(std::move(job));
         }
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        curl_->multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
     // Shutting down with the application: what is in flight is dropped, nobody is left to hear.
     // The requests themselves go back to the destructor, so their callbacks and whatever those
     // hold are released on the main thread, never here.
     std::lock_guard lock(mutex_);
     for (auto& job : running) {
-        curl_multi_remove_handle(multi, job->easy);
+        curl_->multi_remove_handle(multi, job->easy);
         dropped_.push_back(std::move(job->request));
     }
 }
 
 void HttpClient::Wake() {
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    if (thread_.joinable()) curl_->multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
 const char* HttpReasonPhrase(long status) {
