@@ -33,7 +33,9 @@ install(FILES ${EGGIDLE_PKG}/copyright ${EGGIDLE_PKG_OUT}/changelog.gz
         DESTINATION share/doc/eggidle)
 
 # make package: one .deb, its library dependencies read from the binaries (dpkg-shlibdeps), the
-# rest named here: the CJK font the text is drawn with and the time-zone database.
+# rest named here: the CJK font the text is drawn with, the time-zone database, and the libraries
+# opened at run time, which dpkg-shlibdeps cannot see: libcurl (every request) and libpq (only a
+# PostgreSQL store for eggidle-server).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME eggidle)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -57,7 +59,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei, tzdata")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei, tzdata, libcurl4")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libpq5")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 include(CPack)
