@@ -28,12 +28,15 @@ struct ServicesState {
     std::unique_ptr<PrefsStore> prefs;
     // The store being opened on a worker (OpenPrefsAhead); taken by the first Prefs().
     std::future<std::unique_ptr<PrefsStore>> opening;
-    std::unique_ptr<KeyStore> keys;
+    // Shared with the worker that reads or makes its key ahead (OpenPrefsAhead).
+    std::shared_ptr<KeyStore> keys;
+    std::future<void> keying;
     int lockFd = -1;
     void TakeOpened() {
         if (opening.valid()) prefs = opening.get();
     }
     ~ServicesState() {
+        if (keying.valid()) keying.wait();
         TakeOpened();
         prefs.reset();  // its last write happens while the save is still ours
         keys.reset();
@@ -210,6 +213,14 @@ void Services::OpenPrefsAhead() {
         TraceSpan span(trace, "services: open the save");
         return std::make_unique<PrefsStore>(file, options);
     });
+    if (st.readOnly) return;  // a reader never makes a key
+    if (!st.keys) st.keys = std::make_shared<KeyStore>(st.dataDir / "keystore");
+    st.keying =
+        std::async(std::launch::async, [keys = st.keys, trace = App::Current().startupTrace()] {
+            StartupTrace::NameThisThread("keys");
+            TraceSpan span(trace, "services: the key");
+            keys->Prepare();
+        });
 }
 
 PrefsStore& Services::Prefs() {
@@ -227,7 +238,7 @@ PrefsStore& Services::Prefs() {
 KeyStore& Services::Keys() {
     auto& st = State();
     if (!st.keys)
-        st.keys = std::make_unique<KeyStore>(st.dataDir.empty() ? std::filesystem::path{}
+        st.keys = std::make_shared<KeyStore>(st.dataDir.empty() ? std::filesystem::path{}
                                                                 : st.dataDir / "keystore");
     return *st.keys;
 }

@@ -70,7 +70,9 @@ class Services {
     static PrefsStore& Prefs();
     /// Starts opening the preferences store on a worker thread, so that a first start's synced
     /// creation of the file runs while the window opens; Prefs() then takes it, waiting if it
-    /// must. Call from the main thread after LockDataDir (the save is ours by then).
+    /// must. The key store's key is read (or, at a first start, made and synced) on another
+    /// worker at the same time; its first Seal or Open waits for it. Call from the main thread
+    /// after LockDataDir (the save is ours by then).
     static void OpenPrefsAhead();
     /// The application's protected key store, `<data-dir>/keystore`.
     static KeyStore& Keys();

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <thread>
+
+#include "engine/core/App.h"
+
 #include "support/TestKit.h"
 
 using namespace engine;
@@ -81,6 +85,25 @@ TEST(KeyStore, DamagedKeyFileIsKeptAsideAndReplaced) {
             EXPECT_EQ(ReadFile(e.path()), "short");
         }
     EXPECT_EQ(aside, 1);
+}
+
+// The start reads or makes the key on a worker while the window opens. That worker says nothing
+// (the console's listeners belong to the main thread); the first Seal says what it did.
+TEST(KeyStore, AKeyPreparedOnAWorkerIsUsedAndAnnouncedByTheFirstSeal) {
+    App app;
+    testkit::LogCapture log;
+    TempDir dir;
+    KeyStore keys(dir / "keystore");
+    std::thread worker([&keys] { keys.Prepare(); });
+    worker.join();
+    EXPECT_EQ(std::filesystem::file_size(dir / "keystore"), 32u);
+    EXPECT_EQ(log.Count("made a new key"), 0) << log.Joined();
+    const std::string key = ReadFile(dir / "keystore");
+    auto sealed = keys.Seal("x");
+    ASSERT_TRUE(sealed) << sealed.error();
+    EXPECT_EQ(log.Count("made a new key"), 1) << log.Joined();
+    EXPECT_EQ(ReadFile(dir / "keystore"), key) << "the prepared key is the one used";
+    EXPECT_TRUE(KeyStore(dir / "keystore").Open(*sealed));
 }
 
 TEST(KeyStore, WithoutAFileItRefuses) {

@@ -43,8 +43,8 @@ Result<Bytes> KeyStore::Key() {
         // chmod must not leave the key readable for the rest of the run.
         struct stat st {};
         if (::lstat(file_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077)) {
-            ServiceLog(LogType::Warning, "[KeyStore] " + file_.string() +
-                                             " was readable by others; mode set back to 0600");
+            Note(LogType::Warning,
+                 "[KeyStore] " + file_.string() + " was readable by others; mode set back to 0600");
             ::chmod(file_.c_str(), 0600);
         }
         return *key_;
@@ -65,8 +65,8 @@ Result<Bytes> KeyStore::LoadOrCreate() {
             return Error{"key file " + file_.string() + " is not a regular file"};
         }
         if (st.st_mode & 077) {
-            ServiceLog(LogType::Warning, "[KeyStore] " + file_.string() +
-                                             " was readable by others; mode set back to 0600");
+            Note(LogType::Warning,
+                 "[KeyStore] " + file_.string() + " was readable by others; mode set back to 0600");
             if (::fchmod(fd, 0600) != 0) {
                 ::close(fd);
                 return Error{"cannot tighten the mode of " + file_.string() + ": " + Errno()};
@@ -85,10 +85,9 @@ Result<Bytes> KeyStore::LoadOrCreate() {
                                             std::chrono::system_clock::now().time_since_epoch())
                                             .count());
         std::filesystem::rename(file_, aside, ec);
-        ServiceLog(LogType::Error,
-                   "[KeyStore] key file " + file_.string() + " has a wrong length; moved to " +
-                       aside.string() +
-                       " and made a new key (texts sealed before cannot be opened)");
+        Note(LogType::Error, "[KeyStore] key file " + file_.string() +
+                                 " has a wrong length; moved to " + aside.string() +
+                                 " and made a new key (texts sealed before cannot be opened)");
     } else if (errno != ENOENT) {
         return Error{"cannot open key file " + file_.string() + ": " + Errno()};
     }
@@ -115,12 +114,26 @@ Result<Bytes> KeyStore::LoadOrCreate() {
             ::close(dir);
         }
     }
-    ServiceLog(LogType::Log, "[KeyStore] made a new key in " + file_.string());
+    Note(LogType::Log, "[KeyStore] made a new key in " + file_.string());
     return key;
+}
+
+void KeyStore::Note(LogType type, std::string line) {
+    notes_.emplace_back(type, std::move(line));
+}
+
+void KeyStore::SayNotes() {
+    std::vector<std::pair<LogType, std::string>> notes;
+    {
+        std::lock_guard lock(mutex_);
+        notes.swap(notes_);
+    }
+    for (auto& [type, line] : notes) ServiceLog(type, line);
 }
 
 Result<std::string> KeyStore::Seal(std::string_view plain) {
     auto key = Key();
+    SayNotes();
     if (!key) return Error{key.error()};
     auto sealed = crypto::SealGcm(*key, ToBytes(plain));
     if (!sealed) return Error{sealed.error()};
@@ -132,6 +145,7 @@ Result<std::string> KeyStore::Open(std::string_view sealed) {
     auto raw = crypto::Base64Decode(sealed.substr(kPrefix.size()));
     if (!raw) return Error{"sealed text is damaged: " + raw.error()};
     auto key = Key();
+    SayNotes();
     if (!key) return Error{key.error()};
     auto plain = crypto::OpenGcm(*key, *raw);
     if (!plain) return Error{plain.error()};

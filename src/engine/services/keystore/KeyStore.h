@@ -5,14 +5,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "engine/core/Console.h"
 #include "engine/services/common/Result.h"
 #include "engine/services/crypto/Crypto.h"
 
 namespace engine {
 
 /// The protected key store: one random 256-bit key in a file of its own (mode 0600), used to seal
-/// texts at rest with AES-256-GCM.
+/// texts at rest with AES-256-GCM. Any thread: one mutex around the key.
 ///
 /// What holds:
 /// - The key is made on first use; the file is written whole or not at all (temporary file,
@@ -30,6 +33,11 @@ class KeyStore {
 
     Result<std::string> Seal(std::string_view plain);
     Result<std::string> Open(std::string_view sealed);
+    /// Reads the key, or makes it, now: a worker may do it ahead of the first Seal or Open, which
+    /// then find it (or wait for it). It logs nothing: what it would say (a key made, a file
+    /// moved aside) is said by the next Seal or Open, on their thread; what goes wrong is tried
+    /// and reported again by those.
+    void Prepare() { (void)Key(); }
     /// Whether the text has the sealed form (it may still fail to open).
     static bool IsSealed(std::string_view text) { return text.starts_with(kPrefix); }
 
@@ -38,10 +46,14 @@ class KeyStore {
   private:
     Result<Bytes> Key();
     Result<Bytes> LoadOrCreate();
+    /// A line for the log, held until SayNotes (mutex_ held).
+    void Note(LogType type, std::string line);
+    void SayNotes();
 
     std::filesystem::path file_;
     std::mutex mutex_;
     std::optional<Bytes> key_;
+    std::vector<std::pair<LogType, std::string>> notes_;
 };
 
 }  // namespace engine
