@@ -65,15 +65,27 @@ class Checkpointer {
 
     /// SQLite's hook after every commit of a connection that writes the store.
     static int AfterCommit(void* self, sqlite3* db, const char* name, int frames) {
+        auto& me = *static_cast<Checkpointer*>(self);
+        if (frames < me.seen_.load(std::memory_order_relaxed))
+            me.askedAt_.store(0, std::memory_order_relaxed);  // the WAL started over
+        me.seen_.store(frames, std::memory_order_relaxed);
         if (frames >= kInlineCheckpointFrames)
             sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         else if (frames >= kCheckpointFrames)
-            static_cast<Checkpointer*>(self)->Request();
+            me.Request(frames);
         return SQLITE_OK;
     }
 
   private:
-    void Request() {
+    /// `frames`: the WAL's length after the commit. Under a load that never lets a checkpoint
+    /// catch up, the WAL stays past 1000 frames until the writer's own checkpoint; asked after
+    /// every commit, the thread would copy the same few pages again and flush the disk twice
+    /// for every handful of commits. So it is asked again only once the WAL has grown by
+    /// another 1000 frames, or has started over.
+    void Request(int frames) {
+        const int asked = askedAt_.load(std::memory_order_relaxed);
+        if (asked != 0 && frames < asked + kCheckpointFrames) return;
+        askedAt_.store(frames, std::memory_order_relaxed);
         {
             std::lock_guard lock(mutex_);
             if (stopping_) return;
@@ -133,6 +145,10 @@ class Checkpointer {
     bool pending_ = false;
     bool stopping_ = false;
     bool warned_ = false;
+    // The WAL's length after the last commit, and when the thread was last asked (0: not since
+    // the WAL started over). Only commits touch them, and those run one at a time.
+    std::atomic<int> seen_{0};
+    std::atomic<int> askedAt_{0};
     std::thread thread_;
 };
 
