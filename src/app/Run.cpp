@@ -144,10 +144,6 @@ int Run(const Options& options) {
     };
     std::shared_ptr<engine::StartupTrace> trace;
     int code = engine::platform::RunGame(p, [&](engine::App& app) {
-        // The loading screen's first request is some frames away: libcurl loads beside the
-        // first scene. Not sooner: SDL opens libraries of its own while the window opens, and
-        // would wait for the loader behind this one.
-        engine::HttpClient::Preload(app.startupTrace());
         engine::TraceSpan pluginsSpan("plug-ins, triggers, presentation");
         sdk::RegisterNativePlugins();
         BaseFramework::RegisterTriggerTypes();
@@ -181,6 +177,11 @@ int Run(const Options& options) {
         app.RunStepsBackToBack(kStartStepsSeconds);
         MarkFirstFrames(app, options);
         trace = app.startupTrace();
+        // The loading screen's first request is a few frames away: libcurl loads beside the
+        // first scene. Not sooner: while a library loads, a thread started elsewhere waits for
+        // the loader (glibc sets up its thread-local storage under the loader's lock), and SDL
+        // opens a library of its own while the window opens; the start makes threads up to here.
+        engine::HttpClient::Preload(app.startupTrace());
     });
     // A start that never reached the main scene (a network error, a quit on the loading screen)
     // reports what it did.
