@@ -88,6 +88,11 @@ void MarkFirstFrames(engine::App& app, const Options& options) {
                 std::printf("FIRST_FRAME %lld\n", static_cast<long long>(UnixMs()));
                 std::fflush(stdout);
             }
+            // The loading screen's first request is a frame away: libcurl loads while the
+            // loading scene is built. Not sooner: while a library loads, a thread being started
+            // anywhere waits for the loader (glibc sets up thread-local storage under its lock),
+            // and the start makes threads, and SDL opens a library, up to the first frame.
+            engine::HttpClient::Preload(trace);
         }
         if (app.scenes().activeSceneName() != Const::Scene::Main) return;
         trace->Mark("main scene shown");
@@ -177,11 +182,6 @@ int Run(const Options& options) {
         app.RunStepsBackToBack(kStartStepsSeconds);
         MarkFirstFrames(app, options);
         trace = app.startupTrace();
-        // The loading screen's first request is a few frames away: libcurl loads beside the
-        // first scene. Not sooner: while a library loads, a thread started elsewhere waits for
-        // the loader (glibc sets up its thread-local storage under the loader's lock), and SDL
-        // opens a library of its own while the window opens; the start makes threads up to here.
-        engine::HttpClient::Preload(app.startupTrace());
     });
     // A start that never reached the main scene (a network error, a quit on the loading screen)
     // reports what it did.
