@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
@@ -325,11 +326,25 @@ class SqliteFile final : public Backend {
             // Another process (the operator's command line) may hold the write lock a moment.
             sqlite3_busy_timeout(db, existingOnly_ ? kOperatorBusyMs : kServerBusyMs);
             char* err = nullptr;
-            const int prc = sqlite3_exec(db,
-                                         "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL; "
-                                         // A WAL grown under a long load shrinks back.
-                                         "PRAGMA journal_size_limit=8388608;",
-                                         nullptr, nullptr, &err);
+            int prc = SQLITE_OK;
+            // Turning a new file to WAL upgrades a read lock to the exclusive one; SQLite answers
+            // BUSY at once, without the busy wait, when another connection making the same
+            // file does the same (servers starting together on a new store). The pragmas change
+            // nothing twice, so they are tried again within the same wait.
+            const auto giveUp =
+                std::chrono::steady_clock::now() +
+                std::chrono::milliseconds(existingOnly_ ? kOperatorBusyMs : kServerBusyMs);
+            for (;;) {
+                prc = sqlite3_exec(db,
+                                   "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL; "
+                                   // A WAL grown under a long load shrinks back.
+                                   "PRAGMA journal_size_limit=8388608;",
+                                   nullptr, nullptr, &err);
+                if (prc != SQLITE_BUSY || std::chrono::steady_clock::now() >= giveUp) break;
+                sqlite3_free(err);
+                err = nullptr;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
             if (prc == SQLITE_OK) {
                 return std::unique_ptr<Connection>(new SqliteConnection(db, checkpointer_));
             }
