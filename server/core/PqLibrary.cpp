@@ -1,6 +1,6 @@
 #include "server/core/PqLibrary.h"
 
-#include <dlfcn.h>
+#include "engine/services/common/SharedLibrary.h"
 
 namespace server::store {
 
@@ -14,52 +14,36 @@ struct Opened {
     std::string error;
 };
 
-template <typename Fn>
-bool Resolve(void* lib, const char* name, Fn& to, std::string& error) {
-    void* sym = dlsym(lib, name);
-    if (!sym) {
-        error = std::string(kSoname) + " has no " + name;
-        return false;
-    }
-    to = reinterpret_cast<Fn>(sym);
-    return true;
-}
-
 Opened Open() {
     Opened o;
-    void* lib = dlopen(kSoname, RTLD_NOW | RTLD_LOCAL);
+    auto lib = engine::SharedLibrary::Open(kSoname, "PostgreSQL's client library");
     if (!lib) {
-        const char* why = dlerror();
-        o.error = "cannot load " + std::string(kSoname) +
-                  " (PostgreSQL's client library): " + (why ? why : "unknown error");
+        o.error = lib.error();
         return o;
     }
     PqApi& a = o.api;
-    std::string& e = o.error;
-    o.ok = Resolve(lib, "PQclear", a.clear, e) &&
-           Resolve(lib, "PQconnectdbParams", a.connectdbParams, e) &&
-           Resolve(lib, "PQconninfoFree", a.conninfoFree, e) &&
-           Resolve(lib, "PQconninfoParse", a.conninfoParse, e) &&
-           Resolve(lib, "PQenterPipelineMode", a.enterPipelineMode, e) &&
-           Resolve(lib, "PQerrorMessage", a.errorMessage, e) && Resolve(lib, "PQexec", a.exec, e) &&
-           Resolve(lib, "PQexitPipelineMode", a.exitPipelineMode, e) &&
-           Resolve(lib, "PQfinish", a.finish, e) && Resolve(lib, "PQfreemem", a.freemem, e) &&
-           Resolve(lib, "PQgetResult", a.getResult, e) &&
-           Resolve(lib, "PQgetisnull", a.getisnull, e) &&
-           Resolve(lib, "PQgetlength", a.getlength, e) &&
-           Resolve(lib, "PQgetvalue", a.getvalue, e) && Resolve(lib, "PQnfields", a.nfields, e) &&
-           Resolve(lib, "PQntuples", a.ntuples, e) &&
-           Resolve(lib, "PQpipelineStatus", a.pipelineStatus, e) &&
-           Resolve(lib, "PQpipelineSync", a.pipelineSync, e) &&
-           Resolve(lib, "PQresultErrorField", a.resultErrorField, e) &&
-           Resolve(lib, "PQresultErrorMessage", a.resultErrorMessage, e) &&
-           Resolve(lib, "PQresultStatus", a.resultStatus, e) &&
-           Resolve(lib, "PQsendPrepare", a.sendPrepare, e) &&
-           Resolve(lib, "PQsendQueryParams", a.sendQueryParams, e) &&
-           Resolve(lib, "PQsendQueryPrepared", a.sendQueryPrepared, e) &&
-           Resolve(lib, "PQsetNoticeProcessor", a.setNoticeProcessor, e) &&
-           Resolve(lib, "PQsocket", a.socket, e) && Resolve(lib, "PQstatus", a.status, e) &&
-           Resolve(lib, "PQtransactionStatus", a.transactionStatus, e);
+    o.ok = lib.Resolve("PQclear", a.clear) && lib.Resolve("PQconnectdbParams", a.connectdbParams) &&
+           lib.Resolve("PQconninfoFree", a.conninfoFree) &&
+           lib.Resolve("PQconninfoParse", a.conninfoParse) &&
+           lib.Resolve("PQenterPipelineMode", a.enterPipelineMode) &&
+           lib.Resolve("PQerrorMessage", a.errorMessage) && lib.Resolve("PQexec", a.exec) &&
+           lib.Resolve("PQexitPipelineMode", a.exitPipelineMode) &&
+           lib.Resolve("PQfinish", a.finish) && lib.Resolve("PQfreemem", a.freemem) &&
+           lib.Resolve("PQgetResult", a.getResult) && lib.Resolve("PQgetisnull", a.getisnull) &&
+           lib.Resolve("PQgetlength", a.getlength) && lib.Resolve("PQgetvalue", a.getvalue) &&
+           lib.Resolve("PQnfields", a.nfields) && lib.Resolve("PQntuples", a.ntuples) &&
+           lib.Resolve("PQpipelineStatus", a.pipelineStatus) &&
+           lib.Resolve("PQpipelineSync", a.pipelineSync) &&
+           lib.Resolve("PQresultErrorField", a.resultErrorField) &&
+           lib.Resolve("PQresultErrorMessage", a.resultErrorMessage) &&
+           lib.Resolve("PQresultStatus", a.resultStatus) &&
+           lib.Resolve("PQsendPrepare", a.sendPrepare) &&
+           lib.Resolve("PQsendQueryParams", a.sendQueryParams) &&
+           lib.Resolve("PQsendQueryPrepared", a.sendQueryPrepared) &&
+           lib.Resolve("PQsetNoticeProcessor", a.setNoticeProcessor) &&
+           lib.Resolve("PQsocket", a.socket) && lib.Resolve("PQstatus", a.status) &&
+           lib.Resolve("PQtransactionStatus", a.transactionStatus);
+    if (!o.ok) o.error = lib.error();
     return o;
 }
 

@@ -1,11 +1,10 @@
 #include "engine/services/http/CurlLibrary.h"
 
-#include <dlfcn.h>
-
 #include <future>
 #include <mutex>
 
 #include "engine/core/StartupTrace.h"
+#include "engine/services/common/SharedLibrary.h"
 
 namespace engine {
 
@@ -20,53 +19,39 @@ struct Opened {
     std::string error;
 };
 
-template <typename Fn>
-bool Resolve(void* lib, const char* name, Fn& to, std::string& error) {
-    void* sym = dlsym(lib, name);
-    if (!sym) {
-        error = std::string(kSoname) + " has no " + name;
-        return false;
-    }
-    to = reinterpret_cast<Fn>(sym);
-    return true;
-}
-
 Opened Open() {
     Opened o;
-    // Bound now, on the thread that opens it, so no later call pays for a symbol lookup; kept
-    // local, so nothing else in the process resolves against it.
-    void* lib = dlopen(kSoname, RTLD_NOW | RTLD_LOCAL);
+    auto lib = SharedLibrary::Open(kSoname);
     if (!lib) {
-        const char* why = dlerror();
-        o.error = "cannot load " + std::string(kSoname) + ": " + (why ? why : "unknown error");
+        o.error = lib.error();
         return o;
     }
     CurlApi& a = o.api;
-    std::string& e = o.error;
     decltype(&::curl_global_init) globalInit = nullptr;
     const bool all =
-        Resolve(lib, "curl_global_init", globalInit, e) &&
-        Resolve(lib, "curl_easy_init", a.easy_init, e) &&
-        Resolve(lib, "curl_easy_setopt", a.easy_setopt, e) &&
-        Resolve(lib, "curl_easy_getinfo", a.easy_getinfo, e) &&
-        Resolve(lib, "curl_easy_cleanup", a.easy_cleanup, e) &&
-        Resolve(lib, "curl_easy_strerror", a.easy_strerror, e) &&
-        Resolve(lib, "curl_slist_append", a.slist_append, e) &&
-        Resolve(lib, "curl_slist_free_all", a.slist_free_all, e) &&
-        Resolve(lib, "curl_multi_init", a.multi_init, e) &&
-        Resolve(lib, "curl_multi_add_handle", a.multi_add_handle, e) &&
-        Resolve(lib, "curl_multi_remove_handle", a.multi_remove_handle, e) &&
-        Resolve(lib, "curl_multi_perform", a.multi_perform, e) &&
-        Resolve(lib, "curl_multi_info_read", a.multi_info_read, e) &&
-        Resolve(lib, "curl_multi_poll", a.multi_poll, e) &&
-        Resolve(lib, "curl_multi_wakeup", a.multi_wakeup, e) &&
-        Resolve(lib, "curl_multi_cleanup", a.multi_cleanup, e) &&
-        Resolve(lib, "curl_url", a.url, e) && Resolve(lib, "curl_url_set", a.url_set, e) &&
-        Resolve(lib, "curl_url_get", a.url_get, e) &&
-        Resolve(lib, "curl_url_cleanup", a.url_cleanup, e) && Resolve(lib, "curl_free", a.free, e);
+        lib.Resolve("curl_global_init", globalInit) && lib.Resolve("curl_easy_init", a.easy_init) &&
+        lib.Resolve("curl_easy_setopt", a.easy_setopt) &&
+        lib.Resolve("curl_easy_getinfo", a.easy_getinfo) &&
+        lib.Resolve("curl_easy_cleanup", a.easy_cleanup) &&
+        lib.Resolve("curl_easy_strerror", a.easy_strerror) &&
+        lib.Resolve("curl_slist_append", a.slist_append) &&
+        lib.Resolve("curl_slist_free_all", a.slist_free_all) &&
+        lib.Resolve("curl_multi_init", a.multi_init) &&
+        lib.Resolve("curl_multi_add_handle", a.multi_add_handle) &&
+        lib.Resolve("curl_multi_remove_handle", a.multi_remove_handle) &&
+        lib.Resolve("curl_multi_perform", a.multi_perform) &&
+        lib.Resolve("curl_multi_info_read", a.multi_info_read) &&
+        lib.Resolve("curl_multi_poll", a.multi_poll) &&
+        lib.Resolve("curl_multi_wakeup", a.multi_wakeup) &&
+        lib.Resolve("curl_multi_cleanup", a.multi_cleanup) && lib.Resolve("curl_url", a.url) &&
+        lib.Resolve("curl_url_set", a.url_set) && lib.Resolve("curl_url_get", a.url_get) &&
+        lib.Resolve("curl_url_cleanup", a.url_cleanup) && lib.Resolve("curl_free", a.free);
     // An older libcurl lacks some of these (curl_multi_wakeup came with 7.68): refused whole,
     // never half used.
-    if (!all) return o;
+    if (!all) {
+        o.error = lib.error();
+        return o;
+    }
     if (CURLcode rc = globalInit(CURL_GLOBAL_DEFAULT); rc != CURLE_OK) {
         o.error = "libcurl did not start (curl_global_init returned " + std::to_string(rc) + ")";
         return o;
